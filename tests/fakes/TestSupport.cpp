@@ -1,0 +1,52 @@
+#include "TestSupport.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+StdoutCapture::StdoutCapture()
+{
+    std::fflush(stdout);
+    char name[] = "/tmp/scrivlet-stdout-XXXXXX";
+    m_fileFd = ::mkstemp(name);
+    ::unlink(name);
+    m_savedFd = ::dup(STDOUT_FILENO);
+    ::dup2(m_fileFd, STDOUT_FILENO);
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    std::fflush(stdout);
+    ::dup2(m_savedFd, STDOUT_FILENO);
+    ::close(m_savedFd);
+    ::close(m_fileFd);
+}
+
+QStringList StdoutCapture::lines()
+{
+    std::fflush(stdout);
+    QFile file;
+    QByteArray all;
+    const off_t end = ::lseek(m_fileFd, 0, SEEK_END);
+    all.resize(end);
+    ::pread(m_fileFd, all.data(), size_t(end), 0);
+    QString text = QString::fromUtf8(all);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+TempStore::TempStore()
+{
+    reopen();
+}
+
+void TempStore::reopen()
+{
+    notepad.reset();
+    defaults.reset();
+    defaults = std::make_unique<UserDefaults>(path());
+    notepad = std::make_unique<Notepad>(*defaults);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/UserDefaults.h"
+#include "store/Notepad.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Captures what the program writes to standard output while it lives.
+class StdoutCapture final
+{
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    StdoutCapture(const StdoutCapture &) = delete;
+    StdoutCapture &operator=(const StdoutCapture &) = delete;
+
+    // The lines written so far, without their line feeds.
+    QStringList lines();
+
+private:
+    int m_savedFd = -1;
+    int m_fileFd = -1;
+};
+
+// A fresh store in its own temporary folder.
+struct TempStore
+{
+    TempStore();
+    QString path() const { return dir.filePath(QStringLiteral("config/defaults.sqlite")); }
+    void reopen();
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<Notepad> notepad;
+};

@@ -1,0 +1,240 @@
+#include "TestSupport.h"
+
+#include <QTest>
+
+using Keybind = GlobalKeybindPreferences;
+Q_DECLARE_METATYPE(Keybind)
+
+namespace {
+
+Keybind commandOptionK()
+{
+    Keybind k;
+    k.command = true;
+    k.option = true;
+    k.carbonFlags = Keybind::cmdKey | Keybind::optionKey;
+    k.characters = QStringLiteral("k");
+    k.keyCode = 45;
+    return k;
+}
+
+} // namespace
+
+class tst_GlobalKeybindPreferences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void description_data();
+    void description();
+    void codingKeys();
+    void encodesCompactInDeclarationOrder();
+    void roundTrip_data();
+    void roundTrip();
+    void decodeAccepts_data();
+    void decodeAccepts();
+    void decodeFailures_data();
+    void decodeFailures();
+    void saveAndLoadConsoleLines();
+    void loadFromEmptyStorePrintsOnce();
+    void undecodableStoredBytesStayAndPrintTwoLines();
+    void encodingFailureStoresNothing();
+};
+
+void tst_GlobalKeybindPreferences::description_data()
+{
+    QTest::addColumn<Keybind>("record");
+    QTest::addColumn<QString>("text");
+
+    Keybind cmdShiftK;
+    cmdShiftK.command = cmdShiftK.shift = true;
+    cmdShiftK.characters = QStringLiteral("k");
+    QTest::newRow("command shift k") << cmdShiftK << QStringLiteral("⌘⇧K");
+
+    Keybind all;
+    all.function = all.control = all.command = all.shift = all.option = all.capsLock = true;
+    all.characters = QStringLiteral("a");
+    QTest::newRow("all six") << all << QStringLiteral("Fn⌃⌥⌘⇧⇪A");
+
+    QTest::newRow("nothing") << Keybind() << QString();
+
+    Keybind modifiersOnly;
+    modifiersOnly.control = true;
+    QTest::newRow("ends with a symbol") << modifiersOnly << QStringLiteral("⌃");
+
+    Keybind sharpS;
+    sharpS.characters = QStringLiteral("ß");
+    QTest::newRow("full upper-case mapping") << sharpS << QStringLiteral("SS");
+
+    Keybind dotlessI;
+    dotlessI.characters = QStringLiteral("i");
+    QTest::newRow("locale-free i") << dotlessI << QStringLiteral("I");
+}
+
+void tst_GlobalKeybindPreferences::description()
+{
+    QFETCH(Keybind, record);
+    QFETCH(QString, text);
+    QLocale::setDefault(QLocale(QLocale::Turkish)); // must not turn i into İ
+    QCOMPARE(record.description(), text);
+    QLocale::setDefault(QLocale::c());
+}
+
+void tst_GlobalKeybindPreferences::codingKeys()
+{
+    QCOMPARE(Keybind::codingKey(u"capsLock"), Keybind::CodingKeys::capsLock);
+    QCOMPARE(Keybind::codingKey(u"capslock"), std::nullopt);
+    QCOMPARE(Keybind::codingKey(u"0"), std::nullopt);
+    QCOMPARE(Keybind::codingKeyName(Keybind::CodingKeys::keyCode), QStringLiteral("keyCode"));
+}
+
+void tst_GlobalKeybindPreferences::encodesCompactInDeclarationOrder()
+{
+    QCOMPARE(commandOptionK().toJson(),
+             QByteArray(R"({"function":false,"control":false,"command":true,"shift":false,)"
+                        R"("option":true,"capsLock":false,"carbonFlags":2304,"characters":"k",)"
+                        R"("keyCode":45})"));
+    Keybind noChars = commandOptionK();
+    noChars.characters.reset();
+    QVERIFY(!noChars.toJson()->contains("characters"));
+}
+
+void tst_GlobalKeybindPreferences::roundTrip_data()
+{
+    QTest::addColumn<Keybind>("record");
+    QTest::newRow("command option k") << commandOptionK();
+    Keybind noChars = commandOptionK();
+    noChars.characters.reset();
+    QTest::newRow("without characters") << noChars;
+    Keybind extremes;
+    extremes.carbonFlags = 4294967295u;
+    extremes.keyCode = 0;
+    extremes.characters = QStringLiteral("\"\\/\n\t\u00e9\U0001F600");
+    QTest::newRow("extremes and escapes") << extremes;
+}
+
+void tst_GlobalKeybindPreferences::roundTrip()
+{
+    QFETCH(Keybind, record);
+    const auto json = record.toJson();
+    QVERIFY(json);
+    QCOMPARE(Keybind::fromJson(*json), record);
+}
+
+void tst_GlobalKeybindPreferences::decodeAccepts_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("hasCharacters");
+    const QByteArray base = R"("function":false,"control":false,"command":true,"shift":false,)"
+                            R"("option":true,"capsLock":false,"carbonFlags":2304,"keyCode":45)";
+    QTest::newRow("characters missing") << "{" + base + "}" << false;
+    QTest::newRow("characters null") << "{" + base + R"(,"characters":null})" << false;
+    QTest::newRow("unknown member") << "{" + base + R"(,"extra":[1,2],"characters":"k"})" << true;
+    QTest::newRow("other order, spaces")
+        << QByteArray(R"( { "keyCode" : 45 , "carbonFlags":2304, "capsLock":false,"option":true,)"
+                      R"("shift":false,"command":true,"control":false,"function":false } )")
+        << false;
+}
+
+void tst_GlobalKeybindPreferences::decodeAccepts()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, hasCharacters);
+    const auto record = Keybind::fromJson(json);
+    QVERIFY(record);
+    QCOMPARE(record->keyCode, 45u);
+    QCOMPARE(record->carbonFlags, 2304u);
+    QVERIFY(record->command && record->option && !record->shift);
+    QCOMPARE(record->characters.has_value(), hasCharacters);
+}
+
+void tst_GlobalKeybindPreferences::decodeFailures_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    const QByteArray good = *commandOptionK().toJson();
+    auto replace = [&](const char *from, const char *to) {
+        return QByteArray(good).replace(from, to);
+    };
+    QTest::newRow("keyCode missing") << replace(",\"keyCode\":45", "");
+    QTest::newRow("shift missing") << replace("\"shift\":false,", "");
+    QTest::newRow("string for a number") << replace("\"keyCode\":45", "\"keyCode\":\"45\"");
+    QTest::newRow("1 for a boolean") << replace("\"command\":true", "\"command\":1");
+    QTest::newRow("0 for a boolean") << replace("\"shift\":false", "\"shift\":0");
+    QTest::newRow("not whole") << replace("\"keyCode\":45", "\"keyCode\":45.5");
+    QTest::newRow("negative") << replace("\"keyCode\":45", "\"keyCode\":-1");
+    QTest::newRow("above 32 bits") << replace("\"carbonFlags\":2304", "\"carbonFlags\":4294967296");
+    QTest::newRow("null for a number") << replace("\"keyCode\":45", "\"keyCode\":null");
+    QTest::newRow("number for characters") << replace("\"characters\":\"k\"", "\"characters\":7");
+    QTest::newRow("array top level") << QByteArray("[") + good + "]";
+    QTest::newRow("string top level") << QByteArray("\"text\"");
+    QTest::newRow("not JSON") << QByteArray("keybinding");
+    QTest::newRow("truncated") << good.left(good.size() - 1);
+    QTest::newRow("empty") << QByteArray();
+}
+
+void tst_GlobalKeybindPreferences::decodeFailures()
+{
+    QFETCH(QByteArray, json);
+    QString error;
+    QCOMPARE(Keybind::fromJson(json, &error), std::nullopt);
+    QVERIFY(!error.isEmpty());
+}
+
+void tst_GlobalKeybindPreferences::saveAndLoadConsoleLines()
+{
+    TempStore store;
+    StdoutCapture out;
+    store.notepad->saveKeybinding(commandOptionK());
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("keybinding saved")});
+    QCOMPARE(store.notepad->loadKeybinding(), commandOptionK());
+    Notepad other(*store.defaults);
+    QCOMPARE(other.loadKeybinding(), commandOptionK());
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("keybinding saved")}); // loads print nothing
+}
+
+void tst_GlobalKeybindPreferences::loadFromEmptyStorePrintsOnce()
+{
+    TempStore store;
+    StdoutCapture out;
+    QCOMPARE(store.notepad->loadKeybinding(), std::nullopt);
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("no keybinding found")});
+
+    QVERIFY(store.defaults->setData("keybinding", *commandOptionK().toJson()));
+    QVERIFY(store.defaults->removeObject("keybinding"));
+    QCOMPARE(store.notepad->loadKeybinding(), std::nullopt);
+}
+
+void tst_GlobalKeybindPreferences::undecodableStoredBytesStayAndPrintTwoLines()
+{
+    TempStore store;
+    const QByteArray bad = R"({"keyCode":"x"})";
+    QVERIFY(store.defaults->setData("keybinding", bad));
+    StdoutCapture out;
+    QCOMPARE(store.notepad->loadKeybinding(), std::nullopt);
+    QCOMPARE(out.lines(), (QStringList{QStringLiteral("error decoding keybinding"),
+                                       QStringLiteral("no keybinding found")}));
+    QCOMPARE(store.defaults->dataForKey("keybinding"), bad);
+
+    // Text instead of data under the key reads as nothing stored.
+    QVERIFY(store.defaults->setString("keybinding", QStringLiteral("{}")));
+    QCOMPARE(store.notepad->loadKeybinding(), std::nullopt);
+}
+
+void tst_GlobalKeybindPreferences::encodingFailureStoresNothing()
+{
+    TempStore store;
+    store.notepad->saveKeybinding(commandOptionK());
+    Keybind broken = commandOptionK();
+    broken.characters = QString(QChar(0xD83D)); // half of a surrogate pair
+    StdoutCapture out;
+    store.notepad->saveKeybinding(broken);
+    const QStringList lines = out.lines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith(QStringLiteral("Unexpected error: ")));
+    QVERIFY(lines[0].endsWith(u'.'));
+    QCOMPARE(lines[1], QStringLiteral("error saving keybinding"));
+    QCOMPARE(store.notepad->loadKeybinding(), commandOptionK());
+}
+
+QTEST_GUILESS_MAIN(tst_GlobalKeybindPreferences)
+#include "tst_GlobalKeybindPreferences.moc"

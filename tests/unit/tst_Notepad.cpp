@@ -1,0 +1,195 @@
+#include "TestSupport.h"
+
+#include "BuildConfig.h"
+#include "store/NoteExport.h"
+#include "store/NoteTexts.h"
+
+#include <QTest>
+
+class tst_Notepad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_store = std::make_unique<TempStore>(); }
+
+    void emptyStoreReadsDefaults();
+    void storedValuesComeBackUnclamped();
+    void flagStoredFalseReadsLikeAbsent();
+    void noteKeys_data();
+    void noteKeys();
+    void defaultTexts();
+    void currentNoteTextAndSave();
+    void emptyTextIsAStoredText();
+    void setUsesFiveNotes_data();
+    void setUsesFiveNotes();
+    void fiveNoteTextsSurviveModeOffAndOn();
+    void writesAreSeenByAnotherNotepadAndAfterReopen();
+    void proposedExportName();
+
+private:
+    std::unique_ptr<TempStore> m_store;
+    Notepad &notepad() { return *m_store->notepad; }
+    UserDefaults &defaults() { return *m_store->defaults; }
+};
+
+void tst_Notepad::emptyStoreReadsDefaults()
+{
+    QCOMPARE(notepad().currentNote(), 1);
+    QCOMPARE(notepad().font(), QStringLiteral("Courier New"));
+    QCOMPARE(notepad().fontSize(), 12.0);
+    QCOMPARE(notepad().popupWidth(), 400);
+    QCOMPARE(notepad().popupHeight(), 300);
+    QVERIFY(!notepad().isFixedPopup());
+    QVERIFY(!notepad().isWindowed());
+    QVERIFY(!notepad().hidesMenuButton());
+    QVERIFY(!notepad().usesFiveNotes());
+    QCOMPARE(notepad().currentNoteText(), NoteTexts::defaultTextForKey(QStringLiteral("note")));
+    // Reading wrote nothing.
+    QVERIFY(!defaults().contains("current-note"));
+    QVERIFY(!defaults().contains("note"));
+}
+
+void tst_Notepad::storedValuesComeBackUnclamped()
+{
+    QVERIFY(defaults().setInteger("popup_width", 50));
+    QVERIFY(defaults().setInteger("current-note", 7));
+    QVERIFY(defaults().setDouble("fontsize", 0));
+    QCOMPARE(notepad().popupWidth(), 50);
+    QCOMPARE(notepad().currentNote(), 7);
+    QCOMPARE(notepad().fontSize(), 0.0);
+    // A value of another kind reads as the default.
+    QVERIFY(defaults().setString("popup_height", QStringLiteral("tall")));
+    QCOMPARE(notepad().popupHeight(), 300);
+}
+
+void tst_Notepad::flagStoredFalseReadsLikeAbsent()
+{
+    QVERIFY(defaults().setBool("fixedpopup", false));
+    QCOMPARE(notepad().isFixedPopup(), notepad().isWindowed());
+    QVERIFY(defaults().setBool("fixedpopup", true));
+    QVERIFY(notepad().isFixedPopup());
+    QVERIFY(notepad().boolSetting(QStringLiteral("fixedpopup")));
+}
+
+void tst_Notepad::noteKeys_data()
+{
+    QTest::addColumn<qint64>("note");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("defaultKey");
+    QTest::newRow("1") << qint64(1) << "note" << "note";
+    QTest::newRow("2") << qint64(2) << "note-2" << "note-2";
+    QTest::newRow("5") << qint64(5) << "note-5" << "note-5";
+    QTest::newRow("0") << qint64(0) << "note-0" << "note";
+    QTest::newRow("7") << qint64(7) << "note-7" << "note";
+    QTest::newRow("-3") << qint64(-3) << "note--3" << "note";
+}
+
+void tst_Notepad::noteKeys()
+{
+    QFETCH(qint64, note);
+    QFETCH(QString, key);
+    QFETCH(QString, defaultKey);
+    QCOMPARE(NoteTexts::keyForNote(note), key);
+    QVERIFY(defaults().setInteger("current-note", note));
+    QCOMPARE(notepad().currentNoteText(), NoteTexts::defaultTextForKey(defaultKey));
+    QVERIFY(notepad().saveCurrentNoteText(QStringLiteral("saved")));
+    QCOMPARE(defaults().stringForKey(key), QStringLiteral("saved"));
+}
+
+void tst_Notepad::defaultTexts()
+{
+    const QString fourth = NoteTexts::defaultTextForKey(QStringLiteral("note-4"));
+    QVERIFY(fourth.startsWith(QStringLiteral("This is note #4.\n\nCheck out")));
+    QVERIFY(fourth.endsWith(QStringLiteral("More at ") + QLatin1String(BuildConfig::websiteHost) +
+                            u'.'));
+    const QString fifth = NoteTexts::defaultTextForKey(QStringLiteral("note-5"));
+    QVERIFY(fifth.contains(QStringLiteral("last note.\n\nDid you know")));
+    QVERIFY(fifth.endsWith(QStringLiteral("selecting \"Windowed Mode\"!")));
+    for (const char *key : {"note", "note-2", "note-3", "note-4", "note-5"})
+        QVERIFY(!NoteTexts::defaultTextForKey(QLatin1String(key)).endsWith(u'\n'));
+    QVERIFY(NoteTexts::defaultTextForKey(QStringLiteral("note-2")) !=
+            NoteTexts::defaultTextForKey(QStringLiteral("note")));
+    QCOMPARE(NoteTexts::defaultTextForKey(QStringLiteral("Note-2")),
+             NoteTexts::defaultTextForKey(QStringLiteral("note")));
+}
+
+void tst_Notepad::currentNoteTextAndSave()
+{
+    QVERIFY(notepad().saveCurrentNoteText(QStringLiteral("first")));
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("first"));
+    QCOMPARE(notepad().currentNoteText(), QStringLiteral("first"));
+
+    // saveNoteText stores under the note named, not the store's current one.
+    QVERIFY(defaults().setInteger("current-note", 1));
+    QVERIFY(notepad().saveNoteText(4, QStringLiteral("four")));
+    QCOMPARE(defaults().stringForKey("note-4"), QStringLiteral("four"));
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("first"));
+}
+
+void tst_Notepad::emptyTextIsAStoredText()
+{
+    QVERIFY(defaults().setInteger("current-note", 2));
+    QCOMPARE(notepad().currentNoteText(), NoteTexts::defaultTextForKey(QStringLiteral("note-2")));
+    QVERIFY(notepad().saveCurrentNoteText(QString()));
+    QCOMPARE(notepad().currentNoteText(), QString());
+    QVERIFY(defaults().contains("note-2"));
+}
+
+void tst_Notepad::setUsesFiveNotes_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+    for (qint64 note = 1; note <= 5; ++note) {
+        QTest::addRow("off with %lld", note) << false << note << (note >= 4 ? 1 : note);
+        QTest::addRow("on with %lld", note) << true << note << note;
+    }
+}
+
+void tst_Notepad::setUsesFiveNotes()
+{
+    QFETCH(bool, on);
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+    QVERIFY(defaults().setBool("usefivenotes", !on));
+    QVERIFY(defaults().setInteger("current-note", before));
+    notepad().setUsesFiveNotes(on);
+    QCOMPARE(defaults().boolForKey("usefivenotes"), on);
+    QCOMPARE(defaults().integerForKey("current-note"), after);
+}
+
+void tst_Notepad::fiveNoteTextsSurviveModeOffAndOn()
+{
+    notepad().setUsesFiveNotes(true);
+    QVERIFY(notepad().saveNoteText(4, QStringLiteral("four")));
+    QVERIFY(notepad().saveNoteText(5, QStringLiteral("five")));
+    QVERIFY(defaults().setInteger("current-note", 5));
+    notepad().setUsesFiveNotes(false);
+    notepad().setUsesFiveNotes(true);
+    QCOMPARE(notepad().noteText(4), QStringLiteral("four"));
+    QCOMPARE(notepad().noteText(5), QStringLiteral("five"));
+}
+
+void tst_Notepad::writesAreSeenByAnotherNotepadAndAfterReopen()
+{
+    Notepad other(defaults());
+    QVERIFY(defaults().setInteger("current-note", 3));
+    QVERIFY(notepad().saveCurrentNoteText(QStringLiteral("three")));
+    QCOMPARE(other.currentNote(), 3);
+    QCOMPARE(other.currentNoteText(), QStringLiteral("three"));
+    m_store->reopen();
+    QCOMPARE(notepad().currentNoteText(), QStringLiteral("three"));
+}
+
+void tst_Notepad::proposedExportName()
+{
+    QCOMPARE(NoteExport::proposedFileName(notepad().currentNote()),
+             QStringLiteral("Scrivlet-Note-1.txt"));
+    QVERIFY(defaults().setInteger("current-note", 3));
+    QCOMPARE(NoteExport::proposedFileName(notepad().currentNote()),
+             QStringLiteral("Scrivlet-Note-3.txt"));
+}
+
+QTEST_GUILESS_MAIN(tst_Notepad)
+#include "tst_Notepad.moc"
