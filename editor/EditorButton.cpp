@@ -1,0 +1,64 @@
+#include "editor/EditorButton.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+EditorButton::EditorButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::NoFocus); // a shortcut must not pull focus out of the text
+    setCursor(Qt::PointingHandCursor);
+}
+
+void EditorButton::setGlyph(Glyph glyph)
+{
+    m_glyph = glyph;
+    update();
+}
+
+void EditorButton::setAlphaValue(qreal alpha)
+{
+    if (qFuzzyCompare(m_alpha, alpha))
+        return;
+    m_alpha = alpha;
+    update();
+}
+
+QSize EditorButton::sizeHint() const
+{
+    return {18, 18};
+}
+
+void EditorButton::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_alpha);
+    const QColor ink = palette().color(QPalette::WindowText);
+    const qreal side = std::min(width(), height());
+    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+    switch (m_glyph) {
+    case Glyph::Circle:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(isDown() ? ink.darker(150) : ink);
+        painter.drawEllipse(box.adjusted(side * 0.22, side * 0.22, -side * 0.22, -side * 0.22));
+        break;
+    case Glyph::Pin: {
+        // A push pin: round head, short needle.
+        painter.setPen(QPen(ink, side * 0.1, Qt::SolidLine, Qt::RoundCap));
+        painter.setBrush(ink);
+        const QPointF head(box.center().x(), box.top() + side * 0.35);
+        painter.drawEllipse(head, side * 0.2, side * 0.2);
+        painter.drawLine(head, QPointF(head.x(), box.bottom() - side * 0.12));
+        break;
+    }
+    case Glyph::Menu:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ink);
+        for (int i = -1; i <= 1; ++i)
+            painter.drawEllipse(box.center() + QPointF(i * side * 0.28, 0), side * 0.09,
+                                side * 0.09);
+        break;
+    }
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractButton>
+
+// The editor's small round buttons: note circles, the pin and the menu.
+// alphaValue is the button's opacity, readable by tests.
+class EditorButton final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_PROPERTY(qreal alphaValue READ alphaValue WRITE setAlphaValue)
+
+public:
+    enum class Glyph { Circle, Pin, Menu };
+
+    explicit EditorButton(QWidget *parent = nullptr);
+
+    void setGlyph(Glyph glyph);
+    Glyph glyph() const { return m_glyph; }
+    qreal alphaValue() const { return m_alpha; }
+    void setAlphaValue(qreal alpha);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Glyph m_glyph = Glyph::Circle;
+    qreal m_alpha = 1.0;
+};

@@ -1,0 +1,243 @@
+#include "editor/MainViewController.h"
+
+#include "editor/EditorButton.h"
+#include "editor/LiveScrollCenter.h"
+#include "editor/NoteView.h"
+#include "platform/Console.h"
+#include "platform/Logging.h"
+#include "platform/Popover.h"
+#include "platform/StatusItem.h"
+#include "platform/UserDefaults.h"
+#include "store/Notepad.h"
+#include "store/PreferenceKeys.h"
+#include "ui_MainViewController.h"
+
+#include <QFontDatabase>
+
+namespace {
+
+bool isNamedFont(const QString &family)
+{
+    return family == u"Times New Roman" || family == u"Courier New" || family == u"Futura" ||
+           family == u"SF Mono";
+}
+
+} // namespace
+
+MainViewController::MainViewController(const EditorContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::MainViewController>())
+    , m_context(context)
+{
+    Q_ASSERT(context.notepad);
+    m_ui->setupUi(this);
+    m_noteButtons = {m_ui->note0Btn, m_ui->note1Btn, m_ui->note2Btn, m_ui->note3Btn,
+                     m_ui->note4Btn};
+    m_ui->pinBtn->setGlyph(EditorButton::Glyph::Pin);
+    m_ui->menuButton->setGlyph(EditorButton::Glyph::Menu);
+
+    connect(m_ui->note0Btn, &QAbstractButton::clicked, this, [this] { switchToNote0WithSender(sender()); });
+    connect(m_ui->note1Btn, &QAbstractButton::clicked, this, [this] { switchToNote1WithSender(sender()); });
+    connect(m_ui->note2Btn, &QAbstractButton::clicked, this, [this] { switchToNote2WithSender(sender()); });
+    connect(m_ui->note3Btn, &QAbstractButton::clicked, this, [this] { switchToNote3WithSender(sender()); });
+    connect(m_ui->note4Btn, &QAbstractButton::clicked, this, [this] { switchToNote4WithSender(sender()); });
+    connect(m_ui->pinBtn, &QAbstractButton::clicked, this, [this] { switchStickyWithSender(sender()); });
+    connect(m_ui->menuButton, &QAbstractButton::clicked, this, [this] { showMenuWithSender(sender()); });
+    if (m_context.liveScroll) {
+        connect(m_ui->noteView, &NoteView::didLiveScroll, m_context.liveScroll,
+                [center = m_context.liveScroll, view = m_ui->noteView] { center->post(view); });
+    }
+}
+
+MainViewController::~MainViewController() = default;
+
+std::unique_ptr<MainViewController> MainViewController::makeController(const EditorContext &context)
+{
+    return std::make_unique<MainViewController>(context);
+}
+
+NoteView *MainViewController::textField() const
+{
+    return m_ui->noteView;
+}
+
+NoteView *MainViewController::noteView() const
+{
+    return m_ui->noteView;
+}
+
+EditorButton *MainViewController::noteButton(int index) const
+{
+    return m_noteButtons.at(size_t(index));
+}
+
+EditorButton *MainViewController::pinBtn() const
+{
+    return m_ui->pinBtn;
+}
+
+EditorButton *MainViewController::menuButton() const
+{
+    return m_ui->menuButton;
+}
+
+void MainViewController::showEvent(QShowEvent *event)
+{
+    if (!m_viewLoaded)
+        viewDidLoad();
+    QWidget::showEvent(event);
+}
+
+void MainViewController::hideEvent(QHideEvent *event)
+{
+    if (m_viewLoaded)
+        viewWillDisappear();
+    QWidget::hideEvent(event);
+}
+
+void MainViewController::viewDidLoad()
+{
+    Notepad &notepad = *m_context.notepad;
+    m_viewLoaded = true;
+    m_ui->menuButton->setVisible(!notepad.hidesMenuButton());
+    m_currentNote = notepad.currentNote();
+    showCurrentNote();
+    m_currentFont = notepad.font();
+    applyFont(notepad.fontSize());
+    updatePinAlpha();
+    if (m_isWindow) {
+        m_ui->menuButton->hide();
+        m_ui->pinBtn->hide();
+    }
+    if (m_context.liveScroll)
+        connect(m_context.liveScroll, &LiveScrollCenter::didLiveScroll, this,
+                &MainViewController::didScroll);
+    m_ui->noteView->setFocus();
+}
+
+void MainViewController::viewWillDisappear()
+{
+    Notepad &notepad = *m_context.notepad;
+    if (!saveText())
+        qCWarning(lcEditor) << "the note could not be stored when the editor closed";
+    // Keep a font chosen in the settings while this editor was open.
+    if (notepad.font() == m_currentFont &&
+        !notepad.defaults().setString(Keys::font, m_currentFont)) {
+        qCWarning(lcEditor) << "could not store the font";
+    }
+}
+
+bool MainViewController::saveText()
+{
+    // The note on screen, which another part may have stopped making current.
+    return m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText());
+}
+
+void MainViewController::showCurrentNote()
+{
+    Notepad &notepad = *m_context.notepad;
+    m_ui->noteView->setPlainText(notepad.noteText(m_currentNote));
+    m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
+    if (notepad.usesFiveNotes()) {
+        m_ui->note0Btn->show();
+        m_ui->note4Btn->show();
+        for (int i = 0; i < 5; ++i) {
+            EditorButton *button = m_noteButtons[size_t(i)];
+            button->setAlphaValue(m_currentNote == i + 1 ? currentNoteAlpha : otherNoteAlpha);
+            button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+        }
+    } else {
+        for (int i = 1; i <= 3; ++i) {
+            m_noteButtons[size_t(i)]->setAlphaValue(m_currentNote == i ? currentNoteAlpha
+                                                                        : otherNoteAlpha);
+        }
+    }
+}
+
+void MainViewController::applyFont(double size)
+{
+    QFont font = isNamedFont(m_currentFont) ? QFont(m_currentFont)
+                                            : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (size > 0)
+        font.setPointSizeF(size);
+    m_ui->noteView->setFont(font);
+}
+
+void MainViewController::updatePinAlpha()
+{
+    m_ui->pinBtn->setAlphaValue(m_context.notepad->isFixedPopup() ? pinnedAlpha : unpinnedAlpha);
+}
+
+void MainViewController::switchToButton(int index)
+{
+    Notepad &notepad = *m_context.notepad;
+    if (!saveText()) {
+        // Switching would replace the text on screen with the other note: keep it.
+        qCWarning(lcEditor) << "the note could not be stored; staying on it";
+        return;
+    }
+    const bool five = notepad.usesFiveNotes();
+    const qint64 target = five ? index + 1 : std::max(1, index);
+    m_currentNote = target;
+    if (!notepad.defaults().setInteger(Keys::currentNote, target))
+        qCWarning(lcEditor) << "could not store the current note";
+    showCurrentNote();
+}
+
+void MainViewController::switchToNote0WithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    switchToButton(0);
+}
+
+void MainViewController::switchToNote1WithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    switchToButton(1);
+}
+
+void MainViewController::switchToNote2WithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    switchToButton(2);
+}
+
+void MainViewController::switchToNote3WithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    switchToButton(3);
+}
+
+void MainViewController::switchToNote4WithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    switchToButton(4);
+}
+
+void MainViewController::switchStickyWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    Notepad &notepad = *m_context.notepad;
+    if (!notepad.defaults().setBool(Keys::fixedPopup, !notepad.isFixedPopup()))
+        qCWarning(lcEditor) << "could not store the pin";
+    updatePinAlpha();
+    if (m_context.popover) {
+        m_context.popover->setBehavior(notepad.isFixedPopup() ? Popover::Behavior::ApplicationDefined
+                                                              : Popover::Behavior::Transient);
+    }
+}
+
+void MainViewController::showMenuWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    Q_ASSERT(m_context.contextMenu);
+    if (m_context.popover)
+        m_context.popover->performClose(this);
+    if (m_context.statusItem && m_context.contextMenu)
+        m_context.statusItem->popUpStatusItemMenu(m_context.contextMenu);
+}
+
+void MainViewController::didScroll(QObject *scrollView)
+{
+    Console::writeLine(LiveScrollCenter::describe(scrollView));
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "editor/EditorContext.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+namespace Ui {
+class MainViewController;
+}
+class EditorButton;
+class NoteView;
+
+// The note editor: one note in a text view, note buttons, pin and menu.
+// Built ahead of time, it reads the store when first shown (viewDidLoad)
+// and stores the text before every switch and when it is hidden.
+class MainViewController final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr qreal currentNoteAlpha = 1.0;
+    static constexpr qreal otherNoteAlpha = 0.4;
+    static constexpr qreal pinnedAlpha = 0.8;
+    static constexpr qreal unpinnedAlpha = 0.3;
+
+    explicit MainViewController(const EditorContext &context, QWidget *parent = nullptr);
+    ~MainViewController() override;
+
+    static std::unique_ptr<MainViewController> makeController(const EditorContext &context);
+
+    NoteView *textField() const;
+    NoteView *noteView() const;
+    EditorButton *noteButton(int index) const;
+    EditorButton *pinBtn() const;
+    EditorButton *menuButton() const;
+
+    qint64 currentNote() const { return m_currentNote; }
+    QString currentFont() const { return m_currentFont; }
+    bool isWindow() const { return m_isWindow; }
+    void setIsWindow(bool isWindow) { m_isWindow = isWindow; }
+    bool isViewLoaded() const { return m_viewLoaded; }
+
+    void viewDidLoad();
+    void viewWillDisappear();
+    // Stores the text on screen under the note on screen; false if the store refused.
+    [[nodiscard]] bool saveText();
+
+public slots:
+    void switchToNote0WithSender(QObject *sender);
+    void switchToNote1WithSender(QObject *sender);
+    void switchToNote2WithSender(QObject *sender);
+    void switchToNote3WithSender(QObject *sender);
+    void switchToNote4WithSender(QObject *sender);
+    void switchStickyWithSender(QObject *sender);
+    void showMenuWithSender(QObject *sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void switchToButton(int index);
+    void showCurrentNote();
+    void applyFont(double size);
+    void updatePinAlpha();
+    void didScroll(QObject *scrollView);
+
+    std::unique_ptr<Ui::MainViewController> m_ui;
+    EditorContext m_context;
+    std::array<EditorButton *, 5> m_noteButtons{};
+    qint64 m_currentNote = 1;
+    QString m_currentFont = QStringLiteral("Courier New");
+    bool m_isWindow = false;
+    bool m_viewLoaded = false;
+};

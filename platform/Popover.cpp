@@ -1,0 +1,119 @@
+#include "platform/Popover.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kGap = 2;
+constexpr int kReopenGuardMs = 500;
+constexpr int kSameClickDistance = 6;
+} // namespace
+
+Popover::Popover(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("popover"));
+    setWindowTitle(QStringLiteral("Scrivlet Note"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1); // room for the border
+    layout->setSpacing(0);
+}
+
+Popover::~Popover() = default;
+
+void Popover::setContentWidget(QWidget *content)
+{
+    if (m_content == content)
+        return;
+    delete m_content.data();
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+void Popover::setContentSize(const QSize &size)
+{
+    m_contentSize = size;
+    setFixedSize(size);
+}
+
+QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &available)
+{
+    int x = anchor.center().x() - size.width() / 2;
+    // Below an icon in the upper half of the screen, above one in the lower half.
+    const bool above = anchor.center().y() > available.center().y();
+    int y = above ? anchor.top() - kGap - size.height() : anchor.bottom() + 1 + kGap;
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+void Popover::showRelativeToRect(const QRect &anchor)
+{
+    const QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
+    QScreen *screen = QGuiApplication::screenAt(target.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    move(placement(target, m_contentSize, available));
+    show();
+    raise();
+    activateWindow();
+}
+
+void Popover::performClose(QObject *sender)
+{
+    Q_UNUSED(sender)
+    if (isVisible())
+        hide();
+}
+
+bool Popover::closedByClickAt(const QPoint &pointer) const
+{
+    return m_sinceAutoClose.isValid() && m_sinceAutoClose.elapsed() < kReopenGuardMs &&
+           (pointer - m_autoClosePointer).manhattanLength() <= kSameClickDistance;
+}
+
+bool Popover::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowDeactivate && m_behavior == Behavior::Transient &&
+        isVisible()) {
+        // Let activation settle first: our own menu popping up is not "elsewhere".
+        QTimer::singleShot(0, this, &Popover::closeIfStillInactive);
+    }
+    return QWidget::event(event);
+}
+
+void Popover::closeIfStillInactive()
+{
+    if (!isVisible() || isActiveWindow() || m_behavior != Behavior::Transient)
+        return;
+    if (QApplication::activePopupWidget())
+        return;
+    m_sinceAutoClose.start();
+    m_autoClosePointer = QCursor::pos();
+    hide();
+}
+
+void Popover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        performClose(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Popover::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+/**
+ * A frameless window that hangs below (or above) a status icon and holds
+ * one content widget. Transient: closes when another window becomes active.
+ * Application-defined: stays until the program closes it.
+ */
+class Popover final : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int behavior READ behaviorValue)
+
+public:
+    enum class Behavior { ApplicationDefined = 0, Transient = 1 };
+
+    explicit Popover(QWidget *parent = nullptr);
+    ~Popover() override;
+
+    // Takes ownership; the previous content is deleted.
+    void setContentWidget(QWidget *content);
+    QWidget *contentWidget() const { return m_content; }
+    void setContentSize(const QSize &size);
+    QSize contentSize() const { return m_contentSize; }
+
+    void setBehavior(Behavior behavior) { m_behavior = behavior; }
+    Behavior behavior() const { return m_behavior; }
+    int behaviorValue() const { return int(m_behavior); }
+
+    // anchor in global coordinates; an empty rect places it at the pointer.
+    void showRelativeToRect(const QRect &anchor);
+    void performClose(QObject *sender);
+    bool isShown() const { return isVisible(); }
+
+    // True when the popover closed itself a moment ago with the pointer at
+    // pointer: that click (on the status icon) closed it and must not reopen it.
+    bool closedByClickAt(const QPoint &pointer) const;
+
+    // Where a popover of size goes for anchor on a screen with available area.
+    static QPoint placement(const QRect &anchor, const QSize &size, const QRect &available);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void closeIfStillInactive();
+
+    QPointer<QWidget> m_content;
+    QSize m_contentSize{400, 300};
+    Behavior m_behavior = Behavior::Transient;
+    QElapsedTimer m_sinceAutoClose;
+    QPoint m_autoClosePointer;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+
+class QIcon;
+class QMenu;
+
+/**
+ * The program's one icon in the desktop's status area (system tray).
+ * The shell wires clicked() to its toggle; tests use a fake.
+ */
+class StatusItem : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Click { Left, Right };
+    Q_ENUM(Click)
+
+    using QObject::QObject;
+
+    // False when the icon has nothing the user could click (no tray at all).
+    virtual bool hasButton() const = 0;
+    virtual void setImage(const QIcon &icon, const QString &toolTip) = 0;
+    virtual void show() = 0;
+    // The icon's rectangle on screen in global coordinates, or an empty rect
+    // when the tray host does not say where the icon is.
+    virtual QRect buttonBounds() const = 0;
+    // Pops menu up at the icon (or the pointer) without blocking.
+    virtual void popUpStatusItemMenu(QMenu *menu) = 0;
+
+signals:
+    void clicked(StatusItem::Click click);
+};

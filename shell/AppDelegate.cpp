@@ -1,0 +1,189 @@
+#include "shell/AppDelegate.h"
+
+#include "BuildConfig.h"
+#include "editor/EditorContext.h"
+#include "editor/MainViewController.h"
+#include "platform/Logging.h"
+#include "platform/Popover.h"
+#include "platform/StatusItem.h"
+#include "platform/UserDefaults.h"
+#include "shell/EditorWindow.h"
+#include "shell/StatusIcon.h"
+#include "store/PreferenceKeys.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+
+AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<StatusItem> statusItem,
+                         QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_notepad(defaults)
+    , m_statusItem(std::move(statusItem))
+    , m_menuOwner(std::make_unique<QMenu>())
+    , m_popover(std::make_unique<Popover>())
+{
+    m_contextMenu = m_menuOwner.get();
+    m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    auto *settings = m_contextMenu->addAction(tr("Settings…"));
+    settings->setObjectName(QStringLiteral("openSettings"));
+    connect(settings, &QAction::triggered, this, [this] { openSettings(sender()); });
+    auto *exportItem = m_contextMenu->addAction(tr("Export Note…"));
+    exportItem->setObjectName(QStringLiteral("exportNote"));
+    connect(exportItem, &QAction::triggered, this, [this] { exportNote(sender()); });
+    m_windowedModeSwitch = m_contextMenu->addAction(QStringLiteral("Windowed Mode"));
+    m_windowedModeSwitch->setObjectName(QStringLiteral("windowedModeSwitch"));
+    m_windowedModeSwitch->setCheckable(true);
+    connect(m_windowedModeSwitch, &QAction::triggered, this,
+            [this] { toggleWindowModeWithSender(sender()); });
+    m_contextMenu->addSeparator();
+    auto *quit = m_contextMenu->addAction(tr("Quit Scrivlet"));
+    quit->setObjectName(QStringLiteral("stopApp"));
+    connect(quit, &QAction::triggered, this, [this] { stopApp(sender()); });
+}
+
+AppDelegate::~AppDelegate()
+{
+    // Editors store into the store while they go; they go first.
+    m_controller.reset();
+    m_popover.reset();
+}
+
+EditorContext AppDelegate::editorContext()
+{
+    return EditorContext{&m_notepad, m_popover.get(), m_statusItem.get(), m_contextMenu,
+                         &m_liveScroll};
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_statusItem->hasButton()) {
+        m_statusItem->setImage(StatusIcon::make(), QStringLiteral("Scrivlet"));
+        connect(m_statusItem.get(), &StatusItem::clicked, this,
+                [this](StatusItem::Click click) { statusItemClicked(int(click)); });
+        m_statusItem->show();
+    }
+    // The first editor exists before the first showing, built but not loaded.
+    m_popover->setContentWidget(MainViewController::makeController(editorContext()).release());
+    m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    saveOpenEditors();
+}
+
+void AppDelegate::saveOpenEditors()
+{
+    if (MainViewController *editor = popoverEditor(); editor && m_popover->isShown()) {
+        if (!editor->saveText())
+            qCCritical(lcShell) << "the open note could not be stored";
+    }
+    if (m_controller && m_controller->isVisible() && !m_controller->editor()->saveText())
+        qCCritical(lcShell) << "the open note could not be stored";
+}
+
+MainViewController *AppDelegate::popoverEditor() const
+{
+    return qobject_cast<MainViewController *>(m_popover->contentWidget());
+}
+
+void AppDelegate::statusItemClicked(int click)
+{
+    m_currentEvent = StatusItem::Click(click) == StatusItem::Click::Right ? EventType::RightMouseUp
+                                                                          : EventType::LeftMouseUp;
+    togglePopoverWithSender(m_statusItem.get());
+    m_currentEvent = EventType::None;
+}
+
+void AppDelegate::togglePopoverWithSender(QObject *sender)
+{
+    qCDebug(lcShell) << "toggle: event" << int(m_currentEvent) << "popover shown"
+                     << m_popover->isShown() << "window"
+                     << (m_controller ? m_controller->isVisible() : false) << "active"
+                     << (m_controller ? m_controller->isMainWindow() : false);
+    if (m_currentEvent == EventType::RightMouseUp) {
+        m_statusItem->popUpStatusItemMenu(m_contextMenu);
+        return;
+    }
+    if (m_notepad.isWindowed()) {
+        if (m_controller && m_controller->isVisible()) {
+            if (m_controller->isMainWindow()) {
+                closeController();
+                m_controller.reset();
+            } else {
+                // Raise the one window there is, minimised or behind others.
+                m_controller->makeKeyAndOrderFront();
+            }
+            return;
+        }
+        openEditorWindow();
+        return;
+    }
+    if (m_popover->isShown()) {
+        m_popover->performClose(sender);
+        return;
+    }
+    if (m_currentEvent == EventType::LeftMouseUp && m_popover->closedByClickAt(QCursor::pos()))
+        return; // this click is what closed it
+    // A window left open from windowed mode stores its text before the popover reads it.
+    closeController();
+    showPopover();
+}
+
+void AppDelegate::showPopover()
+{
+    const QSize size(int(m_notepad.popupWidth()), int(m_notepad.popupHeight()));
+    if (!m_statusItem->hasButton())
+        return;
+    m_popover->setContentWidget(MainViewController::makeController(editorContext()).release());
+    m_popover->setContentSize(size);
+    m_popover->setBehavior(m_notepad.isFixedPopup() ? Popover::Behavior::ApplicationDefined
+                                                    : Popover::Behavior::Transient);
+    m_popover->showRelativeToRect(m_statusItem->buttonBounds());
+}
+
+void AppDelegate::openEditorWindow()
+{
+    m_popover->performClose(this);
+    auto editor = MainViewController::makeController(editorContext());
+    editor->setIsWindow(true);
+    closeController();
+    m_controller = std::make_unique<EditorWindow>(std::move(editor), m_defaults);
+    m_controller->makeKeyAndOrderFront();
+}
+
+void AppDelegate::closeController()
+{
+    if (m_controller && m_controller->isVisible())
+        m_controller->close();
+}
+
+void AppDelegate::stopApp(QObject *sender)
+{
+    Q_UNUSED(sender)
+    QCoreApplication::quit();
+}
+
+void AppDelegate::openSettings(QObject *sender)
+{
+    Q_UNUSED(sender)
+    m_popover->performClose(this);
+}
+
+void AppDelegate::exportNote(QObject *sender)
+{
+    Q_UNUSED(sender)
+    // Export what the user sees: an open editor stores its text first.
+    saveOpenEditors();
+    m_notepad.exportNote(m_notepad.currentNoteText());
+}
+
+void AppDelegate::toggleWindowModeWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    if (!m_defaults.setBool(Keys::windowed, !m_notepad.isWindowed()))
+        qCWarning(lcShell) << "could not store windowed mode";
+    m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+}

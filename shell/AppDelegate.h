@@ -1,0 +1,73 @@
+#pragma once
+
+#include "editor/LiveScrollCenter.h"
+#include "store/Notepad.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class EditorWindow;
+class MainViewController;
+class Popover;
+class StatusItem;
+class UserDefaults;
+struct EditorContext;
+
+// The program's spine: owns the status item, the popover, the windowed-mode
+// window, the context menu and the store access, and decides what a click
+// on the icon (or the global shortcut) does.
+class AppDelegate final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the toggle sees as the event that triggered it.
+    enum class EventType { None, LeftMouseUp, RightMouseUp };
+
+    AppDelegate(UserDefaults &defaults, std::unique_ptr<StatusItem> statusItem,
+                QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    void applicationDidFinishLaunching();
+    // Quit, logout and termination signals end here: open editors store first.
+    void applicationWillTerminate();
+    // Stores the text of every editor on screen.
+    void saveOpenEditors();
+
+    QMenu *contextMenu() const { return m_contextMenu; }
+    QAction *windowedModeSwitch() const { return m_windowedModeSwitch; }
+    Popover *popover() const { return m_popover.get(); }
+    Notepad &notepad() { return m_notepad; }
+    StatusItem *statusItem() const { return m_statusItem.get(); }
+    EditorWindow *controller() const { return m_controller.get(); }
+    EditorContext editorContext();
+
+public slots:
+    void togglePopoverWithSender(QObject *sender);
+    void stopApp(QObject *sender);
+    void openSettings(QObject *sender);
+    void exportNote(QObject *sender);
+    void toggleWindowModeWithSender(QObject *sender = nullptr);
+
+private:
+    void statusItemClicked(int click);
+    void showPopover();
+    void openEditorWindow();
+    void closeController();
+    MainViewController *popoverEditor() const;
+
+    UserDefaults &m_defaults;
+    Notepad m_notepad;
+    LiveScrollCenter m_liveScroll;
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<QMenu> m_menuOwner;
+    QPointer<QMenu> m_contextMenu;
+    QPointer<QAction> m_windowedModeSwitch;
+    std::unique_ptr<Popover> m_popover;
+    std::unique_ptr<EditorWindow> m_controller;
+    EventType m_currentEvent = EventType::None;
+};

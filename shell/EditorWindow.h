@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class MainViewController;
+class UserDefaults;
+
+// The windowed-mode window: an ordinary 400 × 300 window titled "Scrivlet"
+// around one editor. Its frame is kept in the store under the autosave key.
+class EditorWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    EditorWindow(std::unique_ptr<MainViewController> editor, UserDefaults &defaults);
+    ~EditorWindow() override;
+
+    MainViewController *editor() const { return m_editor; }
+    // The window the user works in: visible and active.
+    bool isMainWindow() const { return isVisible() && isActiveWindow(); }
+    void makeKeyAndOrderFront();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void saveFrame();
+
+    MainViewController *m_editor;
+    UserDefaults &m_defaults;
+};

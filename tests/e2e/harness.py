@@ -1,0 +1,283 @@
+"""A private desktop for end-to-end tests of the real program.
+
+Each Desktop has its own X server (Xvfb on a free display), window manager
+(openbox), tray host (trayer, XEmbed), session bus and temporary HOME/XDG
+folders. Every process it starts is ended by PID in stop().
+"""
+import os
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import tempfile
+import time
+
+BUNDLE_ID = os.environ.get("SCRIVLET_BUNDLE_ID", "org.scrivlet.Scrivlet")
+
+
+def wait_for(condition, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self, tray=True, window_manager=True, bus=True):
+        self.root = tempfile.mkdtemp(prefix="scrivlet-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                    "XDG_RUNTIME_DIR"):
+            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
+        self._processes = []
+        self._logs = []
+        self.tray = None
+        self._start_x()
+        if bus:
+            self._start_bus()
+        else:
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
+        if window_manager:
+            self.spawn(["openbox", "--sm-disable"], "openbox")
+            wait_for(self._wm_running, what="openbox")
+        if tray:
+            self.start_tray()
+
+    # --- processes -------------------------------------------------------
+    def spawn(self, argv, name, env=None, stdout=None):
+        log = open(os.path.join(self.root, name + ".log"), "ab")
+        self._logs.append(log)
+        process = subprocess.Popen(argv, env=env or self.env, stdin=subprocess.DEVNULL,
+                                   stdout=stdout or log, stderr=log, start_new_session=True)
+        self._processes.append(process)
+        return process
+
+    def end(self, process, sig=signal.SIGTERM, timeout=5.0):
+        if process.poll() is None:
+            process.send_signal(sig)
+            try:
+                process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def stop(self):
+        for process in reversed(self._processes):
+            self.end(process, timeout=2.0)
+        for log in self._logs:
+            log.close()
+        if os.environ.get("SCRIVLET_E2E_KEEP"):
+            print("kept", self.root)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        log = open(os.path.join(self.root, "xvfb.log"), "ab")
+        self._logs.append(log)
+        process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten",
+             "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdin=subprocess.DEVNULL, stdout=log, stderr=log,
+            start_new_session=True)
+        os.close(write_fd)
+        self._processes.append(process)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise AssertionError("Xvfb did not start")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+
+    def _start_bus(self):
+        process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        self._processes.append(process)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = process.stdout.readline().decode().strip()
+        process.stdout.close()
+
+    def _wm_running(self):
+        out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    def start_tray(self):
+        self.tray = self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                "request", "--height", "24", "--SetDockType", "true",
+                                "--transparent", "false", "--tint", "0x303030"], "trayer")
+        return self.tray
+
+    # --- X helpers -------------------------------------------------------
+    def x(self, argv, check=True):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=20)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{argv} failed: {result.stderr}")
+        return result.stdout
+
+    def xdotool(self, *args):
+        return self.x(["xdotool", *map(str, args)], check=False)
+
+    def windows(self, name=None, cls=None, visible=True):
+        args = ["search"]
+        if visible:
+            args.append("--onlyvisible")
+        if name is not None:
+            args += ["--name", name]
+        else:
+            args += ["--class", cls]
+        return [int(w) for w in self.xdotool(*args).split()]
+
+    def geometry(self, window):
+        out = self.x(["xwininfo", "-id", str(window)], check=False)
+        values = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            match = re.search(key + r":\s+(-?\d+)", out)
+            if not match:
+                return None
+            values[key] = int(match.group(1))
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def tray_icons(self):
+        """Rectangles (x, y, w, h) of the icons docked in the tray host."""
+        icons = []
+        for window in self.windows(cls="trayer", visible=False):
+            out = self.x(["xwininfo", "-children", "-id", str(window)], check=False)
+            for match in re.finditer(r"0x[0-9a-f]+ .*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)",
+                                     out):
+                w, h, x, y = map(int, match.groups())
+                if w > 4 and h > 4:
+                    icons.append((x, y, w, h))
+        return icons
+
+    def click(self, x, y, button=1):
+        self.xdotool("mousemove", x, y, "click", button)
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "40", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "15", text)
+
+    def screenshot(self, path):
+        self.x(["import", "-window", "root", path])
+
+
+class Scrivlet:
+    """The program under test on a Desktop."""
+
+    def __init__(self, desktop, binary=None, args=(), extra_env=None):
+        self.desktop = desktop
+        self.binary = binary or os.environ["SCRIVLET_BIN"]
+        self.stdout_path = os.path.join(desktop.root, "scrivlet.stdout")
+        self.store_path = os.path.join(desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID,
+                                       "defaults.sqlite")
+        env = dict(desktop.env)
+        env.update(extra_env or {})
+        self.env = env
+        self._stdout = open(self.stdout_path, "ab")
+        desktop._logs.append(self._stdout)
+        self.process = desktop.spawn([self.binary, *args], "scrivlet", env=env,
+                                     stdout=self._stdout)
+
+    # --- process ---------------------------------------------------------
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self, sig=signal.SIGTERM):
+        self.desktop.end(self.process, sig)
+        return self.process.returncode
+
+    def stdout_lines(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode("utf-8", "replace").splitlines()
+
+    def stderr_text(self):
+        with open(os.path.join(self.desktop.root, "scrivlet.log"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    # --- icon and windows ------------------------------------------------
+    def wait_icon(self, timeout=10.0):
+        return wait_for(lambda: (self.desktop.tray_icons() or [None])[0], timeout,
+                        what="the tray icon to dock")
+
+    def click_icon(self, button=1):
+        x, y, w, h = self.wait_icon()
+        self.desktop.click(x + w // 2, y + h // 2, button)
+
+    def popover(self):
+        windows = self.desktop.windows(name="^Scrivlet Note$")
+        return self.desktop.geometry(windows[0]) if windows else None
+
+    def window(self):
+        windows = self.desktop.windows(name="^Scrivlet$")
+        return self.desktop.geometry(windows[0]) if windows else None
+
+    def menu(self):
+        """Geometry of an open popup menu of the program, if any."""
+        named = set(self.desktop.windows(name="^Scrivlet"))
+        for window in self.desktop.windows(cls="scrivlet"):
+            if window in named:
+                continue
+            geometry = self.desktop.geometry(window)
+            if geometry and geometry[2] > 60 and geometry[3] > 40:
+                return geometry
+        return None
+
+    # --- store -----------------------------------------------------------
+    def store(self):
+        """Every row of the store as {key: (kind, value)}."""
+        if not os.path.exists(self.store_path):
+            return {}
+        connection = sqlite3.connect(f"file:{self.store_path}?mode=ro", uri=True, timeout=5)
+        try:
+            connection.text_factory = bytes
+            rows = connection.execute("SELECT key, kind, value FROM defaults").fetchall()
+        finally:
+            connection.close()
+        result = {}
+        for key, kind, value in rows:
+            kind = kind.decode()
+            if kind == "text" and isinstance(value, bytes):
+                value = value.decode("utf-8")
+            result[key.decode()] = (kind, value)
+        return result
+
+    def value(self, key):
+        row = self.store().get(key)
+        return row[1] if row else None
+
+
+def seed_store(desktop, rows):
+    """Writes rows {key: (kind, value)} into the store before the program starts."""
+    path = os.path.join(desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID, "defaults.sqlite")
+    os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
+    connection = sqlite3.connect(path)
+    with connection:
+        connection.execute("CREATE TABLE IF NOT EXISTS defaults("
+                           "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
+        for key, (kind, value) in rows.items():
+            connection.execute("INSERT OR REPLACE INTO defaults VALUES (?, ?, ?)",
+                               (key, kind, value))
+    connection.close()
+    return path

@@ -1,0 +1,125 @@
+"""The editor in its popover and window, driven like a user would."""
+import os
+import signal
+import unittest
+
+from harness import Desktop, Scrivlet, seed_store, wait_for
+
+WELCOME = ("Welcome to Scrivlet! Use CMD + 2 or click on the circle below to switch to the "
+           "second note.")
+
+
+class EditorTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+
+    def tearDown(self):
+        self.desktop.stop()
+
+    def open_popover(self, app):
+        app.click_icon(1)
+        return wait_for(app.popover, what="the popover")
+
+    def active_name(self):
+        return self.desktop.x(["xdotool", "getactivewindow", "getwindowname"],
+                              check=False).strip()
+
+    def start_xterm(self):
+        self.desktop.spawn(["xterm", "-geometry", "60x20+40+300"], "xterm")
+        window = wait_for(lambda: self.desktop.windows(cls="xterm"), what="xterm")[0]
+        return self.desktop.geometry(window)
+
+    def test_popover_under_icon_typing_switch_and_click_elsewhere(self):
+        app = Scrivlet(self.desktop)
+        icon = app.wait_icon()
+        x, y, w, h = self.open_popover(app)
+        self.assertEqual((w, h), (400, 300))
+        self.assertGreaterEqual(y, icon[1] + icon[3], "the popover hangs below the icon")
+        self.assertLessEqual(x, icon[0] + icon[2] // 2)
+        self.assertLessEqual(x + w, 1280)
+
+        self.desktop.type(" one")
+        self.desktop.key("ctrl+2")
+        wait_for(lambda: app.value("current-note") == 2, what="the switch to note 2")
+        self.desktop.type(" two")
+        self.desktop.click(300, 600)
+        wait_for(lambda: app.popover() is None, what="the popover to close")
+        self.assertEqual(app.value("note"), WELCOME + " one")
+        self.assertTrue(app.value("note-2").endswith(" two"))
+        self.assertEqual(app.value("font"), "Courier New")
+
+        # The next showing builds a fresh editor on note 2.
+        self.open_popover(app)
+        self.desktop.type("!")
+        self.desktop.key("Escape")
+        wait_for(lambda: (app.value("note-2") or "").endswith(" two!"), what="the save")
+
+    def test_pinned_popover_survives_a_click_into_another_window(self):
+        seed_store(self.desktop, {"fixedpopup": ("bool", 1)})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        terminal = self.start_xterm()
+        self.open_popover(app)
+        self.desktop.click(terminal[0] + 50, terminal[1] + 50)
+        wait_for(lambda: self.active_name() not in ("", "Scrivlet Note"),
+                 what="the terminal to become active")
+        self.assertIsNotNone(app.popover())
+        app.click_icon(1)
+        wait_for(lambda: app.popover() is None, what="the toggle to close it")
+
+    def test_windowed_mode_opens_window_and_second_toggle_closes_it(self):
+        seed_store(self.desktop, {"windowed": ("bool", 1)})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(1)
+        x, y, w, h = wait_for(app.window, what="the windowed-mode window")
+        self.assertEqual((w, h), (400, 300))
+        wait_for(lambda: self.active_name() == "Scrivlet", what="the window to be active")
+        self.assertIsNone(app.popover())
+        self.desktop.type(" windowed")
+        app.click_icon(1)
+        wait_for(lambda: app.window() is None, what="the window to close")
+        self.assertEqual(app.value("note"), WELCOME + " windowed")
+        self.assertEqual(app.store()["windowframe_ScrivletWindowedMode"][0], "data")
+
+    def test_quit_from_the_menu_stores_unsaved_typing(self):
+        seed_store(self.desktop, {"fixedpopup": ("bool", 1)})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.open_popover(app)
+        self.desktop.type(" before quit")
+        app.click_icon(3)
+        wait_for(app.menu, what="the context menu")
+        self.desktop.key("Up", "Return")  # the last item: Quit
+        app.process.wait(10)
+        self.assertEqual(app.process.returncode, 0)
+        self.assertEqual(app.value("note"), WELCOME + " before quit")
+
+    def test_sigterm_stores_unsaved_typing(self):
+        seed_store(self.desktop, {"fixedpopup": ("bool", 1), "current-note": ("integer", 3)})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.open_popover(app)
+        self.desktop.type(" terminated")
+        self.assertEqual(app.stop(signal.SIGTERM), 0)
+        self.assertTrue(app.value("note-3").endswith(" terminated"))
+
+    def test_export_through_the_real_dialog(self):
+        seed_store(self.desktop, {"note": ("text", "Grüße\nzweite Zeile")})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(3)
+        wait_for(app.menu, what="the context menu")
+        self.desktop.key("Down", "Down", "Return")  # Export Note…
+        wait_for(lambda: self.active_name() not in ("", "Scrivlet Note"), what="the save dialog")
+        target = os.path.join(self.desktop.root, "exported.txt")
+        self.desktop.key("ctrl+a")
+        self.desktop.type(target)
+        self.desktop.key("Return")
+        wait_for(lambda: os.path.exists(target), what="the exported file")
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), "Grüße\nzweite Zeile".encode("utf-8"))
+
+
+if __name__ == "__main__":
+    unittest.main()
