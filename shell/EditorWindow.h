@@ -19,7 +19,7 @@ public:
 
     MainViewController *editor() const { return m_editor; }
     // The window the user works in: visible and active.
-    bool isMainWindow() const { return isVisible() && isActiveWindow(); }
+    bool isMainWindow() const { return isVisible() && !isMinimized() && isActiveWindow(); }
     void makeKeyAndOrderFront();
 
 protected:

@@ -9,6 +9,8 @@
 #include <memory>
 
 // Captures what the program writes to standard output while it lives.
+// Run the test with "-o /dev/stderr,txt" (ctest does) so that Qt Test's own
+// report stays out of the capture.
 class StdoutCapture final
 {
 public:

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Scrivlet needs that are missing.
+#   scripts/install-deps.sh          what building and running need
+#   scripts/install-deps.sh --test   and what the tests need
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build pkgconf qt6-base-dev libsqlite3-dev libxcb1-dev
+          libxcb-keysyms1-dev)
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=(python3 dbus-daemon xvfb xauth xdotool trayer openbox x11-utils xterm sqlite3
+               imagemagick clang libclang-rt-14-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then
+    sudo="sudo"
+fi
+$sudo apt-get update
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"

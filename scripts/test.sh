@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds Scrivlet from scratch (installing what is missing) and runs every test:
+# unit and widget tests, end-to-end tests under Xvfb, and the unit tests again
+# under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --test
+jobs=$(nproc)
+
+rm -rf build/test build/asan
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRIVLET_WERROR=ON
+cmake --build build/test -j "$jobs"
+(cd build/test && ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON \
+    -DSCRIVLET_ASAN=ON -DSCRIVLET_E2E=OFF
+cmake --build build/asan -j "$jobs"
+(cd build/asan && ctest --output-on-failure -j "$jobs" -L unit)

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+
+// A status item that tests click by hand and that records menu pop-ups.
+class FakeStatusItem final : public StatusItem
+{
+    Q_OBJECT
+
+public:
+    using StatusItem::StatusItem;
+
+    bool hasButton() const override { return m_hasButton; }
+    void setImage(const QIcon &icon, const QString &toolTip) override
+    {
+        m_icon = icon;
+        m_toolTip = toolTip;
+    }
+    void show() override { m_shown = true; }
+    QRect buttonBounds() const override { return m_bounds; }
+    void popUpStatusItemMenu(QMenu *menu) override
+    {
+        ++m_menuPopUps;
+        m_lastMenu = menu;
+    }
+
+    void click(Click which) { emit clicked(which); }
+
+    bool m_hasButton = true;
+    bool m_shown = false;
+    QIcon m_icon;
+    QString m_toolTip;
+    QRect m_bounds{600, 0, 22, 22};
+    int m_menuPopUps = 0;
+    QPointer<QMenu> m_lastMenu;
+};

@@ -1,0 +1,380 @@
+#include "FakeStatusItem.h"
+#include "TestSupport.h"
+
+#include "editor/MainViewController.h"
+#include "editor/NoteView.h"
+#include "platform/Popover.h"
+#include "shell/AppDelegate.h"
+#include "shell/EditorWindow.h"
+#include "store/NoteExport.h"
+#include "store/NoteTexts.h"
+
+#include <QFileDialog>
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+class tst_AppDelegate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void launchSetsWindowedItemAndOpensNothing_data();
+    void launchSetsWindowedItemAndOpensNothing();
+    void popoverModeToggle();
+    void popoverOpensAtStoredSizeAndPinBehaviour_data();
+    void popoverOpensAtStoredSizeAndPinBehaviour();
+    void noStatusButtonShowsNothing();
+    void rightClickOpensMenuInEveryState();
+    void windowedModeStates();
+    void windowNotMainIsRaisedNotDuplicated();
+    void windowClosedByUserOpensANewEditor();
+    void popoverReplacingWindowReadsTheWindowsText();
+    void windowedModeItemTwice();
+    void quitStoresTheOpenEditor();
+    void exportWritesWhatTheUserSees_data();
+    void exportWritesWhatTheUserSees();
+    void exportCancelWritesNothing();
+    void exportFailurePrintsOneLine();
+    void failedExportLeavesTheOldFileWhole();
+
+private:
+    void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
+    QFileDialog *exportDialog();
+
+    std::unique_ptr<TempStore> m_store;
+    FakeStatusItem *m_statusItem = nullptr;
+    std::unique_ptr<AppDelegate> m_delegate;
+
+    UserDefaults &defaults() { return *m_store->defaults; }
+    void launch()
+    {
+        auto statusItem = std::make_unique<FakeStatusItem>();
+        m_statusItem = statusItem.get();
+        m_delegate = std::make_unique<AppDelegate>(defaults(), std::move(statusItem));
+        m_delegate->applicationDidFinishLaunching();
+    }
+    MainViewController *popoverEditor()
+    {
+        return qobject_cast<MainViewController *>(m_delegate->popover()->contentWidget());
+    }
+};
+
+void tst_AppDelegate::init()
+{
+    m_store = std::make_unique<TempStore>();
+}
+
+void tst_AppDelegate::cleanup()
+{
+    m_delegate.reset();
+    m_store.reset();
+}
+
+void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing_data()
+{
+    QTest::addColumn<bool>("windowed");
+    QTest::newRow("empty store") << false;
+    QTest::newRow("windowed stored") << true;
+}
+
+void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
+{
+    QFETCH(bool, windowed);
+    if (windowed)
+        QVERIFY(defaults().setBool("windowed", true));
+    launch();
+    QCOMPARE(m_delegate->windowedModeSwitch()->isChecked(), windowed);
+    QVERIFY(m_statusItem->m_shown);
+    QVERIFY(!m_statusItem->m_icon.isNull());
+    QVERIFY(!m_delegate->popover()->isShown());
+    QVERIFY(!m_delegate->controller());
+    QVERIFY(popoverEditor()); // built ahead, not loaded
+    QVERIFY(!popoverEditor()->isViewLoaded());
+    QCOMPARE(m_delegate->contextMenu()->actions().size(), 5); // four items and a separator
+}
+
+void tst_AppDelegate::popoverModeToggle()
+{
+    launch();
+    MainViewController *launchEditor = popoverEditor();
+    leftClick();
+    QVERIFY(m_delegate->popover()->isShown());
+    QVERIFY(popoverEditor() != launchEditor); // every showing builds a fresh editor
+    QVERIFY(popoverEditor()->isViewLoaded());
+    leftClick();
+    QVERIFY(!m_delegate->popover()->isShown());
+}
+
+void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour_data()
+{
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<qint64>("height");
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("defaults") << qint64(-1) << qint64(-1) << false;
+    QTest::newRow("250 x 500 pinned") << qint64(250) << qint64(500) << true;
+}
+
+void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour()
+{
+    QFETCH(qint64, width);
+    QFETCH(qint64, height);
+    QFETCH(bool, fixed);
+    if (width > 0) {
+        QVERIFY(defaults().setInteger("popup_width", width));
+        QVERIFY(defaults().setInteger("popup_height", height));
+    }
+    QVERIFY(defaults().setBool("fixedpopup", fixed));
+    launch();
+    leftClick();
+    Popover *popover = m_delegate->popover();
+    QCOMPARE(popover->size(), width > 0 ? QSize(int(width), int(height)) : QSize(400, 300));
+    QCOMPARE(popover->behavior(),
+             fixed ? Popover::Behavior::ApplicationDefined : Popover::Behavior::Transient);
+    // Below the icon, inside the screen.
+    QVERIFY(popover->y() >= m_statusItem->m_bounds.bottom());
+}
+
+void tst_AppDelegate::noStatusButtonShowsNothing()
+{
+    auto statusItem = std::make_unique<FakeStatusItem>();
+    statusItem->m_hasButton = false;
+    m_statusItem = statusItem.get();
+    m_delegate = std::make_unique<AppDelegate>(defaults(), std::move(statusItem));
+    m_delegate->applicationDidFinishLaunching();
+    m_delegate->togglePopoverWithSender(nullptr);
+    QVERIFY(!m_delegate->popover()->isShown());
+}
+
+void tst_AppDelegate::rightClickOpensMenuInEveryState()
+{
+    launch();
+    m_statusItem->click(StatusItem::Click::Right);
+    QCOMPARE(m_statusItem->m_menuPopUps, 1);
+    QVERIFY(!m_delegate->popover()->isShown());
+    leftClick();
+    m_statusItem->click(StatusItem::Click::Right);
+    QCOMPARE(m_statusItem->m_menuPopUps, 2);
+    QVERIFY(m_delegate->popover()->isShown()); // the toggle did not close it
+    QCOMPARE(m_statusItem->m_lastMenu.data(), m_delegate->contextMenu());
+}
+
+void tst_AppDelegate::windowedModeStates()
+{
+    QVERIFY(defaults().setBool("windowed", true));
+    launch();
+    leftClick(); // idle → window
+    EditorWindow *window = m_delegate->controller();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Scrivlet"));
+    QCOMPARE(window->size(), QSize(400, 300));
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(window->editor()->isWindow());
+    QVERIFY(!m_delegate->popover()->isShown());
+
+    leftClick(); // window visible and main → closed, controller none
+    QVERIFY(!m_delegate->controller());
+    QVERIFY(defaults().dataForKey("windowframe_ScrivletWindowedMode").has_value());
+
+    // A popover shown when windowed mode is on is replaced by the window.
+    QVERIFY(defaults().setBool("windowed", false));
+    leftClick();
+    QVERIFY(m_delegate->popover()->isShown());
+    QVERIFY(defaults().setBool("windowed", true));
+    leftClick();
+    QVERIFY(!m_delegate->popover()->isShown());
+    QVERIFY(m_delegate->controller() && m_delegate->controller()->isVisible());
+}
+
+void tst_AppDelegate::windowNotMainIsRaisedNotDuplicated()
+{
+    QVERIFY(defaults().setBool("windowed", true));
+    launch();
+    leftClick();
+    EditorWindow *window = m_delegate->controller();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(!window->isMainWindow());
+
+    leftClick();
+    QCOMPARE(m_delegate->controller(), window);
+    QVERIFY(window->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    window->showMinimized();
+    leftClick();
+    QCOMPARE(m_delegate->controller(), window);
+    QVERIFY(!window->isMinimized());
+}
+
+void tst_AppDelegate::windowClosedByUserOpensANewEditor()
+{
+    QVERIFY(defaults().setBool("windowed", true));
+    launch();
+    leftClick();
+    MainViewController *first = m_delegate->controller()->editor();
+    first->textField()->setPlainText(QStringLiteral("from the first window"));
+    m_delegate->controller()->close(); // the close button
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("from the first window"));
+    leftClick();
+    QVERIFY(m_delegate->controller()->isVisible());
+    QVERIFY(m_delegate->controller()->editor() != first);
+    QCOMPARE(m_delegate->controller()->editor()->textField()->toPlainText(),
+             QStringLiteral("from the first window"));
+}
+
+void tst_AppDelegate::popoverReplacingWindowReadsTheWindowsText()
+{
+    QVERIFY(defaults().setBool("windowed", true));
+    launch();
+    leftClick();
+    EditorWindow *window = m_delegate->controller();
+    window->editor()->textField()->setPlainText(QStringLiteral("typed in the window"));
+    m_delegate->toggleWindowModeWithSender(); // switched off; the window stays
+    QVERIFY(window->isVisible());
+    leftClick();
+    QVERIFY(m_delegate->popover()->isShown());
+    QVERIFY(!window->isVisible());
+    QCOMPARE(popoverEditor()->textField()->toPlainText(), QStringLiteral("typed in the window"));
+}
+
+void tst_AppDelegate::windowedModeItemTwice()
+{
+    launch();
+    QAction *item = m_delegate->windowedModeSwitch();
+    item->trigger();
+    QCOMPARE(defaults().boolForKey("windowed"), true);
+    QVERIFY(item->isChecked());
+    item->trigger();
+    QCOMPARE(defaults().boolForKey("windowed"), false);
+    QVERIFY(!item->isChecked());
+    QVERIFY(!m_delegate->popover()->isShown());
+    QVERIFY(!m_delegate->controller());
+}
+
+void tst_AppDelegate::quitStoresTheOpenEditor()
+{
+    launch();
+    leftClick();
+    popoverEditor()->textField()->setPlainText(QStringLiteral("unsaved"));
+    m_delegate->applicationWillTerminate();
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("unsaved"));
+}
+
+QFileDialog *tst_AppDelegate::exportDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+void tst_AppDelegate::exportWritesWhatTheUserSees_data()
+{
+    QTest::addColumn<QString>("onScreen"); // null: no editor open
+    QTest::addColumn<QString>("stored");   // null: nothing stored
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("open editor, non-ASCII")
+        << QStringLiteral("Grüße 日本") << QStringLiteral("old") << QString("Grüße 日本").toUtf8();
+    QTest::newRow("empty note") << QString() << QStringLiteral("") << QByteArray();
+    QTest::newRow("default text") << QString() << QString()
+                                  << NoteTexts::defaultTextForKey(QStringLiteral("note")).toUtf8();
+}
+
+void tst_AppDelegate::exportWritesWhatTheUserSees()
+{
+    QFETCH(QString, onScreen);
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, bytes);
+    if (!stored.isNull())
+        QVERIFY(defaults().setString("note", stored));
+    launch();
+    if (!onScreen.isNull()) {
+        leftClick();
+        popoverEditor()->textField()->setPlainText(onScreen);
+    }
+    StdoutCapture out;
+    m_delegate->exportNote(nullptr);
+    QFileDialog *dialog = exportDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/Scrivlet-Note-1.txt")));
+    // What the file gets was fixed when the dialog opened.
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("changed meanwhile")));
+
+    const QString target = m_store->dir.filePath(QStringLiteral("export.txt"));
+    dialog->selectFile(target);
+    QMetaObject::invokeMethod(dialog, "accept"); // what the Save button does
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(out.lines(), QStringList());
+}
+
+void tst_AppDelegate::exportCancelWritesNothing()
+{
+    launch();
+    StdoutCapture out;
+    m_delegate->exportNote(nullptr);
+    QFileDialog *dialog = exportDialog();
+    QVERIFY(dialog);
+    dialog->reject();
+    QTRY_VERIFY(!exportDialog());
+    QVERIFY(QDir(m_store->dir.path()).entryList({QStringLiteral("*.txt")}).isEmpty());
+    QCOMPARE(out.lines(), QStringList());
+}
+
+void tst_AppDelegate::exportFailurePrintsOneLine()
+{
+    launch();
+    StdoutCapture out;
+    m_delegate->exportNote(nullptr);
+    QFileDialog *dialog = exportDialog();
+    QVERIFY(dialog);
+    // A location that cannot be written: its folder is a regular file.
+    const QString blocker = m_store->dir.filePath(QStringLiteral("plain-file"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    emit dialog->fileSelected(blocker + QStringLiteral("/note.txt"));
+    dialog->close();
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("error occured while trying to export file")});
+}
+
+void tst_AppDelegate::failedExportLeavesTheOldFileWhole()
+{
+    // Root ignores folder permissions: try the write as an unprivileged user.
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("existing.txt"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old contents");
+    }
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        ::_exit(NoteExport::writeFile(target, QStringLiteral("new")) ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old contents"));
+}
+
+QTEST_MAIN(tst_AppDelegate)
+#include "tst_AppDelegate.moc"

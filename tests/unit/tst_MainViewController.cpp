@@ -1,0 +1,368 @@
+#include "FakeStatusItem.h"
+#include "TestSupport.h"
+
+#include "editor/EditorButton.h"
+#include "editor/LiveScrollCenter.h"
+#include "editor/MainViewController.h"
+#include "editor/NoteView.h"
+#include "platform/Popover.h"
+#include "store/NoteTexts.h"
+
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_MainViewController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartShowsNoteOne();
+    void loadMarksButtons_data();
+    void loadMarksButtons();
+    void switchStoresTheNoteLeftAndLoadsTheNext_data();
+    void switchStoresTheNoteLeftAndLoadsTheNext();
+    void controlDigitKeys_data();
+    void controlDigitKeys();
+    void editorRefreshedInFiveThenThreeKeepsFiveButtons();
+    void fonts_data();
+    void fonts();
+    void pinTwiceRestoresEverything();
+    void windowedEditorHidesPinAndMenu();
+    void menuButtonHiddenBySetting();
+    void menuButtonClosesPopoverAndPopsTheMenu();
+    void disappearingStoresTextAndFont();
+    void fontChosenMeanwhileIsKept();
+    void savesUnderTheNoteShownWhenCurrentNoteMovedAway();
+    void unshownEditorNeverStores();
+    void returnAndTabInsertCharacters();
+    void liveScrollPrintsOneLinePerLoadedEditor();
+
+private:
+    MainViewController *present(bool isWindow = false);
+
+    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<Popover> m_popover;
+    FakeStatusItem m_statusItem;
+    QMenu m_menu;
+    LiveScrollCenter m_liveScroll;
+    std::unique_ptr<QWidget> m_window;
+
+    UserDefaults &defaults() { return *m_store->defaults; }
+    EditorContext context()
+    {
+        return {m_store->notepad.get(), m_popover.get(), &m_statusItem, &m_menu, &m_liveScroll};
+    }
+};
+
+void tst_MainViewController::init()
+{
+    m_store = std::make_unique<TempStore>();
+    m_popover = std::make_unique<Popover>();
+    m_statusItem.m_menuPopUps = 0;
+}
+
+void tst_MainViewController::cleanup()
+{
+    m_window.reset();
+    m_popover.reset();
+    m_store.reset();
+}
+
+// Shows a fresh editor the way the shell does: in the popover, or in a window.
+MainViewController *tst_MainViewController::present(bool isWindow)
+{
+    auto editor = MainViewController::makeController(context());
+    MainViewController *raw = editor.get();
+    editor->setIsWindow(isWindow);
+    if (isWindow) {
+        m_window = std::move(editor);
+        m_window->show();
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            qWarning("window did not become active");
+    } else {
+        m_popover->setContentWidget(editor.release());
+        m_popover->showRelativeToRect(QRect(600, 0, 22, 22));
+        if (!QTest::qWaitForWindowActive(m_popover.get()))
+            qWarning("popover did not become active");
+    }
+    return raw;
+}
+
+void tst_MainViewController::firstStartShowsNoteOne()
+{
+    MainViewController *editor = present();
+    QVERIFY(editor->isViewLoaded());
+    QCOMPARE(editor->currentNote(), 1);
+    QCOMPARE(editor->textField()->toPlainText(),
+             NoteTexts::defaultTextForKey(QStringLiteral("note")));
+    QCOMPARE(editor->noteButton(1)->alphaValue(), 1.0);
+    QCOMPARE(editor->noteButton(2)->alphaValue(), 0.4);
+    QCOMPARE(editor->noteButton(3)->alphaValue(), 0.4);
+    QVERIFY(editor->noteButton(0)->isHidden());
+    QVERIFY(editor->noteButton(4)->isHidden());
+    QCOMPARE(editor->pinBtn()->alphaValue(), 0.3);
+    QCOMPARE(editor->textField()->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(editor->textField()->font().pointSizeF(), 12.0);
+    QVERIFY(editor->menuButton()->isVisible());
+}
+
+void tst_MainViewController::loadMarksButtons_data()
+{
+    QTest::addColumn<bool>("five");
+    QTest::addColumn<qint64>("note");
+    QTest::addColumn<QList<qreal>>("alphas"); // buttons 0..4; -1: hidden, not touched
+    QTest::newRow("five notes, note 5") << true << qint64(5) << QList<qreal>{0.4, 0.4, 0.4, 0.4, 1.0};
+    QTest::newRow("five notes, note 1") << true << qint64(1) << QList<qreal>{1.0, 0.4, 0.4, 0.4, 0.4};
+    QTest::newRow("three notes, note 3") << false << qint64(3) << QList<qreal>{-1, 0.4, 0.4, 1.0, -1};
+    QTest::newRow("three notes, stored note 4") << false << qint64(4) << QList<qreal>{-1, 0.4, 0.4, 0.4, -1};
+}
+
+void tst_MainViewController::loadMarksButtons()
+{
+    QFETCH(bool, five);
+    QFETCH(qint64, note);
+    QFETCH(QList<qreal>, alphas);
+    QVERIFY(defaults().setBool("usefivenotes", five));
+    QVERIFY(defaults().setInteger("current-note", note));
+    MainViewController *editor = present();
+    QCOMPARE(editor->textField()->toPlainText(),
+             NoteTexts::defaultTextForKey(NoteTexts::keyForNote(note)));
+    for (int i = 0; i < 5; ++i) {
+        if (alphas[i] < 0) {
+            QVERIFY(editor->noteButton(i)->isHidden());
+        } else {
+            QVERIFY(editor->noteButton(i)->isVisible());
+            QCOMPARE(editor->noteButton(i)->alphaValue(), alphas[i]);
+        }
+    }
+}
+
+void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext_data()
+{
+    QTest::addColumn<bool>("five");
+    QTest::addColumn<qint64>("startNote");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<qint64>("target");
+    QTest::addColumn<QString>("leftKey");
+    QTest::newRow("three: button 2") << false << qint64(1) << 2 << qint64(2) << "note";
+    QTest::newRow("three: button 0 is note 1") << false << qint64(3) << 0 << qint64(1) << "note-3";
+    QTest::newRow("three: from stored note 4") << false << qint64(4) << 1 << qint64(1) << "note-4";
+    QTest::newRow("five: button 4") << true << qint64(2) << 4 << qint64(5) << "note-2";
+    QTest::newRow("five: button 0") << true << qint64(5) << 0 << qint64(1) << "note-5";
+    QTest::newRow("same note again") << false << qint64(2) << 2 << qint64(2) << "note-2";
+}
+
+void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext()
+{
+    QFETCH(bool, five);
+    QFETCH(qint64, startNote);
+    QFETCH(int, button);
+    QFETCH(qint64, target);
+    QFETCH(QString, leftKey);
+    QVERIFY(defaults().setBool("usefivenotes", five));
+    QVERIFY(defaults().setInteger("current-note", startNote));
+    QVERIFY(m_store->notepad->saveNoteText(target == startNote ? 99 : target,
+                                           QStringLiteral("target text")));
+    MainViewController *editor = present();
+    editor->textField()->setPlainText(QStringLiteral("typed on screen"));
+
+    QTest::mouseClick(editor->noteButton(button), Qt::LeftButton);
+
+    QCOMPARE(defaults().stringForKey(leftKey), QStringLiteral("typed on screen"));
+    QCOMPARE(defaults().integerForKey("current-note"), target);
+    QCOMPARE(editor->currentNote(), target);
+    QCOMPARE(editor->textField()->toPlainText(),
+             target == startNote ? QStringLiteral("typed on screen") : QStringLiteral("target text"));
+    const int markedButton = five ? int(target) - 1 : int(target);
+    QCOMPARE(editor->noteButton(markedButton)->alphaValue(), 1.0);
+}
+
+void tst_MainViewController::controlDigitKeys_data()
+{
+    QTest::addColumn<bool>("five");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<qint64>("target");
+    QTest::newRow("three: Ctrl+3") << false << int(Qt::Key_3) << qint64(3);
+    QTest::newRow("three: Ctrl+5 does nothing") << false << int(Qt::Key_5) << qint64(1);
+    QTest::newRow("five: Ctrl+5") << true << int(Qt::Key_5) << qint64(5);
+    QTest::newRow("five: Ctrl+4") << true << int(Qt::Key_4) << qint64(4);
+}
+
+void tst_MainViewController::controlDigitKeys()
+{
+    QFETCH(bool, five);
+    QFETCH(int, key);
+    QFETCH(qint64, target);
+    QVERIFY(defaults().setBool("usefivenotes", five));
+    MainViewController *editor = present();
+    QTest::keyClick(m_popover.get(), Qt::Key(key), Qt::ControlModifier);
+    QTRY_COMPARE(editor->currentNote(), target);
+    QTest::qWait(150); // a shortcut that should not fire has had its chance
+    QCOMPARE(editor->currentNote(), target);
+    if (five) {
+        QTest::keyClick(m_popover.get(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(editor->currentNote(), 1);
+    }
+}
+
+void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons()
+{
+    QVERIFY(defaults().setBool("usefivenotes", true));
+    MainViewController *editor = present();
+    m_store->notepad->setUsesFiveNotes(false);
+    QTest::mouseClick(editor->noteButton(4), Qt::LeftButton); // three-note mapping: note 4
+    QCOMPARE(editor->currentNote(), 4);
+    QVERIFY(editor->noteButton(0)->isVisible());
+    QVERIFY(editor->noteButton(4)->isVisible());
+    QTest::keyClick(m_popover.get(), Qt::Key_5, Qt::ControlModifier); // still on note4Btn
+    QTRY_COMPARE(editor->currentNote(), 4);
+    QTest::mouseClick(editor->noteButton(1), Qt::LeftButton);
+    QCOMPARE(editor->currentNote(), 1);
+}
+
+void tst_MainViewController::fonts_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("systemFont");
+    QTest::newRow("Futura") << "Futura" << false;
+    QTest::newRow("SF Mono") << "SF Mono" << false;
+    QTest::newRow("Times New Roman") << "Times New Roman" << false;
+    QTest::newRow("System") << "System" << true;
+    QTest::newRow("an unknown name") << "Comic Sans MS" << true;
+    QTest::newRow("case differs") << "futura" << true;
+}
+
+void tst_MainViewController::fonts()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, systemFont);
+    QVERIFY(defaults().setString("font", stored));
+    QVERIFY(defaults().setDouble("fontsize", 16));
+    MainViewController *editor = present();
+    const QFont font = editor->textField()->font();
+    QCOMPARE(font.family(), systemFont
+                                ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()
+                                : stored);
+    QCOMPARE(font.pointSizeF(), 16.0);
+    QCOMPARE(editor->currentFont(), stored);
+}
+
+void tst_MainViewController::pinTwiceRestoresEverything()
+{
+    MainViewController *editor = present();
+    m_popover->setBehavior(Popover::Behavior::Transient);
+    QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
+    QCOMPARE(defaults().boolForKey("fixedpopup"), true);
+    QCOMPARE(editor->pinBtn()->alphaValue(), 0.8);
+    QCOMPARE(m_popover->behavior(), Popover::Behavior::ApplicationDefined);
+    QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
+    QCOMPARE(defaults().boolForKey("fixedpopup"), false);
+    QCOMPARE(editor->pinBtn()->alphaValue(), 0.3);
+    QCOMPARE(m_popover->behavior(), Popover::Behavior::Transient);
+    QVERIFY(m_popover->isShown());
+}
+
+void tst_MainViewController::windowedEditorHidesPinAndMenu()
+{
+    QVERIFY(defaults().setBool("hidemenubutton", false));
+    MainViewController *editor = present(true);
+    QVERIFY(editor->pinBtn()->isHidden());
+    QVERIFY(editor->menuButton()->isHidden());
+}
+
+void tst_MainViewController::menuButtonHiddenBySetting()
+{
+    QVERIFY(defaults().setBool("hidemenubutton", true));
+    MainViewController *editor = present();
+    QVERIFY(editor->menuButton()->isHidden());
+    QVERIFY(editor->pinBtn()->isVisible());
+}
+
+void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu()
+{
+    MainViewController *editor = present();
+    editor->textField()->setPlainText(QStringLiteral("kept"));
+    QTest::mouseClick(editor->menuButton(), Qt::LeftButton);
+    QVERIFY(!m_popover->isShown());
+    QCOMPARE(m_statusItem.m_menuPopUps, 1);
+    QCOMPARE(m_statusItem.m_lastMenu.data(), &m_menu);
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("kept"));
+}
+
+void tst_MainViewController::disappearingStoresTextAndFont()
+{
+    MainViewController *editor = present();
+    editor->textField()->setPlainText(QStringLiteral("closing"));
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("closing"));
+    QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Courier New"));
+}
+
+void tst_MainViewController::fontChosenMeanwhileIsKept()
+{
+    present();
+    QVERIFY(defaults().setString("font", QStringLiteral("Futura"))); // the settings window
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Futura"));
+}
+
+void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway()
+{
+    QVERIFY(defaults().setBool("usefivenotes", true));
+    QVERIFY(defaults().setInteger("current-note", 5));
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("note one")));
+    MainViewController *editor = present(true);
+    editor->textField()->setPlainText(QStringLiteral("five on screen"));
+    m_store->notepad->setUsesFiveNotes(false); // makes note 1 current
+    m_window->close();
+    QCOMPARE(defaults().stringForKey("note-5"), QStringLiteral("five on screen"));
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("note one"));
+}
+
+void tst_MainViewController::unshownEditorNeverStores()
+{
+    {
+        auto editor = MainViewController::makeController(context());
+        QVERIFY(!editor->isViewLoaded());
+    }
+    QVERIFY(!defaults().contains("note"));
+    QVERIFY(!defaults().contains("font"));
+}
+
+void tst_MainViewController::returnAndTabInsertCharacters()
+{
+    MainViewController *editor = present();
+    editor->textField()->clear();
+    QTest::keyClicks(editor->textField(), QStringLiteral("a"));
+    QTest::keyClick(editor->textField(), Qt::Key_Return);
+    QTest::keyClick(editor->textField(), Qt::Key_Tab);
+    QTest::keyClicks(editor->textField(), QStringLiteral("b"));
+    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("a\n\tb"));
+    QVERIFY(editor->textField()->hasFocus());
+}
+
+void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor()
+{
+    QVERIFY(defaults().setString("note", QString(QStringLiteral("line\n")).repeated(400)));
+    MainViewController *first = present();
+    present(true); // a second loaded editor, in a window
+    auto unloaded = MainViewController::makeController(context());
+    Q_UNUSED(unloaded)
+
+    StdoutCapture out;
+    first->noteView()->verticalScrollBar()->setValue(5); // the program scrolling: no line
+    QCOMPARE(out.lines().size(), 0);
+    first->noteView()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const QStringList lines = out.lines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].contains(QStringLiteral("NoteView")));
+    QCOMPARE(lines[0], lines[1]);
+}
+
+QTEST_MAIN(tst_MainViewController)
+#include "tst_MainViewController.moc"
