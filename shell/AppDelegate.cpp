@@ -1,5 +1,7 @@
 #include "shell/AppDelegate.h"
 
+#include "settings/SettingsViewController.h"
+#include "settings/SettingsWindowController.h"
 #include "BuildConfig.h"
 #include "editor/EditorContext.h"
 #include "editor/MainViewController.h"
@@ -45,7 +47,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<StatusItem> sta
 
 AppDelegate::~AppDelegate()
 {
-    // Editors store into the store while they go; they go first.
+    // Editors and panels store into the store while they go; they go first.
+    for (const auto &window : std::as_const(m_settingsWindows))
+        delete window.data();
     m_controller.reset();
     m_popover.reset();
 }
@@ -170,6 +174,12 @@ void AppDelegate::openSettings(QObject *sender)
 {
     Q_UNUSED(sender)
     m_popover->performClose(this);
+    auto *panel = new SettingsViewController(SettingsContext{&m_notepad, {}});
+    // An earlier settings window stays open; only the newest is held.
+    m_settingsWindowController = new SettingsWindowController(panel);
+    m_settingsWindows.removeAll(nullptr);
+    m_settingsWindows.append(m_settingsWindowController);
+    m_settingsWindowController->showWindow();
 }
 
 void AppDelegate::exportNote(QObject *sender)

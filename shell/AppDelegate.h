@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/LiveScrollCenter.h"
+#include "settings/SettingsWindowController.h"
 #include "store/Notepad.h"
 
 #include <QAction>
@@ -44,6 +45,7 @@ public:
     Notepad &notepad() { return m_notepad; }
     StatusItem *statusItem() const { return m_statusItem.get(); }
     EditorWindow *controller() const { return m_controller.get(); }
+    SettingsWindowController *settingsWindowController() const { return m_settingsWindowController; }
     EditorContext editorContext();
 
 public slots:
@@ -69,5 +71,9 @@ private:
     QPointer<QAction> m_windowedModeSwitch;
     std::unique_ptr<Popover> m_popover;
     std::unique_ptr<EditorWindow> m_controller;
+    // Settings windows delete themselves when closed; the newest is held here,
+    // and all that are still open go with the delegate.
+    QPointer<SettingsWindowController> m_settingsWindowController;
+    QList<QPointer<SettingsWindowController>> m_settingsWindows;
     EventType m_currentEvent = EventType::None;
 };

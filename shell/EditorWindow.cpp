@@ -6,6 +6,7 @@
 #include "store/PreferenceKeys.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QVBoxLayout>
 
 EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, UserDefaults &defaults)

@@ -199,6 +199,7 @@ class Scrivlet:
         desktop._logs.append(self._stdout)
         self.process = desktop.spawn([self.binary, *args], "scrivlet", env=env,
                                      stdout=self._stdout)
+        self._last_icon_click = 0.0
 
     # --- process ---------------------------------------------------------
     def alive(self):
@@ -222,8 +223,14 @@ class Scrivlet:
                         what="the tray icon to dock")
 
     def click_icon(self, button=1):
+        # Two presses within Qt's double-click interval (400 ms) reach the icon
+        # as one double click; pace the clicks as a person would.
+        wait = 0.45 - (time.monotonic() - self._last_icon_click)
+        if wait > 0:
+            time.sleep(wait)
         x, y, w, h = self.wait_icon()
         self.desktop.click(x + w // 2, y + h // 2, button)
+        self._last_icon_click = time.monotonic()
 
     def popover(self):
         windows = self.desktop.windows(name="^Scrivlet Note$")
@@ -234,14 +241,14 @@ class Scrivlet:
         return self.desktop.geometry(windows[0]) if windows else None
 
     def menu(self):
-        """Geometry of an open popup menu of the program, if any."""
-        named = set(self.desktop.windows(name="^Scrivlet"))
+        """Geometry of an open popup menu of the program, if any: Qt maps its
+        menus override-redirect, and nothing else of ours is."""
         for window in self.desktop.windows(cls="scrivlet"):
-            if window in named:
-                continue
-            geometry = self.desktop.geometry(window)
-            if geometry and geometry[2] > 60 and geometry[3] > 40:
-                return geometry
+            info = self.desktop.x(["xwininfo", "-id", str(window)], check=False)
+            if "Override Redirect State: yes" in info:
+                geometry = self.desktop.geometry(window)
+                if geometry and geometry[2] > 40 and geometry[3] > 40:
+                    return geometry
         return None
 
     # --- store -----------------------------------------------------------

@@ -5,10 +5,13 @@
 #include "editor/NoteView.h"
 #include "platform/Popover.h"
 #include "shell/AppDelegate.h"
+#include "settings/SettingsViewController.h"
+#include "settings/SettingsWindowController.h"
 #include "shell/EditorWindow.h"
 #include "store/NoteExport.h"
 #include "store/NoteTexts.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QTest>
 
@@ -41,6 +44,8 @@ private slots:
     void exportCancelWritesNothing();
     void exportFailurePrintsOneLine();
     void failedExportLeavesTheOldFileWhole();
+    void settingsCloseThePopoverAndOpenInFront();
+    void nextPopoverFollowsTheSettings();
 
 private:
     void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
@@ -374,6 +379,47 @@ void tst_AppDelegate::failedExportLeavesTheOldFileWhole()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("old contents"));
+}
+
+void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()
+{
+    launch();
+    leftClick();
+    m_delegate->openSettings(nullptr);
+    QVERIFY(!m_delegate->popover()->isShown());
+    QPointer<SettingsWindowController> first = m_delegate->settingsWindowController();
+    QVERIFY(first);
+    QVERIFY(QTest::qWaitForWindowActive(first));
+    QCOMPARE(first->windowTitle(), QStringLiteral("Scrivlet Settings"));
+    QVERIFY(!(first->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(first->minimumSize(), first->maximumSize()); // not resizable
+
+    m_delegate->openSettings(nullptr);
+    QPointer<SettingsWindowController> second = m_delegate->settingsWindowController();
+    QVERIFY(second && second != first);
+    QVERIFY(first && first->isVisible()); // the earlier one stays
+    QVERIFY(QTest::qWaitForWindowActive(second));
+    first->close();
+    QTRY_VERIFY(!first); // deletes itself
+    QVERIFY(second);
+}
+
+void tst_AppDelegate::nextPopoverFollowsTheSettings()
+{
+    launch();
+    leftClick();
+    QCOMPARE(m_delegate->popover()->size(), QSize(400, 300));
+    m_delegate->openSettings(nullptr);
+    SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
+    panel->popupSizeButton()->setCurrentIndex(2);
+    emit panel->popupSizeButton()->activated(2);
+    panel->fontSizeButton()->setCurrentIndex(8);
+    emit panel->fontSizeButton()->activated(8);
+    m_delegate->settingsWindowController()->close();
+
+    leftClick();
+    QCOMPARE(m_delegate->popover()->size(), QSize(600, 400));
+    QCOMPARE(popoverEditor()->textField()->font().pointSizeF(), 16.0);
 }
 
 QTEST_MAIN(tst_AppDelegate)

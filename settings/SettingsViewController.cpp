@@ -1,0 +1,284 @@
+#include "settings/SettingsViewController.h"
+
+#include "BuildConfig.h"
+#include "platform/Logging.h"
+#include "platform/UserDefaults.h"
+#include "settings/NumericNumberFormatter.h"
+#include "store/Notepad.h"
+#include "store/PreferenceKeys.h"
+#include "ui_SettingsViewController.h"
+
+#include <QFontDatabase>
+#include <QHideEvent>
+#include <QRegularExpression>
+
+namespace {
+
+struct PresetSize
+{
+    qint64 width;
+    qint64 height;
+};
+constexpr PresetSize kPresets[] = {{300, 200}, {400, 300}, {600, 400}};
+constexpr int kCustomItem = 3;
+
+void warnIfFailed(bool stored, const char *what)
+{
+    if (!stored)
+        qCWarning(lcSettings) << "could not store" << what;
+}
+
+} // namespace
+
+SettingsViewController::SettingsViewController(const SettingsContext &context, QWidget *parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::SettingsViewController>())
+    , m_context(context)
+    , m_helperBundleName(QLatin1String(BuildConfig::helperBundleId))
+{
+    Q_ASSERT(context.notepad);
+    if (!m_context.installedFamilies)
+        m_context.installedFamilies = &SettingsViewController::installedFamiliesFromFontDatabase;
+    m_ui->setupUi(this);
+
+    // User actions only: filling the controls on load must write nothing.
+    connect(m_ui->popupSizeButton, &QComboBox::activated, this,
+            [this] { updatePopupSizeWithSender(m_ui->popupSizeButton); });
+    connect(m_ui->fontButton, &QComboBox::activated, this,
+            [this] { updateFontWithSender(m_ui->fontButton); });
+    connect(m_ui->fontSizeButton, &QComboBox::activated, this,
+            [this] { updateFontSizeWithSender(m_ui->fontSizeButton); });
+    connect(m_ui->autostartOption, &QCheckBox::clicked, this,
+            [this] { updateAutostartOptionWithSender(m_ui->autostartOption); });
+    connect(m_ui->fixedPopupOption, &QCheckBox::clicked, this,
+            [this] { updateFixedPopupWithSender(m_ui->fixedPopupOption); });
+    connect(m_ui->hideMenuButtonOption, &QCheckBox::clicked, this,
+            [this] { updateHideMenuButtonWithSender(m_ui->hideMenuButtonOption); });
+    connect(m_ui->fiveNotesOption, &QCheckBox::clicked, this,
+            [this] { updateFiveNotesWithSender(m_ui->fiveNotesOption); });
+    // Return in a size field applies the size at once.
+    for (QLineEdit *field : {m_ui->customWidth, m_ui->customHeight})
+        connect(field, &QLineEdit::returnPressed, this, [this, field] { updatePopupSizeWithSender(field); });
+
+    viewDidLoad();
+}
+
+SettingsViewController::~SettingsViewController() = default;
+
+QComboBox *SettingsViewController::popupSizeButton() const { return m_ui->popupSizeButton; }
+QComboBox *SettingsViewController::fontButton() const { return m_ui->fontButton; }
+QComboBox *SettingsViewController::fontSizeButton() const { return m_ui->fontSizeButton; }
+QCheckBox *SettingsViewController::autostartOption() const { return m_ui->autostartOption; }
+QCheckBox *SettingsViewController::fixedPopupOption() const { return m_ui->fixedPopupOption; }
+QCheckBox *SettingsViewController::hideMenuButtonOption() const { return m_ui->hideMenuButtonOption; }
+QCheckBox *SettingsViewController::fiveNotesOption() const { return m_ui->fiveNotesOption; }
+QLineEdit *SettingsViewController::customWidth() const { return m_ui->customWidth; }
+QLineEdit *SettingsViewController::customHeight() const { return m_ui->customHeight; }
+QPushButton *SettingsViewController::clearButton() const { return m_ui->clearButton; }
+QPushButton *SettingsViewController::shortcutButton() const { return m_ui->shortcutButton; }
+
+QStringList SettingsViewController::installedFamiliesFromFontDatabase()
+{
+    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
+    QStringList families = QFontDatabase::families();
+    for (QString &family : families)
+        family.remove(foundry);
+    return families;
+}
+
+QString SettingsViewController::familyForTitle(const QString &title)
+{
+    if (title == u"San Francisco Mono")
+        return QStringLiteral("SF Mono");
+    if (title == u"Times New Roman" || title == u"Courier New" || title == u"Futura")
+        return title;
+    return QStringLiteral("System");
+}
+
+void SettingsViewController::viewDidLoad()
+{
+    Notepad &notepad = *m_context.notepad;
+    const QString family = notepad.font();
+    const double fontSize = notepad.fontSize();
+    const qint64 width = notepad.popupWidth();
+    const qint64 height = notepad.popupHeight();
+
+    m_ui->customWidth->setValidator(new NumericNumberFormatter(m_ui->customWidth));
+    m_ui->customHeight->setValidator(new NumericNumberFormatter(m_ui->customHeight));
+
+    int sizeItem = kCustomItem;
+    for (int i = 0; i < kCustomItem; ++i) {
+        if (kPresets[i].width == width && kPresets[i].height == height)
+            sizeItem = i;
+    }
+    m_ui->popupSizeButton->setCurrentIndex(sizeItem);
+    if (sizeItem == kCustomItem) {
+        m_ui->customWidth->setEnabled(true);
+        m_ui->customHeight->setEnabled(true);
+    }
+    m_ui->customWidth->setText(QString::number(width));
+    m_ui->customHeight->setText(QString::number(height));
+
+    int fontItem = 0;
+    if (family == u"Times New Roman")
+        fontItem = 1;
+    else if (family == u"Courier New")
+        fontItem = 2;
+    else if (family == u"Futura")
+        fontItem = 3;
+    else if (family == u"SF Mono")
+        fontItem = 4;
+    m_ui->fontButton->setCurrentIndex(fontItem);
+
+    // A size outside the list shows no selection.
+    const bool listed = fontSize >= 8 && fontSize <= 18 && fontSize == std::floor(fontSize);
+    m_ui->fontSizeButton->setCurrentIndex(listed ? int(fontSize) - 8 : -1);
+
+    if (notepad.isFixedPopup())
+        m_ui->fixedPopupOption->setChecked(true);
+    if (notepad.hidesMenuButton())
+        m_ui->hideMenuButtonOption->setChecked(true);
+    if (notepad.usesFiveNotes())
+        m_ui->fiveNotesOption->setChecked(true);
+
+    if (const auto keybinding = notepad.loadKeybinding()) {
+        m_ui->shortcutButton->setText(keybinding->description());
+        m_ui->clearButton->setEnabled(true);
+    }
+}
+
+void SettingsViewController::showEvent(QShowEvent *event)
+{
+    if (!m_appeared) {
+        m_appeared = true;
+        viewDidAppear();
+    }
+    QWidget::showEvent(event);
+}
+
+void SettingsViewController::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous())
+        viewWillDisappear();
+    QWidget::hideEvent(event);
+}
+
+void SettingsViewController::viewDidAppear()
+{
+    m_ui->customWidth->setFocusPolicy(Qt::StrongFocus);
+    m_ui->customHeight->setFocusPolicy(Qt::StrongFocus);
+}
+
+void SettingsViewController::viewWillDisappear()
+{
+    updatePopupSizeWithSender(this);
+}
+
+void SettingsViewController::updateFontWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    UserDefaults &defaults = m_context.notepad->defaults();
+    if (m_ui->fontButton->currentIndex() < 0) {
+        warnIfFailed(defaults.setString(Keys::font, QStringLiteral("System")), "the font");
+        return;
+    }
+    const QString family = familyForTitle(m_ui->fontButton->currentText());
+    if (family == u"System") {
+        warnIfFailed(defaults.setString(Keys::font, family), "the font");
+        return;
+    }
+    if (m_context.installedFamilies().contains(family)) {
+        warnIfFailed(defaults.setString(Keys::font, family), "the font");
+    } else {
+        // Not installed: back to the system font item, the stored font stays.
+        m_ui->fontButton->setCurrentIndex(0);
+    }
+}
+
+void SettingsViewController::updateFontSizeWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    double size = 12;
+    static const QRegularExpression title(QStringLiteral("^(\\d+) pt$"));
+    const auto match = title.match(m_ui->fontSizeButton->currentText());
+    if (match.hasMatch()) {
+        const int points = match.captured(1).toInt();
+        if (points >= 8 && points <= 18)
+            size = points;
+    }
+    warnIfFailed(m_context.notepad->defaults().setDouble(Keys::fontSize, size), "the font size");
+}
+
+void SettingsViewController::updatePopupSizeWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    m_ui->customWidth->setEnabled(false);
+    m_ui->customHeight->setEnabled(false);
+    const int index = m_ui->popupSizeButton->currentIndex();
+    if (index < 0 || index >= kCustomItem) {
+        applyCustomSize();
+        return;
+    }
+    const PresetSize preset = kPresets[index];
+    m_ui->customWidth->setText(QString::number(preset.width));
+    m_ui->customHeight->setText(QString::number(preset.height));
+    storeSize(preset.width, preset.height);
+}
+
+void SettingsViewController::applyCustomSize()
+{
+    Notepad &notepad = *m_context.notepad;
+    m_ui->customWidth->setEnabled(true);
+    m_ui->customHeight->setEnabled(true);
+    if (m_ui->customWidth->text().isEmpty()) {
+        m_ui->customWidth->setText(QString::number(notepad.popupWidth()));
+        return;
+    }
+    if (m_ui->customHeight->text().isEmpty()) {
+        m_ui->customHeight->setText(QString::number(notepad.popupHeight()));
+        return;
+    }
+    const auto width = NumericNumberFormatter::decimalInteger(m_ui->customWidth->text());
+    const auto height = NumericNumberFormatter::decimalInteger(m_ui->customHeight->text());
+    if (!width || !height)
+        return; // the validator lets no such text in; store nothing rather than guess
+    const qint64 w = std::clamp<qint64>(*width, widthMin, sizeMax);
+    const qint64 h = std::clamp<qint64>(*height, heightMin, sizeMax);
+    m_ui->customWidth->setText(QString::number(w));
+    m_ui->customHeight->setText(QString::number(h));
+    storeSize(w, h);
+}
+
+void SettingsViewController::storeSize(qint64 width, qint64 height)
+{
+    UserDefaults &defaults = m_context.notepad->defaults();
+    warnIfFailed(defaults.setInteger(Keys::popupWidth, width), "the popup width");
+    warnIfFailed(defaults.setInteger(Keys::popupHeight, height), "the popup height");
+}
+
+void SettingsViewController::updateAutostartOptionWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+}
+
+void SettingsViewController::updateFixedPopupWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    warnIfFailed(m_context.notepad->defaults().setBool(Keys::fixedPopup,
+                                                       m_ui->fixedPopupOption->isChecked()),
+                 "the pin");
+}
+
+void SettingsViewController::updateHideMenuButtonWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    warnIfFailed(m_context.notepad->defaults().setBool(Keys::hideMenuButton,
+                                                       m_ui->hideMenuButtonOption->isChecked()),
+                 "the menu button setting");
+}
+
+void SettingsViewController::updateFiveNotesWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    m_context.notepad->setUsesFiveNotes(m_ui->fiveNotesOption->isChecked());
+}

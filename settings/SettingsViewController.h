@@ -1,0 +1,77 @@
+#pragma once
+
+#include "settings/SettingsContext.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class SettingsViewController;
+}
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The settings panel. It fills its controls from the store when built and
+// writes each user action straight back; filling the controls writes nothing.
+class SettingsViewController final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int widthMin = 300;
+    static constexpr int heightMin = 100;
+    static constexpr int sizeMax = 1200;
+
+    explicit SettingsViewController(const SettingsContext &context, QWidget *parent = nullptr);
+    ~SettingsViewController() override;
+
+    QString helperBundleName() const { return m_helperBundleName; }
+    bool isListening() const { return m_listening; }
+
+    QComboBox *popupSizeButton() const;
+    QComboBox *fontButton() const;
+    QComboBox *fontSizeButton() const;
+    QCheckBox *autostartOption() const;
+    QCheckBox *fixedPopupOption() const;
+    QCheckBox *hideMenuButtonOption() const;
+    QCheckBox *fiveNotesOption() const;
+    QLineEdit *customWidth() const;
+    QLineEdit *customHeight() const;
+    QPushButton *clearButton() const;
+    QPushButton *shortcutButton() const;
+
+    void viewDidLoad();
+    void viewDidAppear();
+    void viewWillDisappear();
+
+    // "System" for the system-font item; the family names stored under "font".
+    static QString familyForTitle(const QString &title);
+    // Installed family names without their " [Foundry]" suffix.
+    static QStringList installedFamiliesFromFontDatabase();
+
+public slots:
+    void updateFontWithSender(QObject *sender);
+    void updateFontSizeWithSender(QObject *sender);
+    void updatePopupSizeWithSender(QObject *sender);
+    void updateAutostartOptionWithSender(QObject *sender);
+    void updateFixedPopupWithSender(QObject *sender);
+    void updateHideMenuButtonWithSender(QObject *sender);
+    void updateFiveNotesWithSender(QObject *sender);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void applyCustomSize();
+    void storeSize(qint64 width, qint64 height);
+
+    std::unique_ptr<Ui::SettingsViewController> m_ui;
+    SettingsContext m_context;
+    QString m_helperBundleName;
+    bool m_listening = false;
+    bool m_appeared = false;
+};

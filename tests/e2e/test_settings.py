@@ -1,0 +1,60 @@
+"""The settings window, used through the menu and the keyboard."""
+import unittest
+
+from harness import Desktop, Scrivlet, wait_for
+
+
+class SettingsTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.app = Scrivlet(self.desktop)
+        self.app.wait_icon()
+
+    def tearDown(self):
+        self.desktop.stop()
+
+    def active_name(self):
+        return self.desktop.x(["xdotool", "getactivewindow", "getwindowname"],
+                              check=False).strip()
+
+    def open_settings(self):
+        self.app.click_icon(3)
+        wait_for(self.app.menu, what="the context menu")
+        self.desktop.key("Down", "Return")  # the first item: Settings…
+        wait_for(lambda: self.active_name() == "Scrivlet Settings", what="the settings window")
+
+    def close_settings(self):
+        self.desktop.key("alt+F4")
+        wait_for(lambda: not self.desktop.windows(name="^Scrivlet Settings$"),
+                 what="the settings window to close")
+
+    def test_preset_size_and_five_notes_reach_the_next_popover(self):
+        self.app.click_icon(1)
+        wait_for(self.app.popover, what="the popover")
+        self.open_settings()
+        self.assertIsNone(self.app.popover(), "opening the settings closes the popover")
+
+        self.desktop.key("alt+i", "Down")  # popup size: 400 × 300 → 600 × 400
+        wait_for(lambda: self.app.value("popup_width") == 600, what="the stored width")
+        self.assertEqual(self.app.value("popup_height"), 400)
+        self.desktop.key("alt+v")  # five notes
+        wait_for(lambda: self.app.value("usefivenotes") == 1, what="five-note mode")
+        self.close_settings()
+
+        self.app.click_icon(1)
+        x, y, w, h = wait_for(self.app.popover, what="the popover")
+        self.assertEqual((w, h), (600, 400))
+        self.desktop.key("ctrl+5")
+        wait_for(lambda: self.app.value("current-note") == 5, what="Ctrl+5 to pick note 5")
+        self.desktop.key("ctrl+1")
+        wait_for(lambda: self.app.value("current-note") == 1, what="Ctrl+1 to pick note 1")
+
+    def test_two_settings_windows_can_be_open(self):
+        self.open_settings()
+        self.open_settings()
+        self.assertEqual(len(self.desktop.windows(name="^Scrivlet Settings$")), 2)
+        self.assertTrue(self.app.alive())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,344 @@
+#include "TestSupport.h"
+
+#include "settings/NumericNumberFormatter.h"
+#include "settings/SettingsViewController.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class tst_SettingsViewController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void partialStringRule_data();
+    void partialStringRule();
+    void fieldRefusesWhatTheRuleRefuses();
+
+    void emptyStoreLoad();
+    void loadSelections_data();
+    void loadSelections();
+    void loadingWritesNothing();
+    void fontChoice_data();
+    void fontChoice();
+    void fontSizeChoice();
+    void presetSizeStoresAndFillsFields();
+    void customBranch_data();
+    void customBranch();
+    void returnInAFieldAppliesTheSize();
+    void closingAppliesTypedSize();
+    void checkboxesWriteFlags();
+    void fiveNotesOffMakesNoteOneCurrent();
+    void storedShortcutShownOnLoad();
+    void foundrySuffixIsStripped();
+
+private:
+    SettingsViewController *panel(QStringList families = {});
+    void choose(QComboBox *box, int index);
+
+    std::unique_ptr<TempStore> m_store;
+    std::unique_ptr<SettingsViewController> m_panel;
+    UserDefaults &defaults() { return *m_store->defaults; }
+};
+
+void tst_SettingsViewController::init()
+{
+    m_store = std::make_unique<TempStore>();
+}
+
+void tst_SettingsViewController::cleanup()
+{
+    m_panel.reset();
+    m_store.reset();
+}
+
+SettingsViewController *tst_SettingsViewController::panel(QStringList families)
+{
+    SettingsContext context{m_store->notepad.get(), [families] { return families; }};
+    m_panel = std::make_unique<SettingsViewController>(context);
+    return m_panel.get();
+}
+
+// What a user's pick does: the combo moves, then sends its action.
+void tst_SettingsViewController::choose(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void tst_SettingsViewController::partialStringRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("7") << "7" << true;
+    QTest::newRow("0042") << "0042" << true;
+    QTest::newRow("+12") << "+12" << true;
+    QTest::newRow("-0") << "-0" << true;
+    QTest::newRow("9999") << "9999" << true;
+    QTest::newRow("five digits") << "12000" << false;
+    QTest::newRow("fifth after 1200") << "12005" << false;
+    QTest::newRow("-5") << "-5" << false;
+    QTest::newRow("lone plus") << "+" << false;
+    QTest::newRow("lone minus") << "-" << false;
+    QTest::newRow("leading space") << " 12" << false;
+    QTest::newRow("decimal point") << "1.5" << false;
+    QTest::newRow("letters") << "12a" << false;
+    QTest::newRow("arabic-indic digits") << QStringLiteral("١٢") << false;
+    QTest::newRow("four combined graphemes") << QStringLiteral("e\u0301e\u0301e\u0301e\u0301") << false;
+}
+
+void tst_SettingsViewController::partialStringRule()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(NumericNumberFormatter::isPartialStringValid(text), valid);
+    NumericNumberFormatter formatter;
+    QString copy = text;
+    int pos = 0;
+    QCOMPARE(formatter.validate(copy, pos) == QValidator::Acceptable, valid);
+    QCOMPARE(copy, text); // never rewritten
+}
+
+void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses()
+{
+    SettingsViewController *settings = panel();
+    choose(settings->popupSizeButton(), 3);
+    QLineEdit *width = settings->customWidth();
+    width->clear();
+    QTest::keyClicks(width, QStringLiteral("1200"));
+    QTest::keyClicks(width, QStringLiteral("5")); // a fifth character
+    QCOMPARE(width->text(), QStringLiteral("1200"));
+    width->clear();
+    QTest::keyClicks(width, QStringLiteral("-"));
+    QCOMPARE(width->text(), QString());
+}
+
+void tst_SettingsViewController::emptyStoreLoad()
+{
+    SettingsViewController *settings = panel();
+    QCOMPARE(settings->fontButton()->currentIndex(), 2);
+    QCOMPARE(settings->fontSizeButton()->currentIndex(), 4);
+    QCOMPARE(settings->popupSizeButton()->currentIndex(), 1);
+    QCOMPARE(settings->customWidth()->text(), QStringLiteral("400"));
+    QCOMPARE(settings->customHeight()->text(), QStringLiteral("300"));
+    QVERIFY(!settings->customWidth()->isEnabled());
+    QVERIFY(!settings->customHeight()->isEnabled());
+    for (QCheckBox *box : {settings->autostartOption(), settings->fixedPopupOption(),
+                           settings->hideMenuButtonOption(), settings->fiveNotesOption()})
+        QVERIFY(!box->isChecked());
+    QVERIFY(!settings->clearButton()->isEnabled());
+    QVERIFY(!settings->isListening());
+    QCOMPARE(settings->helperBundleName(), QStringLiteral("org.scrivlet.Scrivlet-Helper"));
+}
+
+void tst_SettingsViewController::loadSelections_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<double>("size");
+    QTest::addColumn<qint64>("width");
+    QTest::addColumn<qint64>("height");
+    QTest::addColumn<int>("fontItem");
+    QTest::addColumn<int>("sizeItem");
+    QTest::addColumn<int>("popupItem");
+    QTest::newRow("400 x 200 is custom") << "Futura" << 18.0 << qint64(400) << qint64(200) << 3 << 10 << 3;
+    QTest::newRow("600 x 400") << "SF Mono" << 8.0 << qint64(600) << qint64(400) << 4 << 0 << 2;
+    QTest::newRow("System") << "System" << 12.5 << qint64(300) << qint64(200) << 0 << -1 << 0;
+    QTest::newRow("unknown family, 20 pt") << "Comic" << 20.0 << qint64(50) << qint64(5000) << 0 << -1 << 3;
+}
+
+void tst_SettingsViewController::loadSelections()
+{
+    QFETCH(QString, font);
+    QFETCH(double, size);
+    QFETCH(qint64, width);
+    QFETCH(qint64, height);
+    QFETCH(int, fontItem);
+    QFETCH(int, sizeItem);
+    QFETCH(int, popupItem);
+    QVERIFY(defaults().setString("font", font));
+    QVERIFY(defaults().setDouble("fontsize", size));
+    QVERIFY(defaults().setInteger("popup_width", width));
+    QVERIFY(defaults().setInteger("popup_height", height));
+    SettingsViewController *settings = panel();
+    QCOMPARE(settings->fontButton()->currentIndex(), fontItem);
+    QCOMPARE(settings->fontSizeButton()->currentIndex(), sizeItem);
+    QCOMPARE(settings->popupSizeButton()->currentIndex(), popupItem);
+    QCOMPARE(settings->customWidth()->isEnabled(), popupItem == 3);
+    QCOMPARE(settings->customWidth()->text(), QString::number(width));
+    QCOMPARE(settings->customHeight()->text(), QString::number(height));
+}
+
+void tst_SettingsViewController::loadingWritesNothing()
+{
+    QVERIFY(defaults().setBool("fixedpopup", true));
+    QVERIFY(defaults().setBool("usefivenotes", true));
+    SettingsViewController *settings = panel();
+    QVERIFY(settings->fixedPopupOption()->isChecked());
+    QVERIFY(settings->fiveNotesOption()->isChecked());
+    QVERIFY(!defaults().contains("font"));
+    QVERIFY(!defaults().contains("fontsize"));
+    QVERIFY(!defaults().contains("popup_width"));
+}
+
+void tst_SettingsViewController::fontChoice_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("shownItem");
+    QTest::newRow("SF Mono installed") << 4 << QStringList{"SF Mono"} << "SF Mono" << 4;
+    QTest::newRow("SF Mono missing") << 4 << QStringList{"San Francisco Mono"} << "before" << 0;
+    QTest::newRow("Futura missing") << 3 << QStringList{"futura"} << "before" << 0;
+    QTest::newRow("Times installed") << 1 << QStringList{"Times New Roman"} << "Times New Roman" << 1;
+    QTest::newRow("system font item") << 0 << QStringList{} << "System" << 0;
+}
+
+void tst_SettingsViewController::fontChoice()
+{
+    QFETCH(int, item);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, stored);
+    QFETCH(int, shownItem);
+    QVERIFY(defaults().setString("font", QStringLiteral("before")));
+    SettingsViewController *settings = panel(installed);
+    choose(settings->fontButton(), item);
+    QCOMPARE(defaults().stringForKey("font"), stored);
+    QCOMPARE(settings->fontButton()->currentIndex(), shownItem);
+}
+
+void tst_SettingsViewController::fontSizeChoice()
+{
+    SettingsViewController *settings = panel();
+    choose(settings->fontSizeButton(), 10);
+    QCOMPARE(defaults().doubleForKey("fontsize"), 18.0);
+    choose(settings->fontSizeButton(), -1);
+    QCOMPARE(defaults().doubleForKey("fontsize"), 12.0);
+    QCOMPARE(defaults().kindForKey("fontsize"), UserDefaults::Kind::Real);
+}
+
+void tst_SettingsViewController::presetSizeStoresAndFillsFields()
+{
+    SettingsViewController *settings = panel();
+    choose(settings->popupSizeButton(), 3);
+    QVERIFY(settings->customWidth()->isEnabled());
+    choose(settings->popupSizeButton(), 2);
+    QCOMPARE(defaults().integerForKey("popup_width"), 600);
+    QCOMPARE(defaults().integerForKey("popup_height"), 400);
+    QCOMPARE(settings->customWidth()->text(), QStringLiteral("600"));
+    QCOMPARE(settings->customHeight()->text(), QStringLiteral("400"));
+    QVERIFY(!settings->customWidth()->isEnabled());
+    QVERIFY(!settings->customHeight()->isEnabled());
+}
+
+void tst_SettingsViewController::customBranch_data()
+{
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<qint64>("storedWidth"); // -1: nothing stored
+    QTest::addColumn<qint64>("storedHeight");
+    QTest::addColumn<QString>("shownWidth");
+    QTest::addColumn<QString>("shownHeight");
+    QTest::newRow("800 x 600") << "800" << "600" << qint64(800) << qint64(600) << "800" << "600";
+    QTest::newRow("-0 is the minimum") << "-0" << "-0" << qint64(300) << qint64(100) << "300" << "100";
+    QTest::newRow("0299 and 50") << "0299" << "50" << qint64(300) << qint64(100) << "300" << "100";
+    QTest::newRow("four nines") << "9999" << "9999" << qint64(1200) << qint64(1200) << "1200" << "1200";
+    QTest::newRow("plus sign dropped") << "+700" << "+0500" << qint64(700) << qint64(500) << "700" << "500";
+    QTest::newRow("empty width drops the height change") << "" << "500" << qint64(-1) << qint64(-1) << "250" << "500";
+    QTest::newRow("empty height") << "700" << "" << qint64(-1) << qint64(-1) << "700" << "260";
+}
+
+void tst_SettingsViewController::customBranch()
+{
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(qint64, storedWidth);
+    QFETCH(qint64, storedHeight);
+    QFETCH(QString, shownWidth);
+    QFETCH(QString, shownHeight);
+    QVERIFY(defaults().setInteger("popup_width", 250));
+    QVERIFY(defaults().setInteger("popup_height", 260));
+    SettingsViewController *settings = panel();
+    QCOMPARE(settings->popupSizeButton()->currentIndex(), 3);
+    settings->customWidth()->setText(width);
+    settings->customHeight()->setText(height);
+    settings->updatePopupSizeWithSender(nullptr);
+    QCOMPARE(defaults().integerForKey("popup_width"), storedWidth < 0 ? 250 : storedWidth);
+    QCOMPARE(defaults().integerForKey("popup_height"), storedHeight < 0 ? 260 : storedHeight);
+    QCOMPARE(settings->customWidth()->text(), shownWidth);
+    QCOMPARE(settings->customHeight()->text(), shownHeight);
+    QVERIFY(settings->customWidth()->isEnabled());
+}
+
+void tst_SettingsViewController::returnInAFieldAppliesTheSize()
+{
+    SettingsViewController *settings = panel();
+    choose(settings->popupSizeButton(), 3);
+    settings->customWidth()->setText(QStringLiteral("500"));
+    settings->customHeight()->setText(QStringLiteral("450"));
+    QTest::keyClick(settings->customHeight(), Qt::Key_Return);
+    QCOMPARE(defaults().integerForKey("popup_width"), 500);
+    QCOMPARE(defaults().integerForKey("popup_height"), 450);
+}
+
+void tst_SettingsViewController::closingAppliesTypedSize()
+{
+    SettingsViewController *settings = panel();
+    settings->show();
+    choose(settings->popupSizeButton(), 3);
+    settings->customWidth()->setText(QStringLiteral("900"));
+    settings->customHeight()->setText(QStringLiteral("700"));
+    QVERIFY(!defaults().contains("popup_width") || defaults().integerForKey("popup_width") == 400);
+    settings->close();
+    QCOMPARE(defaults().integerForKey("popup_width"), 900);
+    QCOMPARE(defaults().integerForKey("popup_height"), 700);
+}
+
+void tst_SettingsViewController::checkboxesWriteFlags()
+{
+    SettingsViewController *settings = panel();
+    QTest::mouseClick(settings->fixedPopupOption(), Qt::LeftButton);
+    QTest::mouseClick(settings->hideMenuButtonOption(), Qt::LeftButton);
+    QCOMPARE(defaults().boolForKey("fixedpopup"), true);
+    QCOMPARE(defaults().boolForKey("hidemenubutton"), true);
+    QTest::mouseClick(settings->fixedPopupOption(), Qt::LeftButton);
+    QCOMPARE(defaults().boolForKey("fixedpopup"), false);
+}
+
+void tst_SettingsViewController::fiveNotesOffMakesNoteOneCurrent()
+{
+    QVERIFY(defaults().setBool("usefivenotes", true));
+    QVERIFY(defaults().setInteger("current-note", 5));
+    SettingsViewController *settings = panel();
+    QTest::mouseClick(settings->fiveNotesOption(), Qt::LeftButton);
+    QCOMPARE(defaults().boolForKey("usefivenotes"), false);
+    QCOMPARE(defaults().integerForKey("current-note"), 1);
+}
+
+void tst_SettingsViewController::storedShortcutShownOnLoad()
+{
+    GlobalKeybindPreferences keybinding;
+    keybinding.command = keybinding.shift = true;
+    keybinding.characters = QStringLiteral("k");
+    m_store->notepad->saveKeybinding(keybinding);
+    SettingsViewController *settings = panel();
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("⌘⇧K"));
+    QVERIFY(settings->clearButton()->isEnabled());
+}
+
+void tst_SettingsViewController::foundrySuffixIsStripped()
+{
+    const QStringList families = SettingsViewController::installedFamiliesFromFontDatabase();
+    QVERIFY(!families.isEmpty());
+    for (const QString &family : families)
+        QVERIFY2(!family.endsWith(u']'), qPrintable(family));
+}
+
+QTEST_MAIN(tst_SettingsViewController)
+#include "tst_SettingsViewController.moc"
