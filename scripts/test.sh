@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Scrivlet from scratch (installing what is missing) and runs every test:
 # unit and widget tests, end-to-end tests under Xvfb, and the unit tests again
-# under AddressSanitizer + UndefinedBehaviorSanitizer.
+# under AddressSanitizer + UndefinedBehaviorSanitizer, then bounded libFuzzer runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -16,3 +16,5 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON 
     -DSCRIVLET_ASAN=ON -DSCRIVLET_E2E=OFF
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ctest --output-on-failure -j "$jobs" -L unit)
+
+scripts/fuzz.sh 20
