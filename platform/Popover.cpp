@@ -61,6 +61,8 @@ void Popover::showRelativeToRect(const QRect &anchor)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     move(placement(target, m_contentSize, available));
+    ++m_showing;
+    m_activeSinceShown = false;
     show();
     raise();
     activateWindow();
@@ -81,17 +83,20 @@ bool Popover::closedByClickAt(const QPoint &pointer) const
 
 bool Popover::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        m_activeSinceShown = true;
     if (event->type() == QEvent::WindowDeactivate && m_behavior == Behavior::Transient &&
-        isVisible()) {
+        isVisible() && m_activeSinceShown) {
         // Let activation settle first: our own menu popping up is not "elsewhere".
-        QTimer::singleShot(0, this, &Popover::closeIfStillInactive);
+        QTimer::singleShot(0, this, [this, showing = m_showing] { closeIfStillInactive(showing); });
     }
     return QWidget::event(event);
 }
 
-void Popover::closeIfStillInactive()
+void Popover::closeIfStillInactive(quint64 showing)
 {
-    if (!isVisible() || isActiveWindow() || m_behavior != Behavior::Transient)
+    if (showing != m_showing || !isVisible() || isActiveWindow() ||
+        m_behavior != Behavior::Transient)
         return;
     if (QApplication::activePopupWidget())
         return;

@@ -48,11 +48,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void closeIfStillInactive();
+    void closeIfStillInactive(quint64 showing);
 
     QPointer<QWidget> m_content;
     QSize m_contentSize{400, 300};
     Behavior m_behavior = Behavior::Transient;
     QElapsedTimer m_sinceAutoClose;
+    // A deactivation counts only for the showing it happened in, and only
+    // once that showing was active (a late one from the last showing is old news).
+    quint64 m_showing = 0;
+    bool m_activeSinceShown = false;
     QPoint m_autoClosePointer;
 };

@@ -4,12 +4,15 @@
 #include "platform/Logging.h"
 #include "platform/UserDefaults.h"
 #include "settings/NumericNumberFormatter.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutRegistrar.h"
 #include "store/Notepad.h"
 #include "store/PreferenceKeys.h"
 #include "ui_SettingsViewController.h"
 
 #include <QFontDatabase>
 #include <QHideEvent>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
@@ -56,6 +59,10 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
             [this] { updateHideMenuButtonWithSender(m_ui->hideMenuButtonOption); });
     connect(m_ui->fiveNotesOption, &QCheckBox::clicked, this,
             [this] { updateFiveNotesWithSender(m_ui->fiveNotesOption); });
+    connect(m_ui->shortcutButton, &QPushButton::clicked, this,
+            [this] { registerShortcutWithSender(m_ui->shortcutButton); });
+    connect(m_ui->clearButton, &QPushButton::clicked, this,
+            [this] { unregisterShortcutWithSender(m_ui->clearButton); });
     // Return in a size field applies the size at once.
     for (QLineEdit *field : {m_ui->customWidth, m_ui->customHeight})
         connect(field, &QLineEdit::returnPressed, this, [this, field] { updatePopupSizeWithSender(field); });
@@ -145,6 +152,55 @@ void SettingsViewController::viewDidLoad()
         m_ui->shortcutButton->setText(keybinding->description());
         m_ui->clearButton->setEnabled(true);
     }
+    if (m_context.registrar)
+        m_ui->shortcutRouteLabel->setText(m_context.registrar->shortcutRoute());
+}
+
+void SettingsViewController::scheduleHighlightUpdate()
+{
+    // After the click or key press now being handled, which would undo it.
+    QMetaObject::invokeMethod(
+        this,
+        [panel = QPointer<SettingsViewController>(this), on = m_listening] {
+            if (panel)
+                panel->m_ui->shortcutButton->setDown(on);
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsViewController::registerShortcutWithSender(QObject *sender)
+{
+    unregisterShortcutWithSender(sender);
+    m_listening = true;
+    scheduleHighlightUpdate();
+    window()->setFocus();
+}
+
+void SettingsViewController::unregisterShortcutWithSender(QObject *sender)
+{
+    Q_UNUSED(sender)
+    if (m_context.registrar)
+        m_context.registrar->clearShortcut();
+    m_ui->shortcutButton->setText(QString());
+    warnIfFailed(m_context.notepad->defaults().removeObject(Keys::keybinding), "the shortcut");
+}
+
+bool SettingsViewController::keyDown(const QKeyEvent &event)
+{
+    if (!m_listening || ShortcutRecorder::isModifierKey(event.key()))
+        return false;
+    m_listening = false;
+    scheduleHighlightUpdate();
+    const GlobalKeybindPreferences record = ShortcutRecorder::record(event);
+    if (!record.characters)
+        return true;
+    m_context.notepad->saveKeybinding(record);
+    const QString title = record.description();
+    m_ui->shortcutButton->setText(title);
+    m_ui->clearButton->setEnabled(true);
+    if (m_context.registrar)
+        m_context.registrar->registerShortcut(record.keyCode, record.carbonFlags, title);
+    return true;
 }
 
 void SettingsViewController::showEvent(QShowEvent *event)

@@ -10,6 +10,7 @@ namespace Ui {
 class SettingsViewController;
 }
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -43,6 +44,10 @@ public:
     QPushButton *clearButton() const;
     QPushButton *shortcutButton() const;
 
+    // A key press that reached the settings window; true when it was taken
+    // as the new shortcut (recording ends with it).
+    bool keyDown(const QKeyEvent &event);
+
     void viewDidLoad();
     void viewDidAppear();
     void viewWillDisappear();
@@ -60,12 +65,15 @@ public slots:
     void updateFixedPopupWithSender(QObject *sender);
     void updateHideMenuButtonWithSender(QObject *sender);
     void updateFiveNotesWithSender(QObject *sender);
+    void registerShortcutWithSender(QObject *sender);
+    void unregisterShortcutWithSender(QObject *sender);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void scheduleHighlightUpdate();
     void applyCustomSize();
     void storeSize(qint64 width, qint64 height);
 

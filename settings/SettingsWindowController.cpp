@@ -1,8 +1,11 @@
 #include "settings/SettingsWindowController.h"
 
 #include "settings/SettingsViewController.h"
+#include "settings/ShortcutRecorder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 SettingsWindowController::SettingsWindowController(SettingsViewController *panel)
@@ -22,6 +25,24 @@ SettingsWindowController::SettingsWindowController(SettingsViewController *panel
     closeAction->setShortcut(QKeySequence::Close);
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
     addAction(closeAction);
+    qApp->installEventFilter(this);
+}
+
+bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !m_panel->isListening())
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (type == QEvent::ShortcutOverride) {
+        if (!ShortcutRecorder::isModifierKey(key->key()))
+            event->accept(); // no shortcut of ours fires: the key comes as a press
+        return false;
+    }
+    return m_panel->keyDown(*key);
 }
 
 SettingsWindowController::~SettingsWindowController() = default;

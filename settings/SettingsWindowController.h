@@ -17,6 +17,11 @@ public:
     SettingsViewController *contentViewController() const { return m_panel; }
     void showWindow();
 
+protected:
+    // While recording, every key press is the panel's, before Qt's shortcuts
+    // and focus handling see it (Tab, Return, Space and Escape included).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     SettingsViewController *m_panel;
 };

@@ -5,6 +5,8 @@
 #include "BuildConfig.h"
 #include "editor/EditorContext.h"
 #include "editor/MainViewController.h"
+#include "platform/HotKey.h"
+#include "platform/HotKeyCenter.h"
 #include "platform/Logging.h"
 #include "platform/Popover.h"
 #include "platform/StatusItem.h"
@@ -18,11 +20,12 @@
 #include <QMenu>
 
 AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<StatusItem> statusItem,
-                         QObject *parent)
+                         std::unique_ptr<HotKeyCenter> hotKeys, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_notepad(defaults)
     , m_statusItem(std::move(statusItem))
+    , m_hotKeys(std::move(hotKeys))
     , m_menuOwner(std::make_unique<QMenu>())
     , m_popover(std::make_unique<Popover>())
 {
@@ -52,6 +55,7 @@ AppDelegate::~AppDelegate()
         delete window.data();
     m_controller.reset();
     m_popover.reset();
+    m_hotKey.reset();
 }
 
 EditorContext AppDelegate::editorContext()
@@ -70,7 +74,41 @@ void AppDelegate::applicationDidFinishLaunching()
     }
     // The first editor exists before the first showing, built but not loaded.
     m_popover->setContentWidget(MainViewController::makeController(editorContext()).release());
+    if (const auto keybinding = m_notepad.loadKeybinding())
+        registerShortcut(keybinding->keyCode, keybinding->carbonFlags, keybinding->description());
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+}
+
+void AppDelegate::shortcutHandler()
+{
+    // Not from inside the key grab's event handling: a later turn of the loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_currentEvent = EventType::None;
+            togglePopoverWithSender(m_statusItem.get());
+        },
+        Qt::QueuedConnection);
+}
+
+void AppDelegate::clearShortcut()
+{
+    m_hotKey.reset();
+}
+
+void AppDelegate::registerShortcut(quint32 keyCode, quint32 carbonMask, const QString &name)
+{
+    if (!m_hotKeys)
+        return;
+    // The new registration exists before the old one is released.
+    std::unique_ptr<HotKey> hotKey = m_hotKeys->registerHotKey(keyCode, carbonMask, name);
+    m_hotKey = std::move(hotKey);
+    m_hotKey->setKeyDownHandler([this] { shortcutHandler(); });
+}
+
+QString AppDelegate::shortcutRoute() const
+{
+    return m_hotKeys ? m_hotKeys->routeDescription() : QString();
 }
 
 void AppDelegate::applicationWillTerminate()
@@ -174,7 +212,7 @@ void AppDelegate::openSettings(QObject *sender)
 {
     Q_UNUSED(sender)
     m_popover->performClose(this);
-    auto *panel = new SettingsViewController(SettingsContext{&m_notepad, {}});
+    auto *panel = new SettingsViewController(SettingsContext{&m_notepad, this, {}});
     // An earlier settings window stays open; only the newest is held.
     m_settingsWindowController = new SettingsWindowController(panel);
     m_settingsWindows.removeAll(nullptr);

@@ -2,6 +2,7 @@
 
 #include "editor/LiveScrollCenter.h"
 #include "settings/SettingsWindowController.h"
+#include "settings/ShortcutRegistrar.h"
 #include "store/Notepad.h"
 
 #include <QAction>
@@ -12,6 +13,8 @@
 #include <memory>
 
 class EditorWindow;
+class HotKey;
+class HotKeyCenter;
 class MainViewController;
 class Popover;
 class StatusItem;
@@ -21,7 +24,7 @@ struct EditorContext;
 // The program's spine: owns the status item, the popover, the windowed-mode
 // window, the context menu and the store access, and decides what a click
 // on the icon (or the global shortcut) does.
-class AppDelegate final : public QObject
+class AppDelegate final : public QObject, public ShortcutRegistrar
 {
     Q_OBJECT
 
@@ -30,7 +33,7 @@ public:
     enum class EventType { None, LeftMouseUp, RightMouseUp };
 
     AppDelegate(UserDefaults &defaults, std::unique_ptr<StatusItem> statusItem,
-                QObject *parent = nullptr);
+                std::unique_ptr<HotKeyCenter> hotKeys, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
@@ -47,6 +50,14 @@ public:
     EditorWindow *controller() const { return m_controller.get(); }
     SettingsWindowController *settingsWindowController() const { return m_settingsWindowController; }
     EditorContext editorContext();
+    HotKey *hotKey() const { return m_hotKey.get(); }
+
+    // Every registration's key-down handler: queues the toggle.
+    void shortcutHandler();
+
+    void clearShortcut() override;
+    void registerShortcut(quint32 keyCode, quint32 carbonMask, const QString &name) override;
+    QString shortcutRoute() const override;
 
 public slots:
     void togglePopoverWithSender(QObject *sender);
@@ -66,6 +77,8 @@ private:
     Notepad m_notepad;
     LiveScrollCenter m_liveScroll;
     std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<HotKeyCenter> m_hotKeys;
+    std::unique_ptr<HotKey> m_hotKey; // released before m_hotKeys
     std::unique_ptr<QMenu> m_menuOwner;
     QPointer<QMenu> m_contextMenu;
     QPointer<QAction> m_windowedModeSwitch;

@@ -1,4 +1,5 @@
 #include "BuildConfig.h"
+#include "platform/HotKeyCenter.h"
 #include "platform/TrayStatusItem.h"
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
@@ -41,7 +42,8 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     UserDefaults defaults(UserDefaults::defaultPath(QLatin1String(BuildConfig::bundleId)));
-    AppDelegate delegate(defaults, std::make_unique<TrayStatusItem>());
+    AppDelegate delegate(defaults, std::make_unique<TrayStatusItem>(),
+                         HotKeyCenter::createForPlatform());
 
     UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &UnixSignalWatcher::received, &delegate,

@@ -1,3 +1,4 @@
+#include "FakeHotKeyCenter.h"
 #include "FakeStatusItem.h"
 #include "TestSupport.h"
 
@@ -13,6 +14,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QTest>
 
 #include <sys/wait.h>
@@ -45,6 +47,11 @@ private slots:
     void exportFailurePrintsOneLine();
     void failedExportLeavesTheOldFileWhole();
     void settingsCloseThePopoverAndOpenInFront();
+    void storedShortcutTogglesFromLaunch();
+    void noOrUndecodableShortcutRegistersNothing_data();
+    void noOrUndecodableShortcutRegistersNothing();
+    void refusedShortcutIsKeptButNeverFires();
+    void recorderReplacesAndClearsTheRegistration();
     void nextPopoverFollowsTheSettings();
 
 private:
@@ -60,9 +67,13 @@ private:
     {
         auto statusItem = std::make_unique<FakeStatusItem>();
         m_statusItem = statusItem.get();
-        m_delegate = std::make_unique<AppDelegate>(defaults(), std::move(statusItem));
+        auto hotKeys = std::make_unique<FakeHotKeyCenter>();
+        m_hotKeys = hotKeys.get();
+        m_delegate = std::make_unique<AppDelegate>(defaults(), std::move(statusItem),
+                                                   std::move(hotKeys));
         m_delegate->applicationDidFinishLaunching();
     }
+    FakeHotKeyCenter *m_hotKeys = nullptr;
     MainViewController *popoverEditor()
     {
         return qobject_cast<MainViewController *>(m_delegate->popover()->contentWidget());
@@ -149,7 +160,8 @@ void tst_AppDelegate::noStatusButtonShowsNothing()
     auto statusItem = std::make_unique<FakeStatusItem>();
     statusItem->m_hasButton = false;
     m_statusItem = statusItem.get();
-    m_delegate = std::make_unique<AppDelegate>(defaults(), std::move(statusItem));
+    m_delegate = std::make_unique<AppDelegate>(defaults(), std::move(statusItem),
+                                               std::make_unique<FakeHotKeyCenter>());
     m_delegate->applicationDidFinishLaunching();
     m_delegate->togglePopoverWithSender(nullptr);
     QVERIFY(!m_delegate->popover()->isShown());
@@ -420,6 +432,87 @@ void tst_AppDelegate::nextPopoverFollowsTheSettings()
     leftClick();
     QCOMPARE(m_delegate->popover()->size(), QSize(600, 400));
     QCOMPARE(popoverEditor()->textField()->font().pointSizeF(), 16.0);
+}
+
+void tst_AppDelegate::storedShortcutTogglesFromLaunch()
+{
+    GlobalKeybindPreferences keybinding;
+    keybinding.command = keybinding.option = true;
+    keybinding.carbonFlags = 0x900;
+    keybinding.characters = QStringLiteral("k");
+    keybinding.keyCode = 45;
+    m_store->notepad->saveKeybinding(keybinding);
+    launch();
+    QVERIFY(m_delegate->hotKey());
+    QCOMPARE(m_hotKeys->liveCount(), 1);
+
+    QVERIFY(m_hotKeys->press(45, 0x900));
+    QVERIFY(!m_delegate->popover()->isShown()); // queued, not run inside the key handling
+    QTRY_VERIFY(m_delegate->popover()->isShown());
+    // Two quick presses queue two toggles: closed, then open again... and closed.
+    m_hotKeys->press(45, 0x900);
+    m_hotKeys->press(45, 0x900);
+    QTest::qWait(50);
+    QVERIFY(m_delegate->popover()->isShown());
+    m_hotKeys->press(45, 0x900);
+    QTRY_VERIFY(!m_delegate->popover()->isShown());
+    QCOMPARE(m_statusItem->m_menuPopUps, 0); // the shortcut never opens the menu
+
+    // In windowed mode it opens the window.
+    QVERIFY(defaults().setBool("windowed", true));
+    m_hotKeys->press(45, 0x900);
+    QTRY_VERIFY(m_delegate->controller() && m_delegate->controller()->isVisible());
+}
+
+void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // null: nothing stored
+    QTest::newRow("nothing stored") << QByteArray();
+    QTest::newRow("does not decode") << QByteArray(R"({"keyCode":45})");
+}
+
+void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing()
+{
+    QFETCH(QByteArray, stored);
+    if (!stored.isNull())
+        QVERIFY(defaults().setData("keybinding", stored));
+    launch();
+    QVERIFY(!m_delegate->hotKey());
+    QCOMPARE(m_hotKeys->liveCount(), 0);
+    if (!stored.isNull())
+        QCOMPARE(defaults().dataForKey("keybinding"), stored);
+}
+
+void tst_AppDelegate::refusedShortcutIsKeptButNeverFires()
+{
+    launch();
+    m_hotKeys->m_refuse.append(qMakePair(45u, 0x900u));
+    m_delegate->registerShortcut(45, 0x900, QStringLiteral("⌥⌘K"));
+    QVERIFY(m_delegate->hotKey());
+    QVERIFY(m_delegate->hotKey()->isRefused());
+    QVERIFY(!m_hotKeys->press(45, 0x900));
+}
+
+void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
+{
+    launch();
+    m_delegate->registerShortcut(45, 0x900, QStringLiteral("old"));
+    m_delegate->openSettings(nullptr);
+    SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
+    panel->registerShortcutWithSender(nullptr);
+    QVERIFY(!m_delegate->hotKey()); // recording: nothing registered
+    QVERIFY(!m_hotKeys->press(45, 0x900));
+    QVERIFY(panel->keyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_J, Qt::MetaModifier, 44, 0, 0x40)));
+    QVERIFY(m_delegate->hotKey());
+    QCOMPARE(m_hotKeys->liveCount(), 1);
+    QVERIFY(!m_hotKeys->press(45, 0x900));
+    QVERIFY(m_hotKeys->press(44, 0x1000));
+    QTRY_VERIFY(m_delegate->popover()->isShown());
+
+    panel->unregisterShortcutWithSender(nullptr);
+    QVERIFY(!m_delegate->hotKey());
+    QCOMPARE(m_hotKeys->liveCount(), 0);
+    QVERIFY(!defaults().contains("keybinding"));
 }
 
 QTEST_MAIN(tst_AppDelegate)

@@ -2,12 +2,40 @@
 
 #include "settings/NumericNumberFormatter.h"
 #include "settings/SettingsViewController.h"
+#include "settings/SettingsWindowController.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutRegistrar.h"
+
+#include <QKeyEvent>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+namespace {
+
+struct FakeRegistrar final : ShortcutRegistrar
+{
+    void clearShortcut() override { ++clears; registered.reset(); }
+    void registerShortcut(quint32 keyCode, quint32 mask, const QString &name) override
+    {
+        registered = std::make_tuple(keyCode, mask, name);
+    }
+    QString shortcutRoute() const override { return QStringLiteral("route text"); }
+
+    int clears = 0;
+    std::optional<std::tuple<quint32, quint32, QString>> registered;
+};
+
+QKeyEvent keyEvent(int key, Qt::KeyboardModifiers modifiers, quint32 scanCode,
+                   quint32 nativeModifiers = 0, const QString &text = QString())
+{
+    return QKeyEvent(QEvent::KeyPress, key, modifiers, scanCode, 0, nativeModifiers, text);
+}
+
+} // namespace
 
 class tst_SettingsViewController : public QObject
 {
@@ -38,7 +66,17 @@ private slots:
     void storedShortcutShownOnLoad();
     void foundrySuffixIsStripped();
 
+    void recordFromKeyEvent_data();
+    void recordFromKeyEvent();
+    void registerClearsAndListensWithDeferredHighlight();
+    void keyPressWhileRecordingSavesAndRegisters();
+    void modifierAloneDoesNotEndRecording();
+    void keyPressWhileNotRecordingChangesNothing();
+    void unregisterWithNothingStored();
+    void windowTakesTabAndEscapeWhileRecording();
+
 private:
+    FakeRegistrar m_registrar;
     SettingsViewController *panel(QStringList families = {});
     void choose(QComboBox *box, int index);
 
@@ -50,6 +88,7 @@ private:
 void tst_SettingsViewController::init()
 {
     m_store = std::make_unique<TempStore>();
+    m_registrar = FakeRegistrar();
 }
 
 void tst_SettingsViewController::cleanup()
@@ -60,7 +99,7 @@ void tst_SettingsViewController::cleanup()
 
 SettingsViewController *tst_SettingsViewController::panel(QStringList families)
 {
-    SettingsContext context{m_store->notepad.get(), [families] { return families; }};
+    SettingsContext context{m_store->notepad.get(), &m_registrar, [families] { return families; }};
     m_panel = std::make_unique<SettingsViewController>(context);
     return m_panel.get();
 }
@@ -338,6 +377,135 @@ void tst_SettingsViewController::foundrySuffixIsStripped()
     QVERIFY(!families.isEmpty());
     for (const QString &family : families)
         QVERIFY2(!family.endsWith(u']'), qPrintable(family));
+}
+
+void tst_SettingsViewController::recordFromKeyEvent_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<quint32>("nativeModifiers");
+    QTest::addColumn<quint32>("carbon");
+    QTest::addColumn<QString>("flags"); // the set flags, in description order
+    QTest::addColumn<QString>("characters");
+    const int ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
+              meta = Qt::MetaModifier;
+    QTest::newRow("Ctrl+Alt+K") << int(Qt::Key_K) << (ctrl | alt) << 0x0cu << 0x900u << "⌥⌘" << "k";
+    QTest::newRow("Ctrl+Shift+F5") << int(Qt::Key_F5) << (ctrl | shift) << 0x05u << 0x300u << "⌘⇧" << "F5";
+    QTest::newRow("Super+Space") << int(Qt::Key_Space) << meta << 0x40u << 0x1000u << "⌃" << "Space";
+    QTest::newRow("Caps Lock on, k") << int(Qt::Key_K) << 0 << 0x02u << 0x0u << "⇪" << "k";
+    QTest::newRow("plain Tab") << int(Qt::Key_Tab) << 0 << 0x0u << 0x0u << "" << "Tab";
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 0x0u << 0x0u << "" << "Esc";
+    QTest::newRow("digit with Ctrl") << int(Qt::Key_7) << ctrl << 0x04u << 0x100u << "⌘" << "7";
+}
+
+void tst_SettingsViewController::recordFromKeyEvent()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(quint32, nativeModifiers);
+    QFETCH(quint32, carbon);
+    QFETCH(QString, flags);
+    QFETCH(QString, characters);
+    const QKeyEvent event = keyEvent(key, Qt::KeyboardModifiers(modifiers), 45, nativeModifiers);
+    const GlobalKeybindPreferences record = ShortcutRecorder::record(event);
+    QCOMPARE(record.carbonFlags, carbon);
+    QCOMPARE(record.keyCode, 45u);
+    QCOMPARE(record.characters, characters);
+    QVERIFY(!record.function);
+    QCOMPARE(record.description(), flags + characters.toUpper());
+}
+
+void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight()
+{
+    GlobalKeybindPreferences stored;
+    stored.characters = QStringLiteral("k");
+    m_store->notepad->saveKeybinding(stored);
+    SettingsViewController *settings = panel();
+    settings->show();
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("K"));
+
+    QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
+    QVERIFY(settings->isListening());
+    QVERIFY(!defaults().contains("keybinding"));
+    QCOMPARE(settings->shortcutButton()->text(), QString());
+    QCOMPARE(m_registrar.clears, 1);
+    QVERIFY(settings->clearButton()->isEnabled());
+    QVERIFY(!settings->shortcutButton()->isDown()); // not yet: after the click is handled
+    QTRY_VERIFY(settings->shortcutButton()->isDown());
+}
+
+void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters()
+{
+    SettingsViewController *settings = panel();
+    settings->show();
+    settings->registerShortcutWithSender(nullptr);
+    QTRY_VERIFY(settings->shortcutButton()->isDown());
+    StdoutCapture out;
+    QVERIFY(settings->keyDown(keyEvent(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 45, 0x0c)));
+    QVERIFY(!settings->isListening());
+    QTRY_VERIFY(!settings->shortcutButton()->isDown());
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("keybinding saved")});
+    const auto stored = m_store->notepad->loadKeybinding();
+    QVERIFY(stored);
+    QVERIFY(stored->command && stored->option && !stored->control && !stored->shift);
+    QCOMPARE(stored->carbonFlags, 0x900u);
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("⌥⌘K"));
+    QVERIFY(settings->clearButton()->isEnabled());
+    QVERIFY(m_registrar.registered);
+    QCOMPARE(std::get<0>(*m_registrar.registered), 45u);
+    QCOMPARE(std::get<1>(*m_registrar.registered), 0x900u);
+}
+
+void tst_SettingsViewController::modifierAloneDoesNotEndRecording()
+{
+    SettingsViewController *settings = panel();
+    settings->registerShortcutWithSender(nullptr);
+    for (int key : {int(Qt::Key_Control), int(Qt::Key_Alt), int(Qt::Key_Shift),
+                    int(Qt::Key_Super_L), int(Qt::Key_CapsLock)})
+        QVERIFY(!settings->keyDown(keyEvent(key, Qt::NoModifier, 37)));
+    QVERIFY(settings->isListening());
+    QVERIFY(!defaults().contains("keybinding"));
+}
+
+void tst_SettingsViewController::keyPressWhileNotRecordingChangesNothing()
+{
+    SettingsViewController *settings = panel();
+    QVERIFY(!settings->keyDown(keyEvent(Qt::Key_K, Qt::ControlModifier, 45)));
+    QVERIFY(!defaults().contains("keybinding"));
+    QVERIFY(!m_registrar.registered);
+}
+
+void tst_SettingsViewController::unregisterWithNothingStored()
+{
+    SettingsViewController *settings = panel();
+    settings->shortcutButton()->setText(QStringLiteral("stale"));
+    settings->unregisterShortcutWithSender(nullptr);
+    QCOMPARE(settings->shortcutButton()->text(), QString());
+    QVERIFY(!defaults().contains("keybinding"));
+    QCOMPARE(m_registrar.clears, 1);
+    QVERIFY(!settings->isListening());
+}
+
+void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
+{
+    SettingsContext context{m_store->notepad.get(), &m_registrar, [] { return QStringList(); }};
+    auto *settings = new SettingsViewController(context);
+    QPointer<SettingsWindowController> window = new SettingsWindowController(settings);
+    window->showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    settings->fontButton()->setFocus();
+
+    for (auto [key, name] : {std::pair{Qt::Key_Tab, "Tab"}, std::pair{Qt::Key_Escape, "Esc"}}) {
+        QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, key);
+        QVERIFY(!settings->isListening());
+        QCOMPARE(QApplication::focusWidget(), focus); // Tab moved no focus
+        QCOMPARE(m_store->notepad->loadKeybinding()->characters, QString::fromLatin1(name));
+        QVERIFY(window && window->isVisible()); // Escape was taken, nothing closed
+    }
+    window->close();
 }
 
 QTEST_MAIN(tst_SettingsViewController)

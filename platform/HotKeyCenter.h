@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class HotKey;
+
+/**
+ * The global hot-key facility: hands out HotKey registrations and tells them
+ * when their combination is pressed. One backend per kind of session (X11
+ * key grabs; none where the session allows no global keys).
+ */
+class HotKeyCenter
+{
+public:
+    // Carbon modifier bits of a registration's mask.
+    static constexpr quint32 cmdKey = 0x0100;     // Ctrl
+    static constexpr quint32 shiftKey = 0x0200;   // Shift
+    static constexpr quint32 optionKey = 0x0800;  // Alt
+    static constexpr quint32 controlKey = 0x1000; // Super
+
+    virtual ~HotKeyCenter();
+
+    // The backend for this session, chosen from the Qt platform once.
+    static std::unique_ptr<HotKeyCenter> createForPlatform();
+
+    // name is only for messages ("⌃⌥K").
+    std::unique_ptr<HotKey> registerHotKey(quint32 keyCode, quint32 carbonMask,
+                                           const QString &name);
+
+    // One sentence for the settings window: how the shortcut reaches Scrivlet.
+    virtual QString routeDescription() const = 0;
+
+protected:
+    // Returns false when the system refused the combination.
+    virtual bool grab(HotKey &hotKey) = 0;
+    virtual void ungrab(HotKey &hotKey) = 0;
+    static void fire(HotKey &hotKey);
+
+private:
+    friend class HotKey;
+    void release(HotKey &hotKey);
+};

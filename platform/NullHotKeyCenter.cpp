@@ -1,0 +1,22 @@
+#include "platform/NullHotKeyCenter.h"
+
+#include "platform/HotKey.h"
+#include "platform/Logging.h"
+
+QString NullHotKeyCenter::routeDescription() const
+{
+    return QStringLiteral("This desktop lets no program watch keys globally: bind "
+                          "“scrivlet --toggle” in your desktop's keyboard settings instead.");
+}
+
+bool NullHotKeyCenter::grab(HotKey &hotKey)
+{
+    if (!m_told) {
+        m_told = true;
+        qCWarning(lcHotKey).noquote()
+            << "The global shortcut" << hotKey.name()
+            << "cannot be registered in this session; bind \"scrivlet --toggle\" in the "
+               "desktop's keyboard settings instead.";
+    }
+    return true; // nothing refused it; it simply cannot fire here
+}

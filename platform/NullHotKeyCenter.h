@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/HotKeyCenter.h"
+
+// Where the session lets no program grab keys: registrations exist but never
+// fire, and the first one says so once.
+class NullHotKeyCenter final : public HotKeyCenter
+{
+public:
+    QString routeDescription() const override;
+
+protected:
+    bool grab(HotKey &hotKey) override;
+    void ungrab(HotKey &) override {}
+
+private:
+    bool m_told = false;
+};

@@ -1,0 +1,69 @@
+#include "settings/ShortcutRecorder.h"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+
+namespace ShortcutRecorder {
+
+namespace {
+constexpr quint32 kXLockMask = 0x02;
+} // namespace
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString charactersIgnoringModifiers(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if (key == Qt::Key_Space)
+        return QStringLiteral("Space");
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return QString(QChar(key)).toLower();
+    if (key > Qt::Key_Space && key < Qt::Key_Escape && QChar::isPrint(char32_t(key)))
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(&key), 1).toLower();
+    if (key == 0 || key == Qt::Key_unknown)
+        return event.text();
+    return QKeySequence(key).toString(QKeySequence::PortableText);
+}
+
+GlobalKeybindPreferences record(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    GlobalKeybindPreferences record;
+    record.function = false; // no Fn modifier reaches programs here
+    record.command = modifiers & Qt::ControlModifier;
+    record.control = modifiers & Qt::MetaModifier;
+    record.option = modifiers & Qt::AltModifier;
+    record.shift = modifiers & Qt::ShiftModifier;
+    record.capsLock = event.nativeModifiers() & kXLockMask;
+    record.carbonFlags = (record.command ? GlobalKeybindPreferences::cmdKey : 0) |
+                         (record.shift ? GlobalKeybindPreferences::shiftKey : 0) |
+                         (record.option ? GlobalKeybindPreferences::optionKey : 0) |
+                         (record.control ? GlobalKeybindPreferences::controlKey : 0);
+    const QString characters = charactersIgnoringModifiers(event);
+    if (!characters.isEmpty())
+        record.characters = characters;
+    record.keyCode = event.nativeScanCode();
+    return record;
+}
+
+} // namespace ShortcutRecorder

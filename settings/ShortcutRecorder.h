@@ -1,0 +1,18 @@
+#pragma once
+
+#include "store/GlobalKeybindPreferences.h"
+
+#include <optional>
+
+class QKeyEvent;
+
+// Turns a key press into a shortcut record.
+namespace ShortcutRecorder {
+// True for a key that is only a modifier (Shift, Ctrl, Alt, Super, Caps Lock, ...).
+bool isModifierKey(int key);
+// The key's own characters, as if no modifier were held; a name for keys
+// without text ("F5", "Tab", "Space"); empty when the key has no name.
+QString charactersIgnoringModifiers(const QKeyEvent &event);
+// The record for a press: Ctrl is Command, Super is Control, Alt is Option.
+GlobalKeybindPreferences record(const QKeyEvent &event);
+} // namespace ShortcutRecorder

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The program's one global shortcut registration, as the recorder changes it.
+class ShortcutRegistrar
+{
+public:
+    virtual ~ShortcutRegistrar() = default;
+    // Releases the current registration, if any: the old combination stops at once.
+    virtual void clearShortcut() = 0;
+    // Registers the combination in place of the current one; presses toggle the editor.
+    virtual void registerShortcut(quint32 keyCode, quint32 carbonMask, const QString &name) = 0;
+    virtual QString shortcutRoute() const = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/HotKey.h"
+#include "platform/HotKeyCenter.h"
+
+#include <QList>
+
+// Registrations that tests press by hand; refuses what it is told to.
+class FakeHotKeyCenter final : public HotKeyCenter
+{
+public:
+    QString routeDescription() const override { return QStringLiteral("fake route"); }
+
+    // Presses the combination as the system would: every live registration of it fires.
+    bool press(quint32 keyCode, quint32 carbonMask)
+    {
+        bool fired = false;
+        for (HotKey *hotKey : QList<HotKey *>(m_live)) {
+            if (hotKey->keyCode() == keyCode && hotKey->carbonMask() == carbonMask) {
+                fire(*hotKey);
+                fired = true;
+            }
+        }
+        return fired;
+    }
+    qsizetype liveCount() const { return m_live.size(); }
+
+    QList<QPair<quint32, quint32>> m_refuse;
+
+protected:
+    bool grab(HotKey &hotKey) override
+    {
+        if (m_refuse.contains(qMakePair(hotKey.keyCode(), hotKey.carbonMask())))
+            return false;
+        m_live.append(&hotKey);
+        return true;
+    }
+    void ungrab(HotKey &hotKey) override { m_live.removeAll(&hotKey); }
+
+private:
+    QList<HotKey *> m_live;
+};
