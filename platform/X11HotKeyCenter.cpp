@@ -178,9 +178,9 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
     }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
+    // With owner_events set, a grabbed key pressed in one of our own windows
+    // comes to that window rather than the root: it is the shortcut all the same.
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
-    if (key->event != m_root)
-        return false; // a key in one of our own windows, for Qt
     const quint16 state = key->state & (kShift | kControl | kModMasks) & ~m_numLockMask;
     for (HotKey *hotKey : std::as_const(m_grabbed)) {
         if (hotKey->keyCode() != key->detail)
