@@ -1,7 +1,10 @@
 #include "settings/SettingsViewController.h"
 
 #include "BuildConfig.h"
+#include "platform/Console.h"
 #include "platform/Logging.h"
+#include "platform/LoginItems.h"
+#include "platform/RunningApplications.h"
 #include "platform/UserDefaults.h"
 #include "settings/NumericNumberFormatter.h"
 #include "settings/ShortcutRecorder.h"
@@ -140,6 +143,10 @@ void SettingsViewController::viewDidLoad()
     // A size outside the list shows no selection.
     const bool listed = fontSize >= 8 && fontSize <= 18 && fontSize == std::floor(fontSize);
     m_ui->fontSizeButton->setCurrentIndex(listed ? int(fontSize) - 8 : -1);
+
+    // Start at login shows as on while the login helper runs.
+    if (m_context.running && m_context.running->isRunning(m_helperBundleName))
+        m_ui->autostartOption->setChecked(true);
 
     if (notepad.isFixedPopup())
         m_ui->fixedPopupOption->setChecked(true);
@@ -315,6 +322,15 @@ void SettingsViewController::storeSize(qint64 width, qint64 height)
 void SettingsViewController::updateAutostartOptionWithSender(QObject *sender)
 {
     Q_UNUSED(sender)
+    const bool wanted = m_ui->autostartOption->isChecked();
+    if (m_context.loginItems && m_context.loginItems->setEnabled(m_helperBundleName, wanted)) {
+        Console::writeLine(QStringLiteral("Successfully added/removed login item."));
+        return;
+    }
+    Console::writeLine(QStringLiteral("Could not add/remove login item."));
+    // Show what is true now, not what was asked for.
+    m_ui->autostartOption->setChecked(m_context.loginItems &&
+                                      m_context.loginItems->isEnabled(m_helperBundleName));
 }
 
 void SettingsViewController::updateFixedPopupWithSender(QObject *sender)

@@ -19,13 +19,14 @@
 #include <QCursor>
 #include <QMenu>
 
-AppDelegate::AppDelegate(UserDefaults &defaults, std::unique_ptr<StatusItem> statusItem,
-                         std::unique_ptr<HotKeyCenter> hotKeys, QObject *parent)
+AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent)
     : QObject(parent)
     , m_defaults(defaults)
     , m_notepad(defaults)
-    , m_statusItem(std::move(statusItem))
-    , m_hotKeys(std::move(hotKeys))
+    , m_statusItem(std::move(services.statusItem))
+    , m_hotKeys(std::move(services.hotKeys))
+    , m_loginItems(std::move(services.loginItems))
+    , m_running(services.running)
     , m_menuOwner(std::make_unique<QMenu>())
     , m_popover(std::make_unique<Popover>())
 {
@@ -89,6 +90,19 @@ void AppDelegate::shortcutHandler()
             togglePopoverWithSender(m_statusItem.get());
         },
         Qt::QueuedConnection);
+}
+
+void AppDelegate::showEditor()
+{
+    if (m_notepad.isWindowed() && m_controller && m_controller->isVisible()) {
+        m_controller->makeKeyAndOrderFront();
+    } else if (!m_notepad.isWindowed() && m_popover->isShown()) {
+        m_popover->raise();
+        m_popover->activateWindow();
+    } else {
+        m_currentEvent = EventType::None;
+        togglePopoverWithSender(m_statusItem.get());
+    }
 }
 
 void AppDelegate::clearShortcut()
@@ -212,7 +226,8 @@ void AppDelegate::openSettings(QObject *sender)
 {
     Q_UNUSED(sender)
     m_popover->performClose(this);
-    auto *panel = new SettingsViewController(SettingsContext{&m_notepad, this, {}});
+    auto *panel = new SettingsViewController(
+        SettingsContext{&m_notepad, this, m_loginItems.get(), m_running, {}});
     // An earlier settings window stays open; only the newest is held.
     m_settingsWindowController = new SettingsWindowController(panel);
     m_settingsWindows.removeAll(nullptr);

@@ -3,6 +3,7 @@
 #include "editor/LiveScrollCenter.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShortcutRegistrar.h"
+#include "shell/PlatformServices.h"
 #include "store/Notepad.h"
 
 #include <QAction>
@@ -32,8 +33,7 @@ public:
     // What the toggle sees as the event that triggered it.
     enum class EventType { None, LeftMouseUp, RightMouseUp };
 
-    AppDelegate(UserDefaults &defaults, std::unique_ptr<StatusItem> statusItem,
-                std::unique_ptr<HotKeyCenter> hotKeys, QObject *parent = nullptr);
+    AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent = nullptr);
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
@@ -52,8 +52,10 @@ public:
     EditorContext editorContext();
     HotKey *hotKey() const { return m_hotKey.get(); }
 
-    // Every registration's key-down handler: queues the toggle.
+    // Every registration's key-down handler, and the toggle command: queues the toggle.
     void shortcutHandler();
+    // A second start of the program: show the editor (raise it if it is open).
+    void showEditor();
 
     void clearShortcut() override;
     void registerShortcut(quint32 keyCode, quint32 carbonMask, const QString &name) override;
@@ -78,6 +80,8 @@ private:
     LiveScrollCenter m_liveScroll;
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<HotKeyCenter> m_hotKeys;
+    std::unique_ptr<LoginItems> m_loginItems;
+    RunningApplications *m_running = nullptr;
     std::unique_ptr<HotKey> m_hotKey; // released before m_hotKeys
     std::unique_ptr<QMenu> m_menuOwner;
     QPointer<QMenu> m_contextMenu;

@@ -1,5 +1,9 @@
 #include "BuildConfig.h"
 #include "platform/HotKeyCenter.h"
+#include "platform/InstallLayout.h"
+#include "platform/Logging.h"
+#include "platform/SessionBus.h"
+#include "platform/XdgLoginItems.h"
 #include "platform/TrayStatusItem.h"
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
@@ -39,11 +43,38 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("A small notepad in the system tray."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption toggle(
+        QStringLiteral("toggle"),
+        QStringLiteral("Show or hide the note of the running Scrivlet (starting it if needed). "
+                       "Bind this to a key in your desktop's keyboard settings."));
+    parser.addOption(toggle);
     parser.process(app);
 
-    UserDefaults defaults(UserDefaults::defaultPath(QLatin1String(BuildConfig::bundleId)));
-    AppDelegate delegate(defaults, std::make_unique<TrayStatusItem>(),
-                         HotKeyCenter::createForPlatform());
+    // One instance per session: a second start hands over to the first and
+    // leaves before it touches the store.
+    const QString bundleId = QLatin1String(BuildConfig::bundleId);
+    SessionBus bus;
+    const SessionBus::Claim claim = bus.claim(bundleId);
+    if (claim == SessionBus::Claim::TakenByAnother) {
+        const QString method = parser.isSet(toggle) ? QStringLiteral("Toggle")
+                                                    : QStringLiteral("Activate");
+        if (SessionBus::call(bundleId, method))
+            return 0;
+        qCCritical(lcShell) << "Scrivlet is running already but does not answer.";
+        return 1;
+    }
+    if (claim == SessionBus::Claim::NoBus)
+        qCInfo(lcShell) << "No session bus: a second start cannot find this one.";
+
+    UserDefaults defaults(UserDefaults::defaultPath(bundleId));
+    const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
+    AppDelegate delegate(defaults, PlatformServices{std::make_unique<TrayStatusItem>(),
+                                                    HotKeyCenter::createForPlatform(),
+                                                    std::make_unique<XdgLoginItems>(helper), &bus});
+    QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);
+    QObject::connect(&bus, &SessionBus::activateRequested, &delegate, &AppDelegate::showEditor);
+    QObject::connect(&bus, &SessionBus::quitRequested, &delegate,
+                     [&delegate] { delegate.stopApp(&delegate); });
 
     UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &UnixSignalWatcher::received, &delegate,
@@ -55,5 +86,7 @@ int main(int argc, char *argv[])
                      [&delegate](QSessionManager &) { delegate.saveOpenEditors(); });
 
     delegate.applicationDidFinishLaunching();
+    if (parser.isSet(toggle))
+        delegate.shortcutHandler();
     return app.exec();
 }

@@ -288,3 +288,28 @@ def seed_store(desktop, rows):
                                (key, kind, value))
     connection.close()
     return path
+
+
+def bus_names(desktop):
+    """Well-known names owned on the desktop's session bus."""
+    out = desktop.x(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                     "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], check=False)
+    return [n for n in re.findall(r'string "([^"]+)"', out) if not n.startswith(":")]
+
+
+def processes_of(desktop, binary):
+    """PIDs of processes running binary on this desktop's display."""
+    binary = os.path.realpath(binary)
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            exe = os.path.realpath(f"/proc/{entry}/exe")
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environ = f.read().split(b"\0")
+        except OSError:
+            continue
+        if exe == binary and ("DISPLAY=" + desktop.display).encode() in environ:
+            pids.append(int(entry))
+    return pids

@@ -1,4 +1,5 @@
 #include "FakeHotKeyCenter.h"
+#include "FakeLoginItems.h"
 #include "FakeStatusItem.h"
 #include "TestSupport.h"
 
@@ -69,11 +70,16 @@ private:
         m_statusItem = statusItem.get();
         auto hotKeys = std::make_unique<FakeHotKeyCenter>();
         m_hotKeys = hotKeys.get();
-        m_delegate = std::make_unique<AppDelegate>(defaults(), std::move(statusItem),
-                                                   std::move(hotKeys));
+        auto loginItems = std::make_unique<FakeLoginItems>();
+        m_loginItems = loginItems.get();
+        m_delegate = std::make_unique<AppDelegate>(
+            defaults(), PlatformServices{std::move(statusItem), std::move(hotKeys),
+                                         std::move(loginItems), &m_running});
         m_delegate->applicationDidFinishLaunching();
     }
     FakeHotKeyCenter *m_hotKeys = nullptr;
+    FakeLoginItems *m_loginItems = nullptr;
+    FakeRunningApplications m_running;
     MainViewController *popoverEditor()
     {
         return qobject_cast<MainViewController *>(m_delegate->popover()->contentWidget());
@@ -160,8 +166,9 @@ void tst_AppDelegate::noStatusButtonShowsNothing()
     auto statusItem = std::make_unique<FakeStatusItem>();
     statusItem->m_hasButton = false;
     m_statusItem = statusItem.get();
-    m_delegate = std::make_unique<AppDelegate>(defaults(), std::move(statusItem),
-                                               std::make_unique<FakeHotKeyCenter>());
+    m_delegate = std::make_unique<AppDelegate>(
+        defaults(), PlatformServices{std::move(statusItem), std::make_unique<FakeHotKeyCenter>(),
+                                     nullptr, nullptr});
     m_delegate->applicationDidFinishLaunching();
     m_delegate->togglePopoverWithSender(nullptr);
     QVERIFY(!m_delegate->popover()->isShown());

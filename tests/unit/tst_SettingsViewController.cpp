@@ -1,3 +1,4 @@
+#include "FakeLoginItems.h"
 #include "TestSupport.h"
 
 #include "settings/NumericNumberFormatter.h"
@@ -77,6 +78,8 @@ private slots:
 
 private:
     FakeRegistrar m_registrar;
+    FakeLoginItems m_loginItems;
+    FakeRunningApplications m_running;
     SettingsViewController *panel(QStringList families = {});
     void choose(QComboBox *box, int index);
 
@@ -99,7 +102,7 @@ void tst_SettingsViewController::cleanup()
 
 SettingsViewController *tst_SettingsViewController::panel(QStringList families)
 {
-    SettingsContext context{m_store->notepad.get(), &m_registrar, [families] { return families; }};
+    SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [families] { return families; }};
     m_panel = std::make_unique<SettingsViewController>(context);
     return m_panel.get();
 }
@@ -488,7 +491,7 @@ void tst_SettingsViewController::unregisterWithNothingStored()
 
 void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
 {
-    SettingsContext context{m_store->notepad.get(), &m_registrar, [] { return QStringList(); }};
+    SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [] { return QStringList(); }};
     auto *settings = new SettingsViewController(context);
     QPointer<SettingsWindowController> window = new SettingsWindowController(settings);
     window->showWindow();

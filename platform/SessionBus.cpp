@@ -1,0 +1,54 @@
+#include "platform/SessionBus.h"
+
+#include "platform/Logging.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+SessionBus::SessionBus(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QStringList SessionBus::bundleIdentifiers() const
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return {};
+    QStringList names = bus.interface()->registeredServiceNames().value();
+    names.removeIf([](const QString &name) { return name.startsWith(u':'); }); // unique names
+    return names;
+}
+
+SessionBus::Claim SessionBus::claim(const QString &name)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return Claim::NoBus;
+    const auto reply = bus.interface()->registerService(
+        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
+        return Claim::TakenByAnother;
+    bus.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportScriptableSlots);
+    return Claim::Owned;
+}
+
+bool SessionBus::call(const QString &name, const QString &method)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage message = QDBusMessage::createMethodCall(name, QLatin1String(objectPath),
+                                                          QLatin1String(interfaceName), method);
+    const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        qCDebug(lcShell) << "call" << method << "on" << name << "failed:" << reply.errorMessage();
+        return false;
+    }
+    return true;
+}
+
+// Compiled here, not in the library's shared moc unit, so that the helper
+// links this class without every widget class of the library.
+#include "moc_SessionBus.cpp"

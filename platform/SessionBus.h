@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/RunningApplications.h"
+
+#include <QObject>
+
+// The user's session bus: the running-program list, owning our own id, and
+// the calls between our two programs and a second start of the main one.
+class SessionBus final : public QObject, public RunningApplications
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.scrivlet.Instance")
+
+public:
+    enum class Claim { Owned, TakenByAnother, NoBus };
+    static constexpr char objectPath[] = "/org/scrivlet/Instance";
+    static constexpr char interfaceName[] = "org.scrivlet.Instance";
+
+    explicit SessionBus(QObject *parent = nullptr);
+
+    QStringList bundleIdentifiers() const override;
+
+    // Owns name for this process (never queued behind another owner) and
+    // exports this object's calls under it.
+    Claim claim(const QString &name);
+    // Calls method ("Toggle", "Activate", "Quit") on the program that owns name.
+    static bool call(const QString &name, const QString &method);
+
+public slots:
+    Q_SCRIPTABLE void Toggle() { emit toggleRequested(); }
+    Q_SCRIPTABLE void Activate() { emit activateRequested(); }
+    Q_SCRIPTABLE void Quit() { emit quitRequested(); }
+
+signals:
+    void toggleRequested();
+    void activateRequested();
+    void quitRequested();
+};

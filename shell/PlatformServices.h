@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/HotKeyCenter.h"
+#include "platform/LoginItems.h"
+#include "platform/RunningApplications.h"
+#include "platform/StatusItem.h"
+
+#include <memory>
+
+// The platform services the shell runs on; tests hand in fakes.
+struct PlatformServices
+{
+    std::unique_ptr<StatusItem> statusItem;
+    std::unique_ptr<HotKeyCenter> hotKeys;
+    std::unique_ptr<LoginItems> loginItems;
+    RunningApplications *running = nullptr; // not owned: the session bus object
+};

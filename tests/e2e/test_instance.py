@@ -1,0 +1,107 @@
+"""One instance per session, the toggle command, the login helper, start at login."""
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import BUNDLE_ID, Desktop, Scrivlet, bus_names, processes_of, wait_for
+
+HELPER_ID = BUNDLE_ID + "-Helper"
+
+
+class InstanceTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.binary = os.environ["SCRIVLET_BIN"]
+        self.helper = os.path.join(os.path.dirname(self.binary), "scrivlet-helper")
+
+    def tearDown(self):
+        for pid in processes_of(self.desktop, self.binary) + processes_of(self.desktop,
+                                                                          self.helper):
+            os.kill(pid, signal.SIGTERM)
+        self.desktop.stop()
+
+    def run_scrivlet(self, *args):
+        return subprocess.run([self.binary, *args], env=self.desktop.env, timeout=20,
+                              capture_output=True, text=True)
+
+    def active_name(self):
+        return self.desktop.x(["xdotool", "getactivewindow", "getwindowname"],
+                              check=False).strip()
+
+    def test_second_start_hands_over_and_toggle_command(self):
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the bus name")
+        second = self.run_scrivlet()
+        self.assertEqual(second.returncode, 0)
+        wait_for(app.popover, what="the first one's popover")
+        self.assertEqual(len(processes_of(self.desktop, self.binary)), 1)
+
+        self.assertEqual(self.run_scrivlet("--toggle").returncode, 0)
+        wait_for(lambda: app.popover() is None, what="--toggle to close it")
+        self.assertEqual(self.run_scrivlet("--toggle").returncode, 0)
+        wait_for(app.popover, what="--toggle to open it")
+        self.assertTrue(app.alive())
+
+    def test_toggle_command_starts_scrivlet_when_none_runs(self):
+        process = self.desktop.spawn([self.binary, "--toggle"], "scrivlet")
+        wait_for(lambda: self.desktop.windows(name="^Scrivlet Note$"), what="the popover")
+        self.assertIsNone(process.poll())
+
+    def test_helper_starts_the_main_program_once(self):
+        helper = self.desktop.spawn([self.helper], "helper")
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the main program")
+        self.assertIn(HELPER_ID, bus_names(self.desktop))
+        time.sleep(0.5)
+        self.assertEqual(len(processes_of(self.desktop, self.binary)), 1)
+        self.assertIsNone(helper.poll(), "the helper stays running")
+
+        # A second helper finds the main program (and the first helper) and starts nothing.
+        self.desktop.spawn([self.helper], "helper2")
+        time.sleep(1.0)
+        self.assertEqual(len(processes_of(self.desktop, self.binary)), 1)
+        self.assertIsNone(helper.poll())
+
+    def test_helper_does_not_start_a_running_main_program(self):
+        app = Scrivlet(self.desktop)
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the bus name")
+        helper = self.desktop.spawn([self.helper], "helper")
+        wait_for(lambda: HELPER_ID in bus_names(self.desktop), what="the helper's name")
+        time.sleep(0.5)
+        self.assertEqual(processes_of(self.desktop, self.binary), [app.process.pid])
+        self.assertIsNone(helper.poll())
+
+    def open_settings(self, app):
+        app.click_icon(3)
+        wait_for(app.menu, what="the context menu")
+        self.desktop.key("Down", "Return")
+        wait_for(lambda: self.active_name() == "Scrivlet Settings", what="the settings")
+
+    def test_start_at_login_checkbox(self):
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        entry = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "autostart",
+                             HELPER_ID + ".desktop")
+        self.open_settings(app)
+        self.desktop.key("alt+l")
+        wait_for(lambda: os.path.exists(entry), what="the autostart entry")
+        wait_for(lambda: HELPER_ID in bus_names(self.desktop), what="the helper to run")
+        wait_for(lambda: "Successfully added/removed login item." in app.stdout_lines(),
+                 what="the console line")
+        with open(entry) as f:
+            self.assertIn("Exec=\"" + os.path.realpath(self.helper) + "\"", f.read())
+        self.desktop.key("alt+F4")
+
+        self.open_settings(app)
+        self.desktop.screenshot(os.path.join(self.desktop.root, "settings.png"))
+        self.desktop.key("alt+l")  # was on: now off
+        wait_for(lambda: not os.path.exists(entry), what="the entry to go")
+        wait_for(lambda: HELPER_ID not in bus_names(self.desktop), what="the helper to quit")
+        self.assertEqual(app.stdout_lines().count("Successfully added/removed login item."), 2)
+        self.assertEqual(len(processes_of(self.desktop, self.binary)), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
