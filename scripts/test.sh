@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Scrivlet from scratch (installing what is missing) and runs every test:
-# unit and widget tests, end-to-end tests under Xvfb, and the unit tests again
-# under AddressSanitizer + UndefinedBehaviorSanitizer, then bounded libFuzzer runs.
+# unit and widget tests, end-to-end tests under Xvfb, the Debian package and a
+# smoke test of its installed files, the unit tests again under
+# AddressSanitizer + UndefinedBehaviorSanitizer, then bounded libFuzzer runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -11,6 +12,7 @@ rm -rf build/test build/asan
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRIVLET_WERROR=ON
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
+scripts/package-test.sh build/test
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON \
     -DSCRIVLET_ASAN=ON -DSCRIVLET_E2E=OFF

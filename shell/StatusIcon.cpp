@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -34,11 +35,16 @@ QPixmap paint(int side)
 
 QIcon make()
 {
+    // Installed, the symbolic icon goes by name: a StatusNotifierItem host
+    // then loads it itself and tints it for the panel. Drawing it here needs
+    // Qt's SVG support; without it the painted lines are used.
+    const QString name = QLatin1String(BuildConfig::bundleId) + QStringLiteral("-symbolic");
+    if (QIcon::hasThemeIcon(name) && QImageReader::supportedImageFormats().contains("svg"))
+        return QIcon::fromTheme(name);
     QIcon painted;
     for (int side : {16, 22, 24, 32, 48, 64})
         painted.addPixmap(paint(side));
-    return QIcon::fromTheme(QLatin1String(BuildConfig::bundleId) + QStringLiteral("-symbolic"),
-                            painted);
+    return painted;
 }
 
 } // namespace StatusIcon

@@ -1,0 +1,41 @@
+"""Smoke test of the installed program (from the .deb, unpacked into a scratch root)."""
+import os
+import time
+import unittest
+
+from harness import BUNDLE_ID, Desktop, Scrivlet, bus_names, processes_of, wait_for
+
+ROOT = os.environ.get("SCRIVLET_INSTALLED_ROOT", "")
+
+
+@unittest.skipUnless(ROOT, "SCRIVLET_INSTALLED_ROOT names no installed tree")
+class InstalledTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        share = os.path.join(ROOT, "usr", "share")
+        self.desktop.env["XDG_DATA_DIRS"] = share + ":/usr/local/share:/usr/share"
+        self.binary = os.path.join(ROOT, "usr", "bin", "scrivlet")
+        self.helper = os.path.join(ROOT, "usr", "libexec", "scrivlet", "scrivlet-helper")
+
+    def tearDown(self):
+        for pid in processes_of(self.desktop, self.binary):
+            os.kill(pid, 15)
+        self.desktop.stop()
+
+    def test_icon_docks_and_popover_opens(self):
+        app = Scrivlet(self.desktop, binary=self.binary)
+        app.wait_icon()
+        app.click_icon(1)
+        x, y, w, h = wait_for(app.popover, what="the popover")
+        self.assertEqual((w, h), (400, 300))
+        self.assertNotIn("No system tray", app.stderr_text())
+
+    def test_helper_starts_the_installed_program(self):
+        self.desktop.spawn([self.helper], "helper")
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the main program")
+        time.sleep(0.3)
+        self.assertEqual(len(processes_of(self.desktop, self.binary)), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
