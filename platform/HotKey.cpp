@@ -2,11 +2,13 @@
 
 #include "platform/HotKeyCenter.h"
 
-HotKey::HotKey(HotKeyCenter &center, quint32 keyCode, quint32 carbonMask, QString name)
+HotKey::HotKey(HotKeyCenter &center, quint32 keyCode, quint32 carbonMask, QString name,
+               QString keyName)
     : m_center(center)
     , m_keyCode(keyCode)
     , m_carbonMask(carbonMask)
     , m_name(std::move(name))
+    , m_keyName(std::move(keyName))
 {
 }
 

@@ -21,19 +21,22 @@ public:
     quint32 keyCode() const { return m_keyCode; }
     quint32 carbonMask() const { return m_carbonMask; }
     QString name() const { return m_name; }
+    QString keyName() const { return m_keyName; }
     bool isRefused() const { return m_refused; }
 
     void setKeyDownHandler(std::function<void()> handler) { m_keyDown = std::move(handler); }
 
 private:
     friend class HotKeyCenter;
-    HotKey(HotKeyCenter &center, quint32 keyCode, quint32 carbonMask, QString name);
+    HotKey(HotKeyCenter &center, quint32 keyCode, quint32 carbonMask, QString name,
+           QString keyName);
     void keyDown();
 
     HotKeyCenter &m_center;
     quint32 m_keyCode;
     quint32 m_carbonMask;
     QString m_name;
+    QString m_keyName;
     bool m_refused = false;
     std::function<void()> m_keyDown;
 };

@@ -2,25 +2,33 @@
 
 #include "platform/HotKey.h"
 #include "platform/NullHotKeyCenter.h"
+#include "platform/PortalHotKeyCenter.h"
 #include "platform/X11HotKeyCenter.h"
 
 #include <QGuiApplication>
 
 HotKeyCenter::~HotKeyCenter() = default;
 
-std::unique_ptr<HotKeyCenter> HotKeyCenter::createForPlatform()
+std::unique_ptr<HotKeyCenter> HotKeyCenter::createForPlatform(const QString &appId)
 {
-    if (QGuiApplication::platformName() == u"xcb") {
+    // Under XWayland an X grab sees only the keys sent to X programs: a
+    // Wayland session goes through the desktop portal even on xcb.
+    const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+                                qgetenv("XDG_SESSION_TYPE") == QByteArrayLiteral("wayland");
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"xcb" && !waylandSession) {
         if (auto x11 = X11HotKeyCenter::create())
             return x11;
     }
+    if (platform == u"xcb" || platform.startsWith(u"wayland"))
+        return std::make_unique<PortalHotKeyCenter>(appId);
     return std::make_unique<NullHotKeyCenter>();
 }
 
 std::unique_ptr<HotKey> HotKeyCenter::registerHotKey(quint32 keyCode, quint32 carbonMask,
-                                                     const QString &name)
+                                                     const QString &name, const QString &keyName)
 {
-    std::unique_ptr<HotKey> hotKey(new HotKey(*this, keyCode, carbonMask, name));
+    std::unique_ptr<HotKey> hotKey(new HotKey(*this, keyCode, carbonMask, name, keyName));
     hotKey->m_refused = !grab(*hotKey);
     return hotKey;
 }

@@ -23,11 +23,12 @@ public:
     virtual ~HotKeyCenter();
 
     // The backend for this session, chosen from the Qt platform once.
-    static std::unique_ptr<HotKeyCenter> createForPlatform();
+    static std::unique_ptr<HotKeyCenter> createForPlatform(const QString &appId);
 
-    // name is only for messages ("⌃⌥K").
+    // name is for messages ("⌃⌥K"); keyName is the key's own name ("k",
+    // "F5", "Space"), for backends that bind by name rather than keycode.
     std::unique_ptr<HotKey> registerHotKey(quint32 keyCode, quint32 carbonMask,
-                                           const QString &name);
+                                           const QString &name, const QString &keyName = {});
 
     // One sentence for the settings window: how the shortcut reaches Scrivlet.
     virtual QString routeDescription() const = 0;

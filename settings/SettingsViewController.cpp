@@ -206,7 +206,7 @@ bool SettingsViewController::keyDown(const QKeyEvent &event)
     m_ui->shortcutButton->setText(title);
     m_ui->clearButton->setEnabled(true);
     if (m_context.registrar)
-        m_context.registrar->registerShortcut(record.keyCode, record.carbonFlags, title);
+        m_context.registrar->registerShortcut(record);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/GlobalKeybindPreferences.h"
+
 #include <QString>
 
 // The program's one global shortcut registration, as the recorder changes it.
@@ -10,6 +12,6 @@ public:
     // Releases the current registration, if any: the old combination stops at once.
     virtual void clearShortcut() = 0;
     // Registers the combination in place of the current one; presses toggle the editor.
-    virtual void registerShortcut(quint32 keyCode, quint32 carbonMask, const QString &name) = 0;
+    virtual void registerShortcut(const GlobalKeybindPreferences &record) = 0;
     virtual QString shortcutRoute() const = 0;
 };

@@ -76,7 +76,7 @@ void AppDelegate::applicationDidFinishLaunching()
     // The first editor exists before the first showing, built but not loaded.
     m_popover->setContentWidget(MainViewController::makeController(editorContext()).release());
     if (const auto keybinding = m_notepad.loadKeybinding())
-        registerShortcut(keybinding->keyCode, keybinding->carbonFlags, keybinding->description());
+        registerShortcut(*keybinding);
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
 }
 
@@ -110,12 +110,14 @@ void AppDelegate::clearShortcut()
     m_hotKey.reset();
 }
 
-void AppDelegate::registerShortcut(quint32 keyCode, quint32 carbonMask, const QString &name)
+void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record)
 {
     if (!m_hotKeys)
         return;
     // The new registration exists before the old one is released.
-    std::unique_ptr<HotKey> hotKey = m_hotKeys->registerHotKey(keyCode, carbonMask, name);
+    std::unique_ptr<HotKey> hotKey =
+        m_hotKeys->registerHotKey(record.keyCode, record.carbonFlags, record.description(),
+                                  record.characters.value_or(QString()));
     m_hotKey = std::move(hotKey);
     m_hotKey->setKeyDownHandler([this] { shortcutHandler(); });
 }

@@ -58,7 +58,7 @@ public:
     void showEditor();
 
     void clearShortcut() override;
-    void registerShortcut(quint32 keyCode, quint32 carbonMask, const QString &name) override;
+    void registerShortcut(const GlobalKeybindPreferences &record) override;
     QString shortcutRoute() const override;
 
 public slots:

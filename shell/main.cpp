@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     UserDefaults defaults(UserDefaults::defaultPath(bundleId));
     const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
     AppDelegate delegate(defaults, PlatformServices{std::make_unique<TrayStatusItem>(),
-                                                    HotKeyCenter::createForPlatform(),
+                                                    HotKeyCenter::createForPlatform(bundleId),
                                                     std::make_unique<XdgLoginItems>(helper), &bus});
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);
     QObject::connect(&bus, &SessionBus::activateRequested, &delegate, &AppDelegate::showEditor);

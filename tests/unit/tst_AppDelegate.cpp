@@ -494,7 +494,10 @@ void tst_AppDelegate::refusedShortcutIsKeptButNeverFires()
 {
     launch();
     m_hotKeys->m_refuse.append(qMakePair(45u, 0x900u));
-    m_delegate->registerShortcut(45, 0x900, QStringLiteral("⌥⌘K"));
+    GlobalKeybindPreferences record;
+    record.keyCode = 45;
+    record.carbonFlags = 0x900;
+    m_delegate->registerShortcut(record);
     QVERIFY(m_delegate->hotKey());
     QVERIFY(m_delegate->hotKey()->isRefused());
     QVERIFY(!m_hotKeys->press(45, 0x900));
@@ -503,7 +506,10 @@ void tst_AppDelegate::refusedShortcutIsKeptButNeverFires()
 void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
 {
     launch();
-    m_delegate->registerShortcut(45, 0x900, QStringLiteral("old"));
+    GlobalKeybindPreferences old;
+    old.keyCode = 45;
+    old.carbonFlags = 0x900;
+    m_delegate->registerShortcut(old);
     m_delegate->openSettings(nullptr);
     SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
     panel->registerShortcutWithSender(nullptr);

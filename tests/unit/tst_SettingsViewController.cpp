@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -20,9 +21,9 @@ namespace {
 struct FakeRegistrar final : ShortcutRegistrar
 {
     void clearShortcut() override { ++clears; registered.reset(); }
-    void registerShortcut(quint32 keyCode, quint32 mask, const QString &name) override
+    void registerShortcut(const GlobalKeybindPreferences &record) override
     {
-        registered = std::make_tuple(keyCode, mask, name);
+        registered = std::make_tuple(record.keyCode, record.carbonFlags, record.description());
     }
     QString shortcutRoute() const override { return QStringLiteral("route text"); }
 
@@ -178,6 +179,9 @@ void tst_SettingsViewController::emptyStoreLoad()
     QVERIFY(!settings->clearButton()->isEnabled());
     QVERIFY(!settings->isListening());
     QCOMPARE(settings->helperBundleName(), QStringLiteral("org.scrivlet.Scrivlet-Helper"));
+    // Under the shortcut button: which route the shortcut takes here.
+    QCOMPARE(settings->findChild<QLabel *>(QStringLiteral("shortcutRouteLabel"))->text(),
+             QStringLiteral("route text"));
 }
 
 void tst_SettingsViewController::loadSelections_data()

@@ -1,0 +1,256 @@
+#include "platform/PortalHotKeyCenter.h"
+
+#include "platform/HotKey.h"
+#include "platform/Logging.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
+const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
+const QString kRegistry = QStringLiteral("org.freedesktop.host.portal.Registry");
+const QString kShortcutId = QStringLiteral("toggle");
+
+struct Shortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shortcut)
+
+// Hears the Response of one request, once.
+class ResponseReceiver final : public QObject
+{
+    Q_OBJECT
+
+public:
+    ResponseReceiver(std::function<void(uint, const QVariantMap &)> handler, QObject *parent)
+        : QObject(parent)
+        , m_handler(std::move(handler))
+    {
+    }
+
+public slots:
+    void onResponse(uint response, const QVariantMap &results)
+    {
+        if (m_handler) {
+            auto handler = std::move(m_handler);
+            m_handler = nullptr;
+            handler(response, results);
+        }
+        deleteLater();
+    }
+
+private:
+    std::function<void(uint, const QVariantMap &)> m_handler;
+};
+
+PortalHotKeyCenter::PortalHotKeyCenter(QString appId, QDBusConnection bus, QObject *parent)
+    : QObject(parent)
+    , m_appId(std::move(appId))
+    , m_bus(std::move(bus))
+{
+    // By name, before a slot that takes it is connected to a D-Bus signal.
+    qRegisterMetaType<QDBusObjectPath>();
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<QList<Shortcut>>();
+    m_senderPath = m_bus.baseService().mid(1).replace(u'.', u'_');
+}
+
+PortalHotKeyCenter::~PortalHotKeyCenter()
+{
+    for (const QString &session : std::as_const(m_sessions)) {
+        if (!session.isEmpty())
+            closeSession(session);
+    }
+}
+
+QString PortalHotKeyCenter::routeDescription() const
+{
+    if (m_failed || !m_bus.isConnected())
+        return QStringLiteral("This desktop offers no global shortcuts to programs: bind "
+                              "“scrivlet --toggle” in your desktop's keyboard settings instead.");
+    return QStringLiteral("The shortcut goes through the desktop portal; your desktop may ask "
+                          "you to confirm it, and its settings can change it.");
+}
+
+QString PortalHotKeyCenter::trigger(quint32 carbonMask, const QString &keyName)
+{
+    QStringList parts;
+    if (carbonMask & cmdKey)
+        parts << QStringLiteral("CTRL");
+    if (carbonMask & optionKey)
+        parts << QStringLiteral("ALT");
+    if (carbonMask & shiftKey)
+        parts << QStringLiteral("SHIFT");
+    if (carbonMask & controlKey)
+        parts << QStringLiteral("LOGO");
+    // xkb keysym names for the keys whose recorded name differs.
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Space"), QStringLiteral("space")},
+        {QStringLiteral("Esc"), QStringLiteral("Escape")},
+        {QStringLiteral("Ins"), QStringLiteral("Insert")},
+        {QStringLiteral("Del"), QStringLiteral("Delete")},
+        {QStringLiteral("PgUp"), QStringLiteral("Prior")},
+        {QStringLiteral("PgDown"), QStringLiteral("Next")},
+        {QStringLiteral("Backspace"), QStringLiteral("BackSpace")},
+    };
+    parts << names.value(keyName, keyName);
+    return parts.join(u'+');
+}
+
+void PortalHotKeyCenter::request(const QString &method, const QVariantList &arguments,
+                                 const QString &token, ResponseHandler handler)
+{
+    // Listen on the request path before asking, so that no Response is missed.
+    const QString path = kPath + QStringLiteral("/request/") + m_senderPath + u'/' + token;
+    auto *receiver = new ResponseReceiver(std::move(handler), this);
+    m_bus.connect(kService, path, kRequest, QStringLiteral("Response"), receiver,
+                  SLOT(onResponse(uint, QVariantMap)));
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kShortcuts, method);
+    message.setArguments(arguments);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, path, method, receiver](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> reply = *call;
+                if (reply.isError()) {
+                    receiver->deleteLater();
+                    fail(method + QStringLiteral(": ") + reply.error().message());
+                    return;
+                }
+                m_portalOwner = reply.reply().service();
+                if (reply.value().path() != path) {
+                    // An older portal chose its own request path.
+                    m_bus.connect(kService, reply.value().path(), kRequest,
+                                  QStringLiteral("Response"), receiver,
+                                  SLOT(onResponse(uint, QVariantMap)));
+                }
+            });
+}
+
+void PortalHotKeyCenter::onActivated(const QDBusObjectPath &session, const QString &shortcutId,
+                                     qulonglong timestamp, const QVariantMap &options)
+{
+    Q_UNUSED(timestamp)
+    Q_UNUSED(options)
+    // Anyone on the bus can send a signal: only the portal that made our session counts.
+    if (!calledFromDBus() || message().service() != m_portalOwner)
+        return;
+    if (shortcutId != kShortcutId || session.path().isEmpty())
+        return;
+    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
+        if (it.value() == session.path()) {
+            fire(*it.key());
+            return;
+        }
+    }
+}
+
+bool PortalHotKeyCenter::grab(HotKey &hotKey)
+{
+    if (m_failed || !m_bus.isConnected()) {
+        fail(QStringLiteral("no session bus"));
+        return true; // not refused by anyone; it cannot fire here
+    }
+    m_sessions.insert(&hotKey, QString());
+    if (!m_registered) {
+        m_registered = true;
+        // Any sender here; onActivated takes only the portal's own.
+        if (!m_bus.connect(QString(), kPath, kShortcuts, QStringLiteral("Activated"), this,
+                           SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap))))
+            fail(QStringLiteral("cannot listen for its Activated signal"));
+        // Portals check which app asks through this registry where it exists; errors are fine.
+        QDBusMessage registration =
+            QDBusMessage::createMethodCall(kService, kPath, kRegistry, QStringLiteral("Register"));
+        registration.setArguments({m_appId, QVariantMap()});
+        m_bus.asyncCall(registration);
+    }
+    const QString token = QStringLiteral("scrivlet%1").arg(++m_nextToken);
+    const QVariantMap options{{QStringLiteral("handle_token"), token},
+                              {QStringLiteral("session_handle_token"), token}};
+    HotKey *target = &hotKey;
+    request(QStringLiteral("CreateSession"), {options}, token,
+            [this, target](uint response, const QVariantMap &results) {
+                const QString session = results.value(QStringLiteral("session_handle")).toString();
+                if (response != 0 || session.isEmpty()) {
+                    fail(QStringLiteral("the desktop refused a shortcut session"));
+                    return;
+                }
+                if (!m_sessions.contains(target)) {
+                    closeSession(session); // released meanwhile
+                    return;
+                }
+                m_sessions[target] = session;
+                bind(*target, session);
+            });
+    return true;
+}
+
+void PortalHotKeyCenter::bind(HotKey &hotKey, const QString &session)
+{
+    const QString token = QStringLiteral("scrivlet%1").arg(++m_nextToken);
+    const QList<Shortcut> shortcuts{
+        {kShortcutId,
+         {{QStringLiteral("description"), QStringLiteral("Show or hide the Scrivlet note")},
+          {QStringLiteral("preferred_trigger"), trigger(hotKey.carbonMask(), hotKey.keyName())}}}};
+    request(QStringLiteral("BindShortcuts"),
+            {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts),
+             QString(), QVariantMap{{QStringLiteral("handle_token"), token}}},
+            token, [this](uint response, const QVariantMap &) {
+                if (response != 0)
+                    fail(QStringLiteral("the desktop did not bind the shortcut"));
+            });
+}
+
+void PortalHotKeyCenter::ungrab(HotKey &hotKey)
+{
+    const QString session = m_sessions.take(&hotKey);
+    if (!session.isEmpty())
+        closeSession(session);
+}
+
+void PortalHotKeyCenter::closeSession(const QString &session)
+{
+    m_bus.asyncCall(QDBusMessage::createMethodCall(kService, session, kSession,
+                                                   QStringLiteral("Close")));
+}
+
+void PortalHotKeyCenter::fail(const QString &why)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    qCWarning(lcHotKey).noquote()
+        << "The desktop portal offers no global shortcut (" + why + ");"
+        << "bind \"scrivlet --toggle\" in the desktop's keyboard settings instead.";
+}
+
+#include "PortalHotKeyCenter.moc"

@@ -1,0 +1,154 @@
+#include "FakeHotKeyCenter.h"
+#include "FakePortal.h"
+#include "FakeStatusItem.h"
+#include "TestSupport.h"
+
+#include "platform/HotKey.h"
+#include "platform/Popover.h"
+#include "platform/PortalHotKeyCenter.h"
+#include "shell/AppDelegate.h"
+
+#include <QTest>
+
+// Runs on a private session bus (dbus-run-session): the portal is a fake.
+class tst_PortalHotKeyCenter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void trigger_data();
+    void trigger();
+    void bindsOneSessionAndFiresOnActivated();
+    void newRecordingRebinds();
+    void absentPortalFallsBack();
+    void errorReplyFallsBack_data();
+    void errorReplyFallsBack();
+    void activatedTogglesTheEditor();
+};
+
+void tst_PortalHotKeyCenter::initTestCase()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        QSKIP("needs a session bus: run under dbus-run-session");
+}
+
+void tst_PortalHotKeyCenter::trigger_data()
+{
+    QTest::addColumn<quint32>("mask");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("Ctrl+Alt+K") << 0x900u << "k" << "CTRL+ALT+k";
+    QTest::newRow("Ctrl+Shift+F5") << 0x300u << "F5" << "CTRL+SHIFT+F5";
+    QTest::newRow("Super+Space") << 0x1000u << "Space" << "LOGO+space";
+    QTest::newRow("Escape alone") << 0x0u << "Esc" << "Escape";
+}
+
+void tst_PortalHotKeyCenter::trigger()
+{
+    QFETCH(quint32, mask);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    QCOMPARE(PortalHotKeyCenter::trigger(mask, key), expected);
+}
+
+void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated()
+{
+    FakePortal portal(QStringLiteral("portal-a"));
+    QVERIFY(portal.isOwned());
+    PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
+    int fired = 0;
+    auto hotKey = center.registerHotKey(45, 0x900, QStringLiteral("⌥⌘K"), QStringLiteral("k"));
+    hotKey->setKeyDownHandler([&] { ++fired; });
+    QTRY_COMPARE(portal.triggers, QStringList{QStringLiteral("CTRL+ALT+k")});
+    QCOMPARE(portal.sessions.size(), 1);
+    QCOMPARE(portal.registeredAppId, QStringLiteral("org.scrivlet.Scrivlet"));
+    QCOMPARE(portal.calls.mid(0, 3), (QStringList{QStringLiteral("Register"),
+                                                  QStringLiteral("CreateSession"),
+                                                  QStringLiteral("BindShortcuts")}));
+    QCOMPARE(portal.shortcutIds, QStringList{QStringLiteral("toggle")});
+
+    portal.activate(portal.sessions[0], QStringLiteral("another"));
+    portal.activate(portal.sessions[0] + QStringLiteral("x"));
+    portal.activate(portal.sessions[0]);
+    QTRY_COMPARE(fired, 1);
+    QTest::qWait(50);
+    QCOMPARE(fired, 1);
+    QVERIFY(!center.hasFailed());
+    QVERIFY(center.routeDescription().contains(QStringLiteral("portal")));
+}
+
+void tst_PortalHotKeyCenter::newRecordingRebinds()
+{
+    FakePortal portal(QStringLiteral("portal-b"));
+    PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
+    auto first = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    QTRY_COMPARE(portal.triggers.size(), 1);
+    int fired = 0;
+    auto second = center.registerHotKey(44, 0x300, QString(), QStringLiteral("j"));
+    second->setKeyDownHandler([&] { ++fired; });
+    first.reset(); // released after the new one exists, as the recorder does
+    QTRY_COMPARE(portal.triggers, (QStringList{QStringLiteral("CTRL+ALT+k"),
+                                               QStringLiteral("CTRL+SHIFT+j")}));
+    QTRY_COMPARE(portal.closedSessions, QStringList{portal.sessions[0]});
+    QCOMPARE(portal.sessions.size(), 2);
+    portal.activate(portal.sessions[0]);
+    portal.activate(portal.sessions[1]);
+    QTRY_COMPARE(fired, 1);
+}
+
+void tst_PortalHotKeyCenter::absentPortalFallsBack()
+{
+    PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("scrivlet --toggle")));
+    auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    QTRY_VERIFY(center.hasFailed());
+    QVERIFY(!hotKey->isRefused());
+    QVERIFY(center.routeDescription().contains(QStringLiteral("scrivlet --toggle")));
+}
+
+void tst_PortalHotKeyCenter::errorReplyFallsBack_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("error reply") << int(FakePortal::Mode::ErrorReply);
+    QTest::newRow("request refused") << int(FakePortal::Mode::Refuse);
+}
+
+void tst_PortalHotKeyCenter::errorReplyFallsBack()
+{
+    QFETCH(int, mode);
+    FakePortal portal(QStringLiteral("portal-c%1").arg(mode));
+    portal.mode = FakePortal::Mode(mode);
+    PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("scrivlet --toggle")));
+    auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    QTRY_VERIFY(center.hasFailed());
+    QVERIFY(portal.triggers.isEmpty());
+}
+
+void tst_PortalHotKeyCenter::activatedTogglesTheEditor()
+{
+    FakePortal portal(QStringLiteral("portal-d"));
+    TempStore store;
+    GlobalKeybindPreferences keybinding;
+    keybinding.command = true;
+    keybinding.carbonFlags = 0x100;
+    keybinding.characters = QStringLiteral("k");
+    keybinding.keyCode = 45;
+    store.notepad->saveKeybinding(keybinding);
+    auto *statusItem = new FakeStatusItem;
+    AppDelegate delegate(*store.defaults,
+                         PlatformServices{std::unique_ptr<StatusItem>(statusItem),
+                                          std::make_unique<PortalHotKeyCenter>(
+                                              QStringLiteral("org.scrivlet.Scrivlet")),
+                                          nullptr, nullptr});
+    delegate.applicationDidFinishLaunching();
+    QTRY_COMPARE(portal.triggers, QStringList{QStringLiteral("CTRL+k")});
+    portal.activate(portal.sessions[0]);
+    QTRY_VERIFY(delegate.popover()->isShown());
+    portal.activate(portal.sessions[0]);
+    QTRY_VERIFY(!delegate.popover()->isShown());
+}
+
+QTEST_MAIN(tst_PortalHotKeyCenter)
+#include "tst_PortalHotKeyCenter.moc"
