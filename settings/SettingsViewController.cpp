@@ -28,6 +28,12 @@ struct PresetSize
 constexpr PresetSize kPresets[] = {{300, 200}, {400, 300}, {600, 400}};
 constexpr int kCustomItem = 3;
 
+// A recorded "&" is a character, not a mnemonic marker.
+QString buttonTitle(QString description)
+{
+    return description.replace(u'&', QStringLiteral("&&"));
+}
+
 void warnIfFailed(bool stored, const char *what)
 {
     if (!stored)
@@ -156,7 +162,7 @@ void SettingsViewController::viewDidLoad()
         m_ui->fiveNotesOption->setChecked(true);
 
     if (const auto keybinding = notepad.loadKeybinding()) {
-        m_ui->shortcutButton->setText(keybinding->description());
+        m_ui->shortcutButton->setText(buttonTitle(keybinding->description()));
         m_ui->clearButton->setEnabled(true);
     }
     if (m_context.registrar)
@@ -203,7 +209,7 @@ bool SettingsViewController::keyDown(const QKeyEvent &event)
         return true;
     m_context.notepad->saveKeybinding(record);
     const QString title = record.description();
-    m_ui->shortcutButton->setText(title);
+    m_ui->shortcutButton->setText(buttonTitle(title));
     m_ui->clearButton->setEnabled(true);
     if (m_context.registrar)
         m_context.registrar->registerShortcut(record);

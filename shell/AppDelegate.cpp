@@ -18,6 +18,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QTimer>
+
+namespace {
+constexpr int kSpareEditorDelayMs = 300;
+} // namespace
 
 AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent)
     : QObject(parent)
@@ -56,7 +61,26 @@ AppDelegate::~AppDelegate()
         delete window.data();
     m_controller.reset();
     m_popover.reset();
+    m_spareEditor.reset();
     m_hotKey.reset();
+}
+
+std::unique_ptr<MainViewController> AppDelegate::takeFreshEditor()
+{
+    std::unique_ptr<MainViewController> editor = std::move(m_spareEditor);
+    if (!editor)
+        editor = MainViewController::makeController(editorContext());
+    prepareSpareEditor();
+    return editor;
+}
+
+void AppDelegate::prepareSpareEditor()
+{
+    // Once the showing has drawn; a single shot, nothing polls.
+    QTimer::singleShot(kSpareEditorDelayMs, this, [this] {
+        if (!m_spareEditor)
+            m_spareEditor = MainViewController::makeController(editorContext());
+    });
 }
 
 EditorContext AppDelegate::editorContext()
@@ -195,7 +219,10 @@ void AppDelegate::showPopover()
     const QSize size(int(m_notepad.popupWidth()), int(m_notepad.popupHeight()));
     if (!m_statusItem->hasButton())
         return;
-    m_popover->setContentWidget(MainViewController::makeController(editorContext()).release());
+    // The launch editor, never shown, is as fresh as any; after that a spare.
+    MainViewController *current = popoverEditor();
+    if (!current || current->isViewLoaded())
+        m_popover->setContentWidget(takeFreshEditor().release());
     m_popover->setContentSize(size);
     m_popover->setBehavior(m_notepad.isFixedPopup() ? Popover::Behavior::ApplicationDefined
                                                     : Popover::Behavior::Transient);
@@ -205,7 +232,7 @@ void AppDelegate::showPopover()
 void AppDelegate::openEditorWindow()
 {
     m_popover->performClose(this);
-    auto editor = MainViewController::makeController(editorContext());
+    auto editor = takeFreshEditor();
     editor->setIsWindow(true);
     closeController();
     m_controller = std::make_unique<EditorWindow>(std::move(editor), m_defaults);

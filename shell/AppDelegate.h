@@ -74,6 +74,9 @@ private:
     void openEditorWindow();
     void closeController();
     MainViewController *popoverEditor() const;
+    // A fresh editor for the next showing: built ahead, so a click only loads it.
+    std::unique_ptr<MainViewController> takeFreshEditor();
+    void prepareSpareEditor();
 
     UserDefaults &m_defaults;
     Notepad m_notepad;
@@ -88,6 +91,7 @@ private:
     QPointer<QAction> m_windowedModeSwitch;
     std::unique_ptr<Popover> m_popover;
     std::unique_ptr<EditorWindow> m_controller;
+    std::unique_ptr<MainViewController> m_spareEditor;
     // Settings windows delete themselves when closed; the newest is held here,
     // and all that are still open go with the delegate.
     QPointer<SettingsWindowController> m_settingsWindowController;

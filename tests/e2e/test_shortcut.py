@@ -88,7 +88,7 @@ class ShortcutTest(unittest.TestCase):
         wait_for(app.menu, what="the context menu")
         self.desktop.key("Down", "Return")
         wait_for(lambda: self.active_name() == "Scrivlet Settings", what="the settings")
-        self.desktop.key("alt+g", "Tab", "space")
+        self.desktop.key("alt+c")  # &Clear
         wait_for(lambda: "keybinding" not in app.store(), what="the shortcut to be cleared")
         self.desktop.key("alt+F4")
         self.focus_terminal()

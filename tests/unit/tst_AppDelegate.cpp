@@ -123,13 +123,17 @@ void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
 void tst_AppDelegate::popoverModeToggle()
 {
     launch();
-    MainViewController *launchEditor = popoverEditor();
+    QVERIFY(!popoverEditor()->isViewLoaded());
     leftClick();
     QVERIFY(m_delegate->popover()->isShown());
-    QVERIFY(popoverEditor() != launchEditor); // every showing builds a fresh editor
-    QVERIFY(popoverEditor()->isViewLoaded());
+    MainViewController *first = popoverEditor();
+    QVERIFY(first->isViewLoaded());
     leftClick();
     QVERIFY(!m_delegate->popover()->isShown());
+    QTest::qWait(350); // the spare editor for the next showing is built meanwhile
+    leftClick();
+    QVERIFY(popoverEditor() != first); // every showing has a fresh editor
+    QVERIFY(popoverEditor()->isViewLoaded());
 }
 
 void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour_data()
