@@ -14,7 +14,22 @@
 
 #include <QFontDatabase>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
+
+constexpr qsizetype kBigNote = 512 * 1024;
+
+// A big note passes through large temporary buffers (UTF-8 from the store,
+// UTF-16 for the editor); glibc keeps freed heap mapped unless asked.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 bool isNamedFont(const QString &family)
 {
@@ -136,7 +151,12 @@ bool MainViewController::saveText()
 void MainViewController::showCurrentNote()
 {
     Notepad &notepad = *m_context.notepad;
-    m_ui->noteView->setPlainText(notepad.noteText(m_currentNote));
+    {
+        const QString text = notepad.noteText(m_currentNote);
+        m_ui->noteView->setPlainText(text);
+        if (text.size() > kBigNote)
+            releaseFreedMemory();
+    }
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
     if (notepad.usesFiveNotes()) {
         m_ui->note0Btn->show();

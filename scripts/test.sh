@@ -20,3 +20,6 @@ cmake --build build/asan -j "$jobs"
 (cd build/asan && ctest --output-on-failure -j "$jobs" -L unit)
 
 scripts/fuzz.sh 20
+
+# The benchmark in its quick mode, so that it cannot rot; it asserts nothing about time.
+python3 bench/run.py --quick --build-dir build/test

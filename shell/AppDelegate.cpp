@@ -22,6 +22,7 @@
 
 namespace {
 constexpr int kSpareEditorDelayMs = 300;
+constexpr int kWarmUpDelayMs = 500;
 } // namespace
 
 AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent)
@@ -102,6 +103,13 @@ void AppDelegate::applicationDidFinishLaunching()
     if (const auto keybinding = m_notepad.loadKeybinding())
         registerShortcut(*keybinding);
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+    // Once the icon is up: make the popover's window and lay out the first
+    // editor now, so that the first click only reads the note.
+    QTimer::singleShot(kWarmUpDelayMs, this, [this] {
+        (void)m_popover->winId();
+        if (MainViewController *editor = popoverEditor())
+            editor->ensurePolished();
+    });
 }
 
 void AppDelegate::shortcutHandler()
@@ -278,4 +286,11 @@ void AppDelegate::toggleWindowModeWithSender(QObject *sender)
     if (!m_defaults.setBool(Keys::windowed, !m_notepad.isWindowed()))
         qCWarning(lcShell) << "could not store windowed mode";
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+    // Once the icon is up: make the popover's window and lay out the first
+    // editor now, so that the first click only reads the note.
+    QTimer::singleShot(kWarmUpDelayMs, this, [this] {
+        (void)m_popover->winId();
+        if (MainViewController *editor = popoverEditor())
+            editor->ensurePolished();
+    });
 }

@@ -1,0 +1,152 @@
+// In-process figures: the store's write latency against a raw SQLite write
+// with the same durability, and the editor's note switch and big-note load
+// against a bare QPlainTextEdit doing the same work. Prints one JSON object.
+#include "editor/EditorContext.h"
+#include "editor/LiveScrollCenter.h"
+#include "editor/MainViewController.h"
+#include "editor/NoteView.h"
+#include "platform/Popover.h"
+#include "platform/UserDefaults.h"
+#include "store/Notepad.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Note text of about bytes, in lines of 80 characters as people write.
+QString noteOf(qsizetype bytes, char16_t fill)
+{
+    QString line(79, QChar(fill));
+    line += u'\n';
+    return line.repeated(std::max<qsizetype>(1, bytes / 80));
+}
+
+double medianMs(int runs, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// The same bytes, schema and durability as the store, without any of it.
+struct RawStore
+{
+    explicit RawStore(const QString &path)
+    {
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT "
+                     "NULL, value);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults VALUES(?1, 'text', ?2)", -1,
+                           &insert, nullptr);
+    }
+    ~RawStore()
+    {
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+    }
+    void write(const char *key, const QByteArray &utf8)
+    {
+        sqlite3_bind_text(insert, 1, key, -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *insert = nullptr;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    QTemporaryDir dir;
+    QJsonObject out;
+
+    UserDefaults defaults(dir.filePath(QStringLiteral("store/defaults.sqlite")));
+    RawStore raw(dir.filePath(QStringLiteral("raw.sqlite")));
+    for (const auto &[name, size] : {std::pair{"1KB", 1024}, std::pair{"5MB", 5 * 1024 * 1024}}) {
+        const QString text = noteOf(size, u'n');
+        const QByteArray utf8 = text.toUtf8();
+        out[QStringLiteral("store_write_%1").arg(QLatin1String(name))] =
+            medianMs(runs, [&] { (void)defaults.setString("note", text); });
+        out[QStringLiteral("raw_write_%1").arg(QLatin1String(name))] =
+            medianMs(runs, [&] { raw.write("note", text.toUtf8()); });
+    }
+
+    // Note switch with two 5 MB notes: Ctrl+2 then Ctrl+1 (store, load, store, load).
+    Notepad notepad(defaults);
+    const QString five = noteOf(5 * 1024 * 1024, u'a');
+    const QString fiveB = noteOf(5 * 1024 * 1024, u'b');
+    (void)notepad.saveNoteText(1, five);
+    (void)notepad.saveNoteText(2, fiveB);
+    (void)defaults.setInteger("current-note", 1);
+    LiveScrollCenter center;
+    Popover popover;
+    auto *editor = new MainViewController(EditorContext{&notepad, &popover, nullptr, nullptr, &center});
+    popover.setContentWidget(editor);
+    popover.setContentSize(QSize(400, 300));
+    popover.show();
+    app.processEvents();
+    out[QStringLiteral("editor_switch_5MB")] = medianMs(runs, [&] {
+        editor->switchToNote2WithSender(nullptr);
+        editor->switchToNote1WithSender(nullptr);
+        app.processEvents();
+    });
+    QPlainTextEdit bare;
+    bare.resize(400, 300);
+    bare.show();
+    bare.setPlainText(five);
+    QString notes[2] = {five, fiveB};
+    out[QStringLiteral("bare_switch_5MB")] = medianMs(runs, [&] {
+        for (int target : {1, 0}) {
+            raw.write(target ? "note" : "note-2", bare.toPlainText().toUtf8());
+            bare.setPlainText(notes[target]);
+        }
+        app.processEvents();
+    });
+    popover.hide();
+
+    // Loading a 20 MB note into a fresh editor against a bare QPlainTextEdit.
+    const QString twenty = noteOf(20 * 1024 * 1024, u'z');
+    (void)notepad.saveNoteText(1, twenty);
+    out[QStringLiteral("editor_load_20MB")] = medianMs(std::min(runs, 3), [&] {
+        auto *fresh = new MainViewController(EditorContext{&notepad, &popover, nullptr, nullptr, &center});
+        popover.setContentWidget(fresh);
+        popover.show();
+        app.processEvents();
+        popover.hide();
+    });
+    out[QStringLiteral("bare_load_20MB")] = medianMs(std::min(runs, 3), [&] {
+        QPlainTextEdit view;
+        view.resize(400, 300);
+        view.setPlainText(QString::fromUtf8(twenty.toUtf8()));
+        view.show();
+        app.processEvents();
+    });
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}

@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""Scrivlet against the floor (and peers, where installed), in one run.
+
+    bench/run.py [--quick] [--build-dir DIR] [--runs N] [--idle SECONDS]
+
+Builds in Release (unless --build-dir names a built tree), then on its own X
+server + openbox + trayer + session bus, with fresh HOME/XDG folders for every
+start, measures each subject --runs times (7; 1 with --quick) and writes
+bench/results.md and bench/results.png. It asserts nothing about time.
+"""
+import argparse
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from harness import Desktop, seed_store, wait_for  # noqa: E402
+
+TICK_MS = 1000.0 / os.sysconf("SC_CLK_TCK")
+KEYCODES = {"ctrl": 37, "alt": 64, "k": 45}
+PEERS = {"copyq": ["copyq"], "xpad": ["xpad"], "gnote": ["gnote"]}
+
+
+def cpu_ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def wakeups(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    total += int(line.split()[1])
+    return total
+
+
+def memory_mb(pid):
+    values = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            key, _, rest = line.partition(":")
+            if key in ("Rss", "Pss"):
+                values[key] = int(rest.split()[0]) / 1024.0
+    return values.get("Rss", 0.0), values.get("Pss", 0.0)
+
+
+def wait_idle(pid, settle_ms=300, timeout=10.0):
+    """Milliseconds from now until the process stops using CPU (tick resolution)."""
+    start = time.monotonic()
+    last, last_change = cpu_ticks(pid), time.monotonic()
+    while time.monotonic() - start < timeout:
+        time.sleep(0.01)
+        ticks = cpu_ticks(pid)
+        if ticks != last:
+            last, last_change = ticks, time.monotonic()
+        elif (time.monotonic() - last_change) * 1000 >= settle_ms:
+            break
+    return (last_change - start) * 1000
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.build = args.build_dir
+        self.xwait = os.path.join(self.build, "bench", "xwait")
+        self.results = {}  # subject → metric → [values]
+
+    def record(self, subject, metric, value):
+        if value is None or value < 0:
+            return
+        self.results.setdefault(subject, {}).setdefault(metric, []).append(value)
+
+    def fresh_env(self, desktop):
+        home = tempfile.mkdtemp(prefix="home-", dir=desktop.root)
+        env = dict(desktop.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_DATA_HOME=os.path.join(home, ".local/share"),
+                   XDG_STATE_HOME=os.path.join(home, ".local/state"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"))
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
+            os.makedirs(env[key], exist_ok=True)
+        return env
+
+    def tray_window(self, desktop):
+        def find():
+            for window in desktop.windows(cls="trayer", visible=False):
+                out = desktop.x(["xwininfo", "-id", str(window)], check=False)
+                if '"panel"' in out:
+                    return window
+            return None
+        return wait_for(find, what="the trayer panel")
+
+    def start(self, desktop, subject, argv, env):
+        out = subprocess.run([self.xwait, "dock", str(self.tray_window(desktop)), "--", *argv],
+                             env=env, capture_output=True, text=True, timeout=30).stdout.split()
+        dock_ms, pid = float(out[0]), int(out[1])
+        self.record(subject, "exec → icon docked (ms)", dock_ms)
+        return pid
+
+    def measure_start(self, desktop, subject, argv, env, hotkey=False, big_note=False):
+        started = time.monotonic()
+        pid = self.start(desktop, subject, argv, env)
+        if big_note:
+            # Only the showing of a big note is of interest here.
+            self.results[subject]["exec → icon docked (ms)"].pop()
+            time.sleep(1.0)
+        else:
+            self.record(subject, "exec → idle (ms)",
+                        (time.monotonic() - started) * 1000 + wait_idle(pid))
+            time.sleep(max(0.0, 3.0 - (time.monotonic() - started)))
+            rss, pss = memory_mb(pid)
+            self.record(subject, "RSS 3 s after start, idle (MB)", rss)
+            self.record(subject, "PSS 3 s after start, idle (MB)", pss)
+            ticks, wake = cpu_ticks(pid), wakeups(pid)
+            time.sleep(self.args.idle)
+            self.record(subject, f"CPU ticks over {self.args.idle:g} s idle",
+                        cpu_ticks(pid) - ticks)
+            self.record(subject, f"wakeups over {self.args.idle:g} s idle", wakeups(pid) - wake)
+
+        icon = desktop.tray_icons()[-1]
+        x, y = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
+        click = subprocess.run([self.xwait, "click", str(x), str(y)], env=env,
+                               capture_output=True, text=True, timeout=30).stdout
+        self.record(subject, "click → popover mapped" + (", 5 MB note" if big_note else "") +
+                    " (ms)", float(click))
+        time.sleep(1.0)
+        rss, pss = memory_mb(pid)
+        label = "with a 5 MB note open" if big_note else "with the popover open"
+        self.record(subject, f"RSS {label} (MB)", rss)
+        self.record(subject, f"PSS {label} (MB)", pss)
+        desktop.key("Escape")
+        desktop.click(300, 700)
+        time.sleep(0.5)
+        if hotkey:
+            keys = [str(KEYCODES["k"]), str(KEYCODES["ctrl"]), str(KEYCODES["alt"])]
+            press = subprocess.run([self.xwait, "key", *keys], env=env, capture_output=True,
+                                   text=True, timeout=30).stdout
+            self.record(subject, "hot-key → popover mapped (ms)", float(press))
+            desktop.key("Escape")
+        os.kill(pid, 15)
+        time.sleep(0.3)
+
+    def run_x(self):
+        desktop = Desktop()
+        try:
+            scrivlet = os.path.join(self.build, "scrivlet")
+            floor = os.path.join(self.build, "bench", "scrivlet-floor")
+            keybinding = json.dumps({"function": False, "control": False, "command": True,
+                                     "shift": False, "option": True, "capsLock": False,
+                                     "carbonFlags": 0x900, "characters": "k",
+                                     "keyCode": KEYCODES["k"]}, separators=(",", ":")).encode()
+            big = ("x" * 79 + "\n") * (5 * 1024 * 1024 // 80)
+            for run in range(self.args.runs):
+                for big_note in (False, True):
+                    env = self.fresh_env(desktop)
+                    if big_note:
+                        env["FLOOR_TEXT_BYTES"] = str(5 * 1024 * 1024)
+                    self.measure_start(desktop, "floor", [floor], env, big_note=big_note)
+                    env = self.fresh_env(desktop)
+                    rows = {"keybinding": ("data", keybinding)}
+                    if big_note:
+                        rows["note"] = ("text", big)
+                    seed_store(type("D", (), {"env": env})(), rows)
+                    self.measure_start(desktop, "scrivlet", [scrivlet], env, hotkey=not big_note,
+                                       big_note=big_note)
+                if not self.args.quick:
+                    for name, argv in PEERS.items():
+                        if shutil.which(argv[0]):
+                            self.measure_start(desktop, name, argv, self.fresh_env(desktop))
+        finally:
+            desktop.stop()
+
+    def run_core(self):
+        runs = 1 if self.args.quick else 7
+        out = subprocess.run([os.path.join(self.build, "bench", "corebench"), str(runs)],
+                             capture_output=True, text=True, timeout=900).stdout
+        figures = json.loads(out.strip().splitlines()[-1])
+        pairs = [("store write, 1 KB (ms)", "store_write_1KB", "raw_write_1KB"),
+                 ("store write, 5 MB (ms)", "store_write_5MB", "raw_write_5MB"),
+                 ("note switch, two 5 MB notes (ms)", "editor_switch_5MB", "bare_switch_5MB"),
+                 ("load a 20 MB note (ms)", "editor_load_20MB", "bare_load_20MB")]
+        for label, ours, floor in pairs:
+            self.record("scrivlet", label, figures[ours])
+            self.record("floor", label, figures[floor])
+
+    def report(self):
+        subjects = ["floor", "scrivlet"] + [p for p in PEERS if p in self.results]
+        metrics = []
+        for subject in subjects:
+            for metric in self.results.get(subject, {}):
+                if metric not in metrics:
+                    metrics.append(metric)
+        fmt = lambda v: f"{v:.1f}" if isinstance(v, float) else str(v)  # noqa: E731
+        lines = ["| figure | " + " | ".join(f"{s} min / median / max" for s in subjects) +
+                 " | scrivlet ÷ floor (median) |",
+                 "|---|" + "---|" * (len(subjects) + 1)]
+        ratios = []
+        for metric in metrics:
+            cells = []
+            for subject in subjects:
+                values = self.results.get(subject, {}).get(metric)
+                cells.append("—" if not values else
+                             f"{fmt(min(values))} / {fmt(statistics.median(values))} / "
+                             f"{fmt(max(values))}")
+            floor = self.results.get("floor", {}).get(metric)
+            ours = self.results.get("scrivlet", {}).get(metric)
+            ratio = "—"
+            if floor and ours and statistics.median(floor) > 0:
+                value = statistics.median(ours) / statistics.median(floor)
+                ratio = f"{value:.2f}"
+                ratios.append((metric, value))
+            lines.append(f"| {metric} | " + " | ".join(cells) + f" | {ratio} |")
+        missing = [p for p in PEERS if p not in self.results]
+        notes = [f"Runs per subject: {self.args.runs}. Machine: {os.cpu_count()} cores.",
+                 "Peers not installed, skipped: " + (", ".join(missing) or "none") + "."]
+        text = "\n".join(lines + [""] + notes) + "\n"
+        print(text)
+        if not self.args.quick:
+            with open(os.path.join(HERE, "results.md"), "w") as f:
+                f.write("# Benchmark results\n\nWritten by `bench/run.py`.\n\n" + text)
+            self.chart(ratios, os.path.join(HERE, "results.png"))
+
+    @staticmethod
+    def chart(ratios, path):
+        width, bar, gap, left = 900, 26, 10, 330
+        height = 60 + len(ratios) * (bar + gap)
+        scale = (width - left - 60) / max(2.0, max((r for _, r in ratios), default=1.0))
+        draw = ["-fill", "black", "-pointsize", "15", "-annotate", "+10+28",
+                "Scrivlet ÷ floor (median; 1.0 = the floor, lower is better)"]
+        x1 = left + scale
+        draw += ["-stroke", "gray60", "-draw", f"line {x1:.0f},40 {x1:.0f},{height - 10}",
+                 "-stroke", "none"]
+        for i, (metric, ratio) in enumerate(ratios):
+            y = 45 + i * (bar + gap)
+            color = "#4a90d9" if ratio <= 1.2 else "#e0a030"
+            draw += ["-fill", "black", "-pointsize", "13", "-annotate", f"+10+{y + 18}", metric,
+                     "-fill", color, "-draw",
+                     f"rectangle {left},{y} {left + max(2, ratio * scale):.0f},{y + bar}",
+                     "-fill", "black", "-annotate",
+                     f"+{left + max(2, ratio * scale) + 6:.0f}+{y + 18}", f"{ratio:.2f}"]
+        subprocess.run(["convert", "-size", f"{width}x{height}", "xc:white", *draw, path],
+                       check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--quick", action="store_true", help="1 run, short idle window, no peers")
+    parser.add_argument("--build-dir", help="a built tree to use instead of a Release build")
+    parser.add_argument("--runs", type=int)
+    parser.add_argument("--idle", type=float)
+    args = parser.parse_args()
+    args.runs = args.runs or (1 if args.quick else 7)
+    args.idle = args.idle or (2.0 if args.quick else 30.0)
+    if not args.build_dir:
+        args.build_dir = os.path.join(ROOT, "build", "bench")
+        subprocess.run(["cmake", "-S", ROOT, "-B", args.build_dir, "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=Release", "-DSCRIVLET_TESTS=OFF"], check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(["cmake", "--build", args.build_dir], check=True)
+    args.build_dir = os.path.abspath(args.build_dir)
+    bench = Bench(args)
+    bench.run_x()
+    bench.run_core()
+    bench.report()
+
+
+if __name__ == "__main__":
+    main()
