@@ -7,16 +7,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#include <vector>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr char kSelectSql[] = "SELECT kind, value FROM defaults WHERE key = ?1";
+constexpr char kUpsertSql[] = "INSERT OR REPLACE INTO defaults(key, kind, value) VALUES(?1, ?2, ?3)";
+constexpr char kDeleteSql[] = "DELETE FROM defaults WHERE key = ?1";
+
+bool tableExists(sqlite3 *db)
+{
+    sqlite3_stmt *query = nullptr;
+    bool exists = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'defaults'",
+                           -1, &query, nullptr) == SQLITE_OK)
+        exists = sqlite3_step(query) == SQLITE_ROW;
+    sqlite3_finalize(query);
+    return exists;
+}
 
 const char *kindName(UserDefaults::Kind kind)
 {
@@ -69,6 +86,80 @@ void prepareLocation(const QString &path)
     ::chmod(file.constData(), 0600);
 }
 
+struct SalvagedRow
+{
+    QByteArray key;
+    QByteArray kind;
+    int type = SQLITE_NULL;
+    QByteArray bytes;
+    qint64 integer = 0;
+    double real = 0;
+};
+
+// Every row of a damaged file that can still be read, as it is stored.
+std::vector<SalvagedRow> readableRows(sqlite3 *db)
+{
+    std::vector<SalvagedRow> rows;
+    sqlite3_stmt *all = nullptr;
+    if (db && sqlite3_prepare_v2(db, "SELECT key, kind, value FROM defaults", -1, &all, nullptr) ==
+                  SQLITE_OK) {
+        while (sqlite3_step(all) == SQLITE_ROW) {
+            SalvagedRow row;
+            row.key = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 0)),
+                                 sqlite3_column_bytes(all, 0));
+            row.kind = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 1)),
+                                  sqlite3_column_bytes(all, 1));
+            row.type = sqlite3_column_type(all, 2);
+            row.integer = sqlite3_column_int64(all, 2);
+            row.real = sqlite3_column_double(all, 2);
+            if (row.type == SQLITE_TEXT)
+                row.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 2)),
+                                       sqlite3_column_bytes(all, 2));
+            else if (row.type == SQLITE_BLOB)
+                row.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(all, 2)),
+                                       sqlite3_column_bytes(all, 2));
+            if (!row.key.isEmpty() && !row.kind.isEmpty())
+                rows.push_back(std::move(row));
+        }
+    }
+    sqlite3_finalize(all);
+    return rows;
+}
+
+void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRow> &rows)
+{
+    if (!db || !upsert || rows.empty())
+        return;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const SalvagedRow &row : rows) {
+        sqlite3_reset(upsert);
+        sqlite3_bind_text(upsert, 1, row.key.constData(), int(row.key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(upsert, 2, row.kind.constData(), int(row.kind.size()), SQLITE_STATIC);
+        switch (row.type) {
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(upsert, 3, row.integer);
+            break;
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(upsert, 3, row.real);
+            break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(upsert, 3, row.bytes.constData(), int(row.bytes.size()), SQLITE_STATIC);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(upsert, 3, row.bytes.constData(), int(row.bytes.size()), SQLITE_STATIC);
+            break;
+        default:
+            sqlite3_bind_null(upsert, 3);
+        }
+        sqlite3_step(upsert);
+    }
+    sqlite3_reset(upsert);
+    sqlite3_clear_bindings(upsert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    qCCritical(lcStore).noquote() << rows.size()
+                                  << "entries could still be read there and were kept.";
+}
+
 } // namespace
 
 void UserDefaults::StatementDeleter::operator()(sqlite3_stmt *statement) const
@@ -86,7 +177,9 @@ UserDefaults::UserDefaults(const QString &path)
     : m_path(path)
 {
     OpenResult result = openFile(path);
+    std::vector<SalvagedRow> salvaged;
     if (result == OpenResult::NotADatabase) {
+        salvaged = readableRows(m_db); // a damaged database may still hold readable notes
         closeDatabase();
         moveAside();
         result = openFile(path);
@@ -100,6 +193,7 @@ UserDefaults::UserDefaults(const QString &path)
         return;
     }
     m_persistent = true;
+    restoreRows(m_db, m_upsert.get(), salvaged);
 }
 
 UserDefaults::~UserDefaults()
@@ -111,6 +205,45 @@ UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
 {
     prepareLocation(path);
     const QByteArray file = QFile::encodeName(path);
+    if (QFileInfo(path).size() > 0) {
+        // Look before writing anything: a damaged file must go aside as it was.
+        sqlite3 *probe = nullptr;
+        // Without a journal to replay, read the file as it lies (no -shm is made for it).
+        const bool journal = QFileInfo::exists(path + QStringLiteral("-wal"));
+        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFile::decodeName(file), "/") +
+                               (journal ? "" : "?immutable=1");
+        int rc = sqlite3_open_v2(uri.constData(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 nullptr);
+        sqlite3_stmt *query = nullptr;
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(probe, "SELECT count(*) FROM sqlite_master", -1, &query, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(query);
+        sqlite3_finalize(query);
+        query = nullptr;
+        // The table itself, where it exists: a missing table is a fresh store.
+        if (!isNotADatabase(rc) &&
+            sqlite3_prepare_v2(probe, "SELECT count(*), max(length(kind)) FROM defaults", -1,
+                               &query, nullptr) == SQLITE_OK) {
+            rc = sqlite3_step(query);
+        }
+        sqlite3_finalize(query);
+        bool damaged = isNotADatabase(rc);
+        // A table of that name but not of our shape is someone else's: keep it whole too.
+        if (!damaged && tableExists(probe)) {
+            for (const char *sql : {kSelectSql, kUpsertSql, kDeleteSql}) {
+                sqlite3_stmt *statement = nullptr;
+                damaged = damaged || sqlite3_prepare_v2(probe, sql, -1, &statement, nullptr) != SQLITE_OK;
+                sqlite3_finalize(statement);
+            }
+        }
+        if (damaged)
+            m_db = probe; // kept open so that readable rows can be salvaged
+        else
+            sqlite3_close_v2(probe);
+        if (damaged)
+            return OpenResult::NotADatabase;
+    }
     int rc = sqlite3_open_v2(file.constData(), &m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
@@ -164,10 +297,8 @@ bool UserDefaults::prepareStatements()
         out.reset(raw);
         return rc == SQLITE_OK;
     };
-    return prepare("SELECT kind, value FROM defaults WHERE key = ?1", m_select) &&
-           prepare("INSERT OR REPLACE INTO defaults(key, kind, value) VALUES(?1, ?2, ?3)",
-                   m_upsert) &&
-           prepare("DELETE FROM defaults WHERE key = ?1", m_delete);
+    return prepare(kSelectSql, m_select) && prepare(kUpsertSql, m_upsert) &&
+           prepare(kDeleteSql, m_delete);
 }
 
 void UserDefaults::closeDatabase()
@@ -206,16 +337,27 @@ void UserDefaults::moveAside()
 
 sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const
 {
-    sqlite3_stmt *statement = m_select.get();
-    if (!statement)
-        return nullptr;
-    sqlite3_reset(statement);
-    const QByteArray keyBytes = key.toString().toUtf8();
-    sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(statement);
+    int rc = SQLITE_OK;
+    sqlite3_stmt *statement = nullptr;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        statement = m_select.get();
+        if (!statement)
+            return nullptr;
+        sqlite3_reset(statement);
+        const QByteArray keyBytes = key.toString().toUtf8();
+        sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()),
+                          SQLITE_TRANSIENT);
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            break;
+        qCWarning(lcStore) << "read failed:" << sqlite3_errmsg(m_db);
+        sqlite3_reset(statement);
+        // A damaged file must not read as "nothing stored": a later save
+        // would then replace a note that is still in there. Salvage first.
+        if (!isNotADatabase(rc) || attempt > 0 || !const_cast<UserDefaults *>(this)->salvage())
+            return nullptr;
+    }
     if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE)
-            qCWarning(lcStore) << "read failed:" << sqlite3_errmsg(m_db);
         sqlite3_reset(statement);
         return nullptr;
     }
@@ -307,101 +449,109 @@ std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key) const
     return value;
 }
 
-sqlite3_stmt *UserDefaults::beginWrite(QAnyStringView key, Kind kind)
+bool UserDefaults::write(QAnyStringView key, Kind kind,
+                         const std::function<void(sqlite3_stmt *)> &bindValue)
 {
-    sqlite3_stmt *statement = m_upsert.get();
-    if (!statement)
-        return nullptr;
-    sqlite3_reset(statement);
-    m_boundKey = key.toString().toUtf8();
-    sqlite3_bind_text(statement, 1, m_boundKey.constData(), int(m_boundKey.size()), SQLITE_STATIC);
-    sqlite3_bind_text(statement, 2, kindName(kind), -1, SQLITE_STATIC);
-    return statement;
-}
-
-bool UserDefaults::finishWrite(sqlite3_stmt *statement, QAnyStringView key)
-{
-    const int rc = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    if (rc != SQLITE_DONE) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        sqlite3_stmt *statement = m_upsert.get();
+        if (!statement)
+            return false;
+        sqlite3_reset(statement);
+        m_boundKey = key.toString().toUtf8();
+        sqlite3_bind_text(statement, 1, m_boundKey.constData(), int(m_boundKey.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, kindName(kind), -1, SQLITE_STATIC);
+        bindValue(statement);
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc == SQLITE_DONE)
+            return true;
         // The key is ours; the value may be a note, so it is never logged.
         qCWarning(lcStore).noquote() << "could not store" << key.toString() << "-"
                                      << sqlite3_errmsg(m_db);
-        return false;
+        if (!isNotADatabase(rc) || attempt > 0 || !salvage())
+            return false;
     }
+    return false;
+}
+
+bool UserDefaults::salvage()
+{
+    if (!m_persistent)
+        return false;
+    const std::vector<SalvagedRow> rows = readableRows(m_db);
+    closeDatabase();
+    moveAside();
+    if (openFile(m_path) != OpenResult::Ok) {
+        closeDatabase();
+        m_persistent = false;
+        openInMemory();
+    }
+    restoreRows(m_db, m_upsert.get(), rows);
     return true;
 }
 
 bool UserDefaults::setString(QAnyStringView key, const QString &value)
 {
-    sqlite3_stmt *statement = beginWrite(key, Kind::Text);
-    if (!statement)
-        return false;
-    QByteArray utf8;
-    if (QStringView(value).isValidUtf16()) {
-        utf8 = value.toUtf8();
-        sqlite3_bind_text(statement, 3, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-    } else {
-        sqlite3_bind_blob(statement, 3, value.utf16(), int(value.size() * 2), SQLITE_STATIC);
-    }
-    return finishWrite(statement, key);
+    const bool valid = QStringView(value).isValidUtf16();
+    const QByteArray utf8 = valid ? value.toUtf8() : QByteArray();
+    return write(key, Kind::Text, [&](sqlite3_stmt *statement) {
+        if (valid) {
+            sqlite3_bind_text(statement, 3, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        } else {
+            // Text that is not valid UTF-16 is kept as its raw code units.
+            sqlite3_bind_blob(statement, 3, value.utf16(), int(value.size() * 2), SQLITE_STATIC);
+        }
+    });
 }
 
 bool UserDefaults::setInteger(QAnyStringView key, qint64 value)
 {
-    sqlite3_stmt *statement = beginWrite(key, Kind::Integer);
-    if (!statement)
-        return false;
-    sqlite3_bind_int64(statement, 3, value);
-    return finishWrite(statement, key);
+    return write(key, Kind::Integer,
+                 [&](sqlite3_stmt *statement) { sqlite3_bind_int64(statement, 3, value); });
 }
 
 bool UserDefaults::setDouble(QAnyStringView key, double value)
 {
-    sqlite3_stmt *statement = beginWrite(key, Kind::Real);
-    if (!statement)
-        return false;
-    sqlite3_bind_double(statement, 3, value);
-    return finishWrite(statement, key);
+    return write(key, Kind::Real,
+                 [&](sqlite3_stmt *statement) { sqlite3_bind_double(statement, 3, value); });
 }
 
 bool UserDefaults::setBool(QAnyStringView key, bool value)
 {
-    sqlite3_stmt *statement = beginWrite(key, Kind::Bool);
-    if (!statement)
-        return false;
-    sqlite3_bind_int(statement, 3, value ? 1 : 0);
-    return finishWrite(statement, key);
+    return write(key, Kind::Bool,
+                 [&](sqlite3_stmt *statement) { sqlite3_bind_int(statement, 3, value ? 1 : 0); });
 }
 
 bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
 {
-    sqlite3_stmt *statement = beginWrite(key, Kind::Data);
-    if (!statement)
-        return false;
-    // An empty QByteArray has a null pointer, which SQLite would store as NULL.
-    static const char empty = 0;
-    sqlite3_bind_blob(statement, 3, value.isEmpty() ? &empty : value.constData(),
-                      int(value.size()), SQLITE_STATIC);
-    return finishWrite(statement, key);
+    return write(key, Kind::Data, [&](sqlite3_stmt *statement) {
+        // An empty QByteArray has a null pointer, which SQLite would store as NULL.
+        static const char empty = 0;
+        sqlite3_bind_blob(statement, 3, value.isEmpty() ? &empty : value.constData(),
+                          int(value.size()), SQLITE_STATIC);
+    });
 }
 
 bool UserDefaults::removeObject(QAnyStringView key)
 {
-    sqlite3_stmt *statement = m_delete.get();
-    if (!statement)
-        return false;
-    sqlite3_reset(statement);
-    const QByteArray keyBytes = key.toString().toUtf8();
-    sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    if (rc != SQLITE_DONE) {
+    for (int attempt = 0;; ++attempt) {
+        sqlite3_stmt *statement = m_delete.get();
+        if (!statement)
+            return false;
+        sqlite3_reset(statement);
+        const QByteArray keyBytes = key.toString().toUtf8();
+        sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (isNotADatabase(rc) && attempt == 0 && salvage())
+            continue;
         qCWarning(lcStore).noquote() << "could not remove" << key.toString() << "-"
                                      << sqlite3_errmsg(m_db);
         return false;
     }
-    return true;
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -70,8 +71,13 @@ private:
     // Runs the select for key; returns the statement positioned on the row
     // of that kind, or nullptr when absent or of another kind.
     sqlite3_stmt *selectRow(QAnyStringView key, Kind kind) const;
-    [[nodiscard]] bool finishWrite(sqlite3_stmt *statement, QAnyStringView key);
-    sqlite3_stmt *beginWrite(QAnyStringView key, Kind kind);
+    // Binds the key and kind, lets bindValue bind the value, runs it; a store
+    // found damaged on the way is salvaged and the write tried once more.
+    [[nodiscard]] bool write(QAnyStringView key, Kind kind,
+                             const std::function<void(sqlite3_stmt *)> &bindValue);
+    // Copies every row that can still be read into a fresh file and keeps
+    // the damaged one aside.
+    bool salvage();
 
     QString m_path;
     QString m_movedAside;
@@ -81,4 +87,5 @@ private:
     Statement m_upsert;
     Statement m_delete;
     QByteArray m_boundKey; // keeps the bound key bytes alive during a step
+    bool m_damaged = false; // the last statement met a damaged file
 };

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +44,8 @@ private slots:
     void corruptFileIsMovedAsideNeverDeleted();
     void folderAndFileModesAreTightened();
     void unusableLocationFallsBackToMemory();
+    void twoProcessesWritingAtOnceLoseNothing();
+    void damagedIndexIsSalvagedAtFirstUse();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -189,6 +193,86 @@ void tst_UserDefaults::unusableLocationFallsBackToMemory()
     QVERIFY(!defaults.isPersistent());
     QVERIFY(defaults.setString("note", QStringLiteral("in memory")));
     QCOMPARE(defaults.stringForKey("note"), QStringLiteral("in memory"));
+}
+
+void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing()
+{
+    TempStore store;
+    constexpr int kWrites = 150;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Its own connection, as a second program would have.
+        UserDefaults other(store.path());
+        bool ok = true;
+        for (int i = 0; i < kWrites; ++i)
+            ok = other.setString(QStringLiteral("child-%1").arg(i), QString(500, u'c')) && ok;
+        ::_exit(ok ? 0 : 1);
+    }
+    bool ok = true;
+    for (int i = 0; i < kWrites; ++i)
+        ok = store.defaults->setString(QStringLiteral("parent-%1").arg(i), QString(500, u'p')) && ok;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(ok);
+    QCOMPARE(WEXITSTATUS(status), 0);
+    store.reopen();
+    for (int i = 0; i < kWrites; ++i) {
+        QCOMPARE(store.defaults->stringForKey(QStringLiteral("child-%1").arg(i)), QString(500, u'c'));
+        QCOMPARE(store.defaults->stringForKey(QStringLiteral("parent-%1").arg(i)), QString(500, u'p'));
+    }
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &db), SQLITE_OK);
+    sqlite3_stmt *check = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+    QCOMPARE(sqlite3_step(check), SQLITE_ROW);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(check, 0))),
+             QByteArray("ok"));
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+}
+
+void tst_UserDefaults::damagedIndexIsSalvagedAtFirstUse()
+{
+    TempStore store;
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(store.defaults->setString(QStringLiteral("note-%1").arg(i), QString(300, QChar(u'a' + i % 26))));
+    QVERIFY(store.defaults->setString("note", QStringLiteral("the first note")));
+    store.defaults.reset();
+    store.notepad.reset();
+    // Overwrite the key index's root page: the table is whole, lookups by key fail.
+    int indexRoot = 0;
+    int pageSize = 0;
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(store.path()).constData(), &db);
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        sqlite3_stmt *query = nullptr;
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type = 'index'", -1, &query, nullptr);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            indexRoot = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &query, nullptr);
+        if (sqlite3_step(query) == SQLITE_ROW)
+            pageSize = sqlite3_column_int(query, 0);
+        sqlite3_finalize(query);
+        sqlite3_close(db);
+    }
+    QVERIFY(indexRoot > 1 && pageSize > 0);
+    {
+        QFile file(store.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(qint64(indexRoot - 1) * pageSize);
+        file.write(QByteArray(pageSize, '\x5a'));
+    }
+    UserDefaults reopened(store.path());
+    QCOMPARE(reopened.stringForKey("note"), QStringLiteral("the first note"));
+    QCOMPARE(reopened.stringForKey("note-7"), QString(300, u'h'));
+    QVERIFY(!reopened.movedAsidePath().isEmpty()); // the damaged file is kept
+    QVERIFY(QFile::exists(reopened.movedAsidePath()));
+    QVERIFY(reopened.setString("note", QStringLiteral("edited")));
+    UserDefaults again(store.path());
+    QCOMPARE(again.stringForKey("note"), QStringLiteral("edited"));
+    QCOMPARE(again.stringForKey("note-49"), QString(300, QChar(u'a' + 49 % 26)));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)
