@@ -6,6 +6,7 @@
 class LiveScrollCenter;
 class Notepad;
 class Popover;
+class RecoveryStore;
 class StatusItem;
 
 // What an editor may reach of the shell: the store, the popover it pins or
@@ -17,4 +18,5 @@ struct EditorContext
     StatusItem *statusItem = nullptr;
     QPointer<QMenu> contextMenu;
     LiveScrollCenter *liveScroll = nullptr;
+    RecoveryStore *recovery = nullptr; // where unsaved typing waits; none in tests that need none
 };

@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "store/Notepad.h"
 #include "store/PreferenceKeys.h"
+#include "store/RecoveryStore.h"
 #include "ui_MainViewController.h"
 
 #include <QFontDatabase>
@@ -21,6 +22,7 @@
 namespace {
 
 constexpr qsizetype kBigNote = 512 * 1024;
+constexpr int kRecoveryDelayMs = 1000;
 
 // A big note passes through large temporary buffers (UTF-8 from the store,
 // UTF-16 for the editor); glibc keeps freed heap mapped unless asked.
@@ -58,6 +60,13 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
     connect(m_ui->note4Btn, &QAbstractButton::clicked, this, [this] { switchToNote4WithSender(sender()); });
     connect(m_ui->pinBtn, &QAbstractButton::clicked, this, [this] { switchStickyWithSender(sender()); });
     connect(m_ui->menuButton, &QAbstractButton::clicked, this, [this] { showMenuWithSender(sender()); });
+    m_recoveryTimer.setSingleShot(true);
+    m_recoveryTimer.setInterval(kRecoveryDelayMs);
+    connect(&m_recoveryTimer, &QTimer::timeout, this, &MainViewController::keepUnsavedTyping);
+    connect(m_ui->noteView, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling && m_viewLoaded && m_context.recovery)
+            m_recoveryTimer.start();
+    });
     if (m_context.liveScroll) {
         connect(m_ui->noteView, &NoteView::didLiveScroll, m_context.liveScroll,
                 [center = m_context.liveScroll, view = m_ui->noteView] { center->post(view); });
@@ -145,15 +154,40 @@ void MainViewController::viewWillDisappear()
 bool MainViewController::saveText()
 {
     // The note on screen, which another part may have stopped making current.
-    return m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText());
+    if (!m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText())) {
+        keepUnsavedTyping(); // not stored: at least not lost
+        return false;
+    }
+    m_recoveryTimer.stop();
+    if (m_context.recovery)
+        m_context.recovery->clear(m_currentNote);
+    return true;
+}
+
+void MainViewController::keepUnsavedTyping()
+{
+    if (m_context.recovery && m_viewLoaded)
+        (void)m_context.recovery->write(m_currentNote, m_ui->noteView->toPlainText());
+}
+
+QString MainViewController::textOfNote(qint64 note) const
+{
+    // Typing an earlier run could not store comes back in place of the stored text.
+    if (m_context.recovery) {
+        if (auto recovered = m_context.recovery->pendingText(note))
+            return *recovered;
+    }
+    return m_context.notepad->noteText(note);
 }
 
 void MainViewController::showCurrentNote()
 {
     Notepad &notepad = *m_context.notepad;
     {
-        const QString text = notepad.noteText(m_currentNote);
+        const QString text = textOfNote(m_currentNote);
+        m_filling = true;
         m_ui->noteView->setPlainText(text);
+        m_filling = false;
         if (text.size() > kBigNote)
             releaseFreedMemory();
     }

@@ -2,6 +2,7 @@
 
 #include "editor/EditorContext.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -67,6 +68,8 @@ private:
     void applyFont(double size);
     void updatePinAlpha();
     void didScroll(QObject *scrollView);
+    void keepUnsavedTyping();
+    QString textOfNote(qint64 note) const;
 
     std::unique_ptr<Ui::MainViewController> m_ui;
     EditorContext m_context;
@@ -75,4 +78,6 @@ private:
     QString m_currentFont = QStringLiteral("Courier New");
     bool m_isWindow = false;
     bool m_viewLoaded = false;
+    bool m_filling = false;   // the program, not the user, is changing the text
+    QTimer m_recoveryTimer;   // single shot after typing pauses; nothing runs while idle
 };

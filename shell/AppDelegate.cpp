@@ -13,6 +13,7 @@
 #include "platform/UserDefaults.h"
 #include "shell/EditorWindow.h"
 #include "shell/StatusIcon.h"
+#include "store/RecoveryStore.h"
 #include "store/PreferenceKeys.h"
 
 #include <QApplication>
@@ -87,7 +88,27 @@ void AppDelegate::prepareSpareEditor()
 EditorContext AppDelegate::editorContext()
 {
     return EditorContext{&m_notepad, m_popover.get(), m_statusItem.get(), m_contextMenu,
-                         &m_liveScroll};
+                         &m_liveScroll, m_recovery.get()};
+}
+
+void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
+{
+    m_recovery = std::move(recovery);
+    if (!m_recovery)
+        return;
+    QStringList recovered;
+    for (qint64 note : m_recovery->load()) {
+        if (m_recovery->pendingText(note) == m_notepad.noteText(note))
+            m_recovery->clear(note); // it was stored after all
+        else
+            recovered << QString::number(note);
+    }
+    if (!recovered.isEmpty()) {
+        qCWarning(lcShell).noquote()
+            << "Scrivlet ended before storing what was typed last in note"
+            << recovered.join(QStringLiteral(", "))
+            << "- the editor shows that text, and stores it when it closes.";
+    }
 }
 
 void AppDelegate::applicationDidFinishLaunching()

@@ -14,6 +14,7 @@
 #include <memory>
 
 class EditorWindow;
+class RecoveryStore;
 class HotKey;
 class HotKeyCenter;
 class MainViewController;
@@ -34,6 +35,8 @@ public:
     enum class EventType { None, LeftMouseUp, RightMouseUp };
 
     AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent = nullptr);
+    // Where unsaved typing is kept between runs; without one nothing is kept.
+    void setRecoveryStore(std::unique_ptr<RecoveryStore> recovery);
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
@@ -81,6 +84,7 @@ private:
     UserDefaults &m_defaults;
     Notepad m_notepad;
     LiveScrollCenter m_liveScroll;
+    std::unique_ptr<RecoveryStore> m_recovery;
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<HotKeyCenter> m_hotKeys;
     std::unique_ptr<LoginItems> m_loginItems;

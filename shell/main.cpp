@@ -8,6 +8,7 @@
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
 #include "shell/AppDelegate.h"
+#include "store/RecoveryStore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -71,6 +72,7 @@ int main(int argc, char *argv[])
     AppDelegate delegate(defaults, PlatformServices{std::make_unique<TrayStatusItem>(),
                                                     HotKeyCenter::createForPlatform(bundleId),
                                                     std::make_unique<XdgLoginItems>(helper), &bus});
+    delegate.setRecoveryStore(std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);
     QObject::connect(&bus, &SessionBus::activateRequested, &delegate, &AppDelegate::showEditor);
     QObject::connect(&bus, &SessionBus::quitRequested, &delegate,

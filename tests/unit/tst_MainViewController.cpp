@@ -7,6 +7,10 @@
 #include "editor/NoteView.h"
 #include "platform/Popover.h"
 #include "store/NoteTexts.h"
+#include "store/RecoveryStore.h"
+
+#include <QFile>
+#include <sys/stat.h>
 
 #include <QFontDatabase>
 #include <QScrollBar>
@@ -41,6 +45,8 @@ private slots:
     void unshownEditorNeverStores();
     void returnAndTabInsertCharacters();
     void liveScrollPrintsOneLinePerLoadedEditor();
+    void pausedTypingIsKeptUntilStored();
+    void recoveredTypingIsShownAndStoredOnClose();
 
 private:
     MainViewController *present(bool isWindow = false);
@@ -55,13 +61,16 @@ private:
     UserDefaults &defaults() { return *m_store->defaults; }
     EditorContext context()
     {
-        return {m_store->notepad.get(), m_popover.get(), &m_statusItem, &m_menu, &m_liveScroll};
+        return {m_store->notepad.get(), m_popover.get(), &m_statusItem, &m_menu, &m_liveScroll,
+                m_recovery.get()};
     }
+    std::unique_ptr<RecoveryStore> m_recovery;
 };
 
 void tst_MainViewController::init()
 {
     m_store = std::make_unique<TempStore>();
+    m_recovery = std::make_unique<RecoveryStore>(m_store->dir.filePath(QStringLiteral("state")));
     m_popover = std::make_unique<Popover>();
     m_statusItem.m_menuPopUps = 0;
 }
@@ -362,6 +371,43 @@ void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor()
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].contains(QStringLiteral("NoteView")));
     QCOMPARE(lines[0], lines[1]);
+}
+
+void tst_MainViewController::pausedTypingIsKeptUntilStored()
+{
+    MainViewController *editor = present();
+    const QString file = m_recovery->fileFor(1);
+    QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
+    QVERIFY(!QFile::exists(file)); // not while typing goes on
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 3000);
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(kept.readAll()), editor->textField()->toPlainText());
+    struct stat info {};
+    ::stat(QFile::encodeName(file).constData(), &info);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+    QVERIFY(!m_store->defaults->contains("note")); // the store is written only at the two moments
+    m_popover->performClose(nullptr);
+    QVERIFY(!QFile::exists(file)); // stored: no longer needed
+    QCOMPARE(m_store->defaults->stringForKey("note"),
+             NoteTexts::defaultTextForKey(QStringLiteral("note")) + QStringLiteral(" typed"));
+}
+
+void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose()
+{
+    QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("stored")));
+    QVERIFY(m_recovery->write(2, QStringLiteral("stored and typed before the crash")));
+    QVERIFY(m_recovery->write(3, QStringLiteral("three")));
+    m_recovery = std::make_unique<RecoveryStore>(m_recovery->folder()); // the next run
+    QCOMPARE(m_recovery->load().size(), 2);
+    QVERIFY(m_store->defaults->setInteger("current-note", 2));
+    MainViewController *editor = present();
+    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("stored and typed before the crash"));
+    QCOMPARE(m_store->defaults->stringForKey("note-2"), QStringLiteral("stored"));
+    QTest::mouseClick(editor->noteButton(3), Qt::LeftButton); // leaves note 2: stores it
+    QCOMPARE(m_store->defaults->stringForKey("note-2"), QStringLiteral("stored and typed before the crash"));
+    QVERIFY(!QFile::exists(m_recovery->fileFor(2)));
+    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("three"));
 }
 
 QTEST_MAIN(tst_MainViewController)

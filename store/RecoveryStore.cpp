@@ -1,0 +1,79 @@
+#include "store/RecoveryStore.h"
+
+#include "platform/Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+RecoveryStore::RecoveryStore(QString folder)
+    : m_folder(std::move(folder))
+{
+}
+
+QString RecoveryStore::defaultFolder(const QString &bundleId)
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + u'/' + bundleId;
+}
+
+QString RecoveryStore::fileFor(qint64 note) const
+{
+    return m_folder + QStringLiteral("/note-%1.recovery").arg(note);
+}
+
+bool RecoveryStore::write(qint64 note, const QString &text)
+{
+    QDir().mkpath(m_folder);
+    ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+    QSaveFile file(fileFor(note));
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcStore).noquote() << "cannot keep unsaved typing in" << m_folder;
+        return false;
+    }
+    ::fchmod(file.handle(), 0600);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcStore).noquote() << "cannot keep unsaved typing in" << m_folder;
+        return false;
+    }
+    return true;
+}
+
+void RecoveryStore::clear(qint64 note)
+{
+    m_pending.remove(note);
+    QFile::remove(fileFor(note));
+}
+
+QList<qint64> RecoveryStore::load()
+{
+    static const QRegularExpression name(QStringLiteral("^note-(-?\\d+)\\.recovery$"));
+    QList<qint64> notes;
+    const QDir dir(m_folder);
+    for (const QString &entry : dir.entryList(QDir::Files)) {
+        const auto match = name.match(entry);
+        if (!match.hasMatch())
+            continue;
+        QFile file(dir.filePath(entry));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const qint64 note = match.captured(1).toLongLong();
+        m_pending.insert(note, QString::fromUtf8(file.readAll()));
+        notes.append(note);
+    }
+    return notes;
+}
+
+std::optional<QString> RecoveryStore::pendingText(qint64 note) const
+{
+    const auto it = m_pending.constFind(note);
+    if (it == m_pending.constEnd())
+        return std::nullopt;
+    return *it;
+}
