@@ -25,15 +25,13 @@
 namespace {
 
 // Note text of about bytes, in lines of 80 characters as people write.
-QString noteOf(qsizetype bytes, char16_t fill)
-{
+QString noteOf(qsizetype bytes, char16_t fill) {
     QString line(79, QChar(fill));
     line += u'\n';
     return line.repeated(std::max<qsizetype>(1, bytes / 80));
 }
 
-double medianMs(int runs, const std::function<void()> &work)
-{
+double medianMs(int runs, const std::function<void()> &work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -46,10 +44,8 @@ double medianMs(int runs, const std::function<void()> &work)
 }
 
 // The same bytes, schema and durability as the store, without any of it.
-struct RawStore
-{
-    explicit RawStore(const QString &path)
-    {
+struct RawStore {
+    explicit RawStore(const QString &path) {
         sqlite3_open(path.toUtf8().constData(), &db);
         sqlite3_exec(db,
                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
@@ -59,13 +55,11 @@ struct RawStore
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults VALUES(?1, 'text', ?2)", -1,
                            &insert, nullptr);
     }
-    ~RawStore()
-    {
+    ~RawStore() {
         sqlite3_finalize(insert);
         sqlite3_close(db);
     }
-    void write(const char *key, const QByteArray &utf8)
-    {
+    void write(const char *key, const QByteArray &utf8) {
         sqlite3_bind_text(insert, 1, key, -1, SQLITE_STATIC);
         sqlite3_bind_text(insert, 2, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
         sqlite3_step(insert);
@@ -77,8 +71,7 @@ struct RawStore
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
@@ -105,7 +98,8 @@ int main(int argc, char *argv[])
     (void)defaults.setInteger("current-note", 1);
     LiveScrollCenter center;
     Popover popover;
-    auto *editor = new MainViewController(EditorContext{&notepad, &popover, nullptr, nullptr, &center});
+    auto *editor =
+        new MainViewController(EditorContext{&notepad, &popover, nullptr, nullptr, &center});
     popover.setContentWidget(editor);
     popover.setContentSize(QSize(400, 300));
     popover.show();
@@ -133,7 +127,8 @@ int main(int argc, char *argv[])
     const QString twenty = noteOf(20 * 1024 * 1024, u'z');
     (void)notepad.saveNoteText(1, twenty);
     out[QStringLiteral("editor_load_20MB")] = medianMs(std::min(runs, 3), [&] {
-        auto *fresh = new MainViewController(EditorContext{&notepad, &popover, nullptr, nullptr, &center});
+        auto *fresh =
+            new MainViewController(EditorContext{&notepad, &popover, nullptr, nullptr, &center});
         popover.setContentWidget(fresh);
         popover.show();
         app.processEvents();

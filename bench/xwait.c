@@ -7,24 +7,22 @@
  *   xwait key KEYCODE [MODIFIER_KEYCODES]  press the combination and wait for
  *                                          the next top-level map; prints "<ms>"
  * Prints -1 on a 5 s time-out. */
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-static double now_ms(void)
-{
+static double now_ms(void) {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-static int wait_for(xcb_connection_t *c, int type, double start)
-{
+static int wait_for(xcb_connection_t *c, int type, double start) {
     for (;;) {
         xcb_generic_event_t *event;
         while ((event = xcb_poll_for_event(c))) {
@@ -39,15 +37,13 @@ static int wait_for(xcb_connection_t *c, int type, double start)
     }
 }
 
-static void select_substructure(xcb_connection_t *c, xcb_window_t window)
-{
+static void select_substructure(xcb_connection_t *c, xcb_window_t window) {
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc < 3)
         return 2;
     xcb_connection_t *c = xcb_connect(NULL, NULL);
@@ -92,10 +88,10 @@ int main(int argc, char **argv)
         for (int i = 3; i < argc; ++i)
             xcb_test_fake_input(c, XCB_KEY_PRESS, (uint8_t)atoi(argv[i]), XCB_CURRENT_TIME,
                                 XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_PRESS, (uint8_t)atoi(argv[2]), XCB_CURRENT_TIME, XCB_NONE,
+        xcb_test_fake_input(c, XCB_KEY_PRESS, (uint8_t)atoi(argv[2]), XCB_CURRENT_TIME, XCB_NONE, 0,
+                            0, 0);
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, (uint8_t)atoi(argv[2]), XCB_CURRENT_TIME, XCB_NONE,
                             0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, (uint8_t)atoi(argv[2]), XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
         for (int i = argc - 1; i >= 3; --i)
             xcb_test_fake_input(c, XCB_KEY_RELEASE, (uint8_t)atoi(argv[i]), XCB_CURRENT_TIME,
                                 XCB_NONE, 0, 0, 0);

@@ -17,8 +17,7 @@ class NoteView;
 // The note editor: one note in a text view, note buttons, pin and menu.
 // Built ahead of time, it reads the store when first shown (viewDidLoad)
 // and stores the text before every switch and when it is hidden.
-class MainViewController final : public QWidget
-{
+class MainViewController final : public QWidget {
     Q_OBJECT
 
 public:
@@ -78,6 +77,6 @@ private:
     QString m_currentFont = QStringLiteral("Courier New");
     bool m_isWindow = false;
     bool m_viewLoaded = false;
-    bool m_filling = false;   // the program, not the user, is changing the text
-    QTimer m_recoveryTimer;   // single shot after typing pauses; nothing runs while idle
+    bool m_filling = false; // the program, not the user, is changing the text
+    QTimer m_recoveryTimer; // single shot after typing pauses; nothing runs while idle
 };

@@ -6,8 +6,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Scrivlet-Helper"));
     QCoreApplication::setApplicationVersion(QLatin1String(BuildConfig::version));

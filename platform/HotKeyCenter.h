@@ -11,8 +11,7 @@ class HotKey;
  * when their combination is pressed. One backend per kind of session (X11
  * key grabs; none where the session allows no global keys).
  */
-class HotKeyCenter
-{
+class HotKeyCenter {
 public:
     // Carbon modifier bits of a registration's mask.
     static constexpr quint32 cmdKey = 0x0100;     // Ctrl
@@ -27,8 +26,8 @@ public:
 
     // name is for messages ("⌃⌥K"); keyName is the key's own name ("k",
     // "F5", "Space"), for backends that bind by name rather than keycode.
-    std::unique_ptr<HotKey> registerHotKey(quint32 keyCode, quint32 carbonMask,
-                                           const QString &name, const QString &keyName = {});
+    std::unique_ptr<HotKey> registerHotKey(quint32 keyCode, quint32 carbonMask, const QString &name,
+                                           const QString &keyName = {});
 
     // One sentence for the settings window: how the shortcut reaches Scrivlet.
     virtual QString routeDescription() const = 0;

@@ -15,8 +15,7 @@
 // Each registration gets its own portal session with one shortcut whose
 // preferred trigger is the recorded combination; the desktop may ask the user
 // to confirm or change it. Every call is asynchronous: the editor never waits.
-class PortalHotKeyCenter final : public QObject, public QDBusContext, public HotKeyCenter
-{
+class PortalHotKeyCenter final : public QObject, public QDBusContext, public HotKeyCenter {
     Q_OBJECT
 
 public:
@@ -35,8 +34,8 @@ protected:
     void ungrab(HotKey &hotKey) override;
 
 private slots:
-    void onActivated(const QDBusObjectPath &session, const QString &shortcutId, qulonglong timestamp,
-                     const QVariantMap &options);
+    void onActivated(const QDBusObjectPath &session, const QString &shortcutId,
+                     qulonglong timestamp, const QVariantMap &options);
 
 private:
     using ResponseHandler = std::function<void(uint, const QVariantMap &)>;
@@ -51,7 +50,7 @@ private:
     QString m_senderPath; // our unique name in request paths
     quint64 m_nextToken = 0;
     QHash<HotKey *, QString> m_sessions; // live registrations → their session ("" until made)
-    QString m_portalOwner; // unique name of the portal that answered us
+    QString m_portalOwner;               // unique name of the portal that answered us
     bool m_registered = false;
     bool m_failed = false;
 };

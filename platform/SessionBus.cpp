@@ -7,12 +7,9 @@
 #include <QDBusMessage>
 
 SessionBus::SessionBus(QObject *parent)
-    : QObject(parent)
-{
-}
+    : QObject(parent) {}
 
-QStringList SessionBus::bundleIdentifiers() const
-{
+QStringList SessionBus::bundleIdentifiers() const {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return {};
@@ -21,21 +18,20 @@ QStringList SessionBus::bundleIdentifiers() const
     return names;
 }
 
-SessionBus::Claim SessionBus::claim(const QString &name)
-{
+SessionBus::Claim SessionBus::claim(const QString &name) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return Claim::NoBus;
-    const auto reply = bus.interface()->registerService(
-        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    const auto reply =
+        bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
         return Claim::TakenByAnother;
     bus.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportScriptableSlots);
     return Claim::Owned;
 }
 
-bool SessionBus::call(const QString &name, const QString &method)
-{
+bool SessionBus::call(const QString &name, const QString &method) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;

@@ -5,8 +5,7 @@
 #include <QSystemTrayIcon>
 
 // StatusItem over QSystemTrayIcon (XEmbed tray or StatusNotifierItem host).
-class TrayStatusItem final : public StatusItem
-{
+class TrayStatusItem final : public StatusItem {
     Q_OBJECT
 
 public:

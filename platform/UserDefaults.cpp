@@ -14,29 +14,29 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
 constexpr char kSelectSql[] = "SELECT kind, value FROM defaults WHERE key = ?1";
-constexpr char kUpsertSql[] = "INSERT OR REPLACE INTO defaults(key, kind, value) VALUES(?1, ?2, ?3)";
+constexpr char kUpsertSql[] =
+    "INSERT OR REPLACE INTO defaults(key, kind, value) VALUES(?1, ?2, ?3)";
 constexpr char kDeleteSql[] = "DELETE FROM defaults WHERE key = ?1";
 
-bool tableExists(sqlite3 *db)
-{
+bool tableExists(sqlite3 *db) {
     sqlite3_stmt *query = nullptr;
     bool exists = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'defaults'",
+    if (sqlite3_prepare_v2(db,
+                           "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'defaults'",
                            -1, &query, nullptr) == SQLITE_OK)
         exists = sqlite3_step(query) == SQLITE_ROW;
     sqlite3_finalize(query);
     return exists;
 }
 
-const char *kindName(UserDefaults::Kind kind)
-{
+const char *kindName(UserDefaults::Kind kind) {
     switch (kind) {
     case UserDefaults::Kind::Text:
         return "text";
@@ -52,29 +52,26 @@ const char *kindName(UserDefaults::Kind kind)
     return "";
 }
 
-std::optional<UserDefaults::Kind> kindFromName(const char *name)
-{
+std::optional<UserDefaults::Kind> kindFromName(const char *name) {
     if (!name)
         return std::nullopt;
-    for (auto kind : {UserDefaults::Kind::Text, UserDefaults::Kind::Integer,
-                      UserDefaults::Kind::Real, UserDefaults::Kind::Bool,
-                      UserDefaults::Kind::Data}) {
+    for (auto kind :
+         {UserDefaults::Kind::Text, UserDefaults::Kind::Integer, UserDefaults::Kind::Real,
+          UserDefaults::Kind::Bool, UserDefaults::Kind::Data}) {
         if (qstrcmp(name, kindName(kind)) == 0)
             return kind;
     }
     return std::nullopt;
 }
 
-bool isNotADatabase(int rc)
-{
+bool isNotADatabase(int rc) {
     const int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 // Creates the file 0600 before SQLite does (SQLite would use 0644), and
 // tightens an existing file or folder that was left looser.
-void prepareLocation(const QString &path)
-{
+void prepareLocation(const QString &path) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     QDir().mkpath(folder);
@@ -86,8 +83,7 @@ void prepareLocation(const QString &path)
     ::chmod(file.constData(), 0600);
 }
 
-struct SalvagedRow
-{
+struct SalvagedRow {
     QByteArray key;
     QByteArray kind;
     int type = SQLITE_NULL;
@@ -97,8 +93,7 @@ struct SalvagedRow
 };
 
 // Every row of a damaged file that can still be read, as it is stored.
-std::vector<SalvagedRow> readableRows(sqlite3 *db)
-{
+std::vector<SalvagedRow> readableRows(sqlite3 *db) {
     std::vector<SalvagedRow> rows;
     sqlite3_stmt *all = nullptr;
     if (db && sqlite3_prepare_v2(db, "SELECT key, kind, value FROM defaults", -1, &all, nullptr) ==
@@ -126,8 +121,7 @@ std::vector<SalvagedRow> readableRows(sqlite3 *db)
     return rows;
 }
 
-void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRow> &rows)
-{
+void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRow> &rows) {
     if (!db || !upsert || rows.empty())
         return;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -143,10 +137,12 @@ void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRo
             sqlite3_bind_double(upsert, 3, row.real);
             break;
         case SQLITE_TEXT:
-            sqlite3_bind_text(upsert, 3, row.bytes.constData(), int(row.bytes.size()), SQLITE_STATIC);
+            sqlite3_bind_text(upsert, 3, row.bytes.constData(), int(row.bytes.size()),
+                              SQLITE_STATIC);
             break;
         case SQLITE_BLOB:
-            sqlite3_bind_blob(upsert, 3, row.bytes.constData(), int(row.bytes.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(upsert, 3, row.bytes.constData(), int(row.bytes.size()),
+                              SQLITE_STATIC);
             break;
         default:
             sqlite3_bind_null(upsert, 3);
@@ -162,20 +158,17 @@ void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRo
 
 } // namespace
 
-void UserDefaults::StatementDeleter::operator()(sqlite3_stmt *statement) const
-{
+void UserDefaults::StatementDeleter::operator()(sqlite3_stmt *statement) const {
     sqlite3_finalize(statement);
 }
 
-QString UserDefaults::defaultPath(const QString &bundleId)
-{
+QString UserDefaults::defaultPath(const QString &bundleId) {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
            bundleId + QStringLiteral("/defaults.sqlite");
 }
 
 UserDefaults::UserDefaults(const QString &path)
-    : m_path(path)
-{
+    : m_path(path) {
     OpenResult result = openFile(path);
     std::vector<SalvagedRow> salvaged;
     if (result == OpenResult::NotADatabase) {
@@ -196,13 +189,11 @@ UserDefaults::UserDefaults(const QString &path)
     restoreRows(m_db, m_upsert.get(), salvaged);
 }
 
-UserDefaults::~UserDefaults()
-{
+UserDefaults::~UserDefaults() {
     closeDatabase();
 }
 
-UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
-{
+UserDefaults::OpenResult UserDefaults::openFile(const QString &path) {
     prepareLocation(path);
     const QByteArray file = QFile::encodeName(path);
     if (QFileInfo(path).size() > 0) {
@@ -216,7 +207,8 @@ UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
                                  nullptr);
         sqlite3_stmt *query = nullptr;
         if (rc == SQLITE_OK)
-            rc = sqlite3_prepare_v2(probe, "SELECT count(*) FROM sqlite_master", -1, &query, nullptr);
+            rc = sqlite3_prepare_v2(probe, "SELECT count(*) FROM sqlite_master", -1, &query,
+                                    nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_step(query);
         sqlite3_finalize(query);
@@ -233,7 +225,8 @@ UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
         if (!damaged && tableExists(probe)) {
             for (const char *sql : {kSelectSql, kUpsertSql, kDeleteSql}) {
                 sqlite3_stmt *statement = nullptr;
-                damaged = damaged || sqlite3_prepare_v2(probe, sql, -1, &statement, nullptr) != SQLITE_OK;
+                damaged =
+                    damaged || sqlite3_prepare_v2(probe, sql, -1, &statement, nullptr) != SQLITE_OK;
                 sqlite3_finalize(statement);
             }
         }
@@ -244,9 +237,9 @@ UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
         if (damaged)
             return OpenResult::NotADatabase;
     }
-    int rc = sqlite3_open_v2(file.constData(), &m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(file.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
         return OpenResult::Failed;
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
@@ -277,8 +270,7 @@ UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
     return OpenResult::Ok;
 }
 
-void UserDefaults::openInMemory()
-{
+void UserDefaults::openInMemory() {
     if (sqlite3_open(":memory:", &m_db) == SQLITE_OK &&
         sqlite3_exec(m_db,
                      "CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);",
@@ -289,8 +281,7 @@ void UserDefaults::openInMemory()
     qCCritical(lcStore) << "cannot create even an in-memory store";
 }
 
-bool UserDefaults::prepareStatements()
-{
+bool UserDefaults::prepareStatements() {
     auto prepare = [this](const char *sql, Statement &out) {
         sqlite3_stmt *raw = nullptr;
         const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
@@ -301,8 +292,7 @@ bool UserDefaults::prepareStatements()
            prepare(kDeleteSql, m_delete);
 }
 
-void UserDefaults::closeDatabase()
-{
+void UserDefaults::closeDatabase() {
     m_select.reset();
     m_upsert.reset();
     m_delete.reset();
@@ -312,8 +302,7 @@ void UserDefaults::closeDatabase()
     }
 }
 
-void UserDefaults::moveAside()
-{
+void UserDefaults::moveAside() {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = m_path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
@@ -335,8 +324,7 @@ void UserDefaults::moveAside()
                                   << "and a fresh store was started.";
 }
 
-sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const
-{
+sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const {
     int rc = SQLITE_OK;
     sqlite3_stmt *statement = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -361,7 +349,8 @@ sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const
         sqlite3_reset(statement);
         return nullptr;
     }
-    const auto stored = kindFromName(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+    const auto stored =
+        kindFromName(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
     if (stored != kind) {
         sqlite3_reset(statement);
         return nullptr;
@@ -369,13 +358,11 @@ sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const
     return statement;
 }
 
-bool UserDefaults::contains(QAnyStringView key) const
-{
+bool UserDefaults::contains(QAnyStringView key) const {
     return kindForKey(key).has_value();
 }
 
-std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key) const
-{
+std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key) const {
     sqlite3_stmt *statement = m_select.get();
     if (!statement)
         return std::nullopt;
@@ -389,8 +376,7 @@ std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key) c
     return kind;
 }
 
-std::optional<QString> UserDefaults::stringForKey(QAnyStringView key) const
-{
+std::optional<QString> UserDefaults::stringForKey(QAnyStringView key) const {
     sqlite3_stmt *statement = selectRow(key, Kind::Text);
     if (!statement)
         return std::nullopt;
@@ -408,8 +394,7 @@ std::optional<QString> UserDefaults::stringForKey(QAnyStringView key) const
     return value;
 }
 
-std::optional<qint64> UserDefaults::integerForKey(QAnyStringView key) const
-{
+std::optional<qint64> UserDefaults::integerForKey(QAnyStringView key) const {
     sqlite3_stmt *statement = selectRow(key, Kind::Integer);
     if (!statement)
         return std::nullopt;
@@ -418,8 +403,7 @@ std::optional<qint64> UserDefaults::integerForKey(QAnyStringView key) const
     return value;
 }
 
-std::optional<double> UserDefaults::doubleForKey(QAnyStringView key) const
-{
+std::optional<double> UserDefaults::doubleForKey(QAnyStringView key) const {
     sqlite3_stmt *statement = selectRow(key, Kind::Real);
     if (!statement)
         return std::nullopt;
@@ -428,8 +412,7 @@ std::optional<double> UserDefaults::doubleForKey(QAnyStringView key) const
     return value;
 }
 
-std::optional<bool> UserDefaults::boolForKey(QAnyStringView key) const
-{
+std::optional<bool> UserDefaults::boolForKey(QAnyStringView key) const {
     sqlite3_stmt *statement = selectRow(key, Kind::Bool);
     if (!statement)
         return std::nullopt;
@@ -438,8 +421,7 @@ std::optional<bool> UserDefaults::boolForKey(QAnyStringView key) const
     return value;
 }
 
-std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key) const
-{
+std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key) const {
     sqlite3_stmt *statement = selectRow(key, Kind::Data);
     if (!statement)
         return std::nullopt;
@@ -450,8 +432,7 @@ std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key) const
 }
 
 bool UserDefaults::write(QAnyStringView key, Kind kind,
-                         const std::function<void(sqlite3_stmt *)> &bindValue)
-{
+                         const std::function<void(sqlite3_stmt *)> &bindValue) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3_stmt *statement = m_upsert.get();
         if (!statement)
@@ -468,16 +449,15 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
         if (rc == SQLITE_DONE)
             return true;
         // The key is ours; the value may be a note, so it is never logged.
-        qCWarning(lcStore).noquote() << "could not store" << key.toString() << "-"
-                                     << sqlite3_errmsg(m_db);
+        qCWarning(lcStore).noquote()
+            << "could not store" << key.toString() << "-" << sqlite3_errmsg(m_db);
         if (!isNotADatabase(rc) || attempt > 0 || !salvage())
             return false;
     }
     return false;
 }
 
-bool UserDefaults::salvage()
-{
+bool UserDefaults::salvage() {
     if (!m_persistent)
         return false;
     const std::vector<SalvagedRow> rows = readableRows(m_db);
@@ -492,8 +472,7 @@ bool UserDefaults::salvage()
     return true;
 }
 
-bool UserDefaults::setString(QAnyStringView key, const QString &value)
-{
+bool UserDefaults::setString(QAnyStringView key, const QString &value) {
     const bool valid = QStringView(value).isValidUtf16();
     const QByteArray utf8 = valid ? value.toUtf8() : QByteArray();
     return write(key, Kind::Text, [&](sqlite3_stmt *statement) {
@@ -506,26 +485,22 @@ bool UserDefaults::setString(QAnyStringView key, const QString &value)
     });
 }
 
-bool UserDefaults::setInteger(QAnyStringView key, qint64 value)
-{
+bool UserDefaults::setInteger(QAnyStringView key, qint64 value) {
     return write(key, Kind::Integer,
                  [&](sqlite3_stmt *statement) { sqlite3_bind_int64(statement, 3, value); });
 }
 
-bool UserDefaults::setDouble(QAnyStringView key, double value)
-{
+bool UserDefaults::setDouble(QAnyStringView key, double value) {
     return write(key, Kind::Real,
                  [&](sqlite3_stmt *statement) { sqlite3_bind_double(statement, 3, value); });
 }
 
-bool UserDefaults::setBool(QAnyStringView key, bool value)
-{
+bool UserDefaults::setBool(QAnyStringView key, bool value) {
     return write(key, Kind::Bool,
                  [&](sqlite3_stmt *statement) { sqlite3_bind_int(statement, 3, value ? 1 : 0); });
 }
 
-bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
-{
+bool UserDefaults::setData(QAnyStringView key, const QByteArray &value) {
     return write(key, Kind::Data, [&](sqlite3_stmt *statement) {
         // An empty QByteArray has a null pointer, which SQLite would store as NULL.
         static const char empty = 0;
@@ -534,8 +509,7 @@ bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
     });
 }
 
-bool UserDefaults::removeObject(QAnyStringView key)
-{
+bool UserDefaults::removeObject(QAnyStringView key) {
     for (int attempt = 0;; ++attempt) {
         sqlite3_stmt *statement = m_delete.get();
         if (!statement)
@@ -550,8 +524,8 @@ bool UserDefaults::removeObject(QAnyStringView key)
             return true;
         if (isNotADatabase(rc) && attempt == 0 && salvage())
             continue;
-        qCWarning(lcStore).noquote() << "could not remove" << key.toString() << "-"
-                                     << sqlite3_errmsg(m_db);
+        qCWarning(lcStore).noquote()
+            << "could not remove" << key.toString() << "-" << sqlite3_errmsg(m_db);
         return false;
     }
 }

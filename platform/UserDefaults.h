@@ -20,8 +20,7 @@ struct sqlite3_stmt;
  * than the one asked for reads as absent. A file that is not a database is
  * moved aside (never deleted) and a fresh store is made.
  */
-class UserDefaults final
-{
+class UserDefaults final {
 public:
     enum class Kind { Text, Integer, Real, Bool, Data };
 
@@ -86,6 +85,6 @@ private:
     Statement m_select;
     Statement m_upsert;
     Statement m_delete;
-    QByteArray m_boundKey; // keeps the bound key bytes alive during a step
+    QByteArray m_boundKey;  // keeps the bound key bytes alive during a step
     bool m_damaged = false; // the last statement met a damaged file
 };

@@ -11,8 +11,7 @@ struct xcb_connection_t;
 
 // Global shortcuts as passive key grabs on the X root window, one for each
 // Lock/NumLock variant; key presses arrive through a native event filter.
-class X11HotKeyCenter final : public HotKeyCenter, public QAbstractNativeEventFilter
-{
+class X11HotKeyCenter final : public HotKeyCenter, public QAbstractNativeEventFilter {
 public:
     // Null when the application is not connected to an X server.
     static std::unique_ptr<X11HotKeyCenter> create();
@@ -40,6 +39,6 @@ private:
     quint16 m_altMask = 0x08;   // Mod1 unless the map says otherwise
     quint16 m_superMask = 0x40; // Mod4 unless the map says otherwise
     QList<HotKey *> m_grabbed;
-    HotKey *m_held = nullptr; // pressed and not yet released: repeats do not fire
+    HotKey *m_held = nullptr;  // pressed and not yet released: repeats do not fire
     quint32 m_releaseTime = 0; // without detectable auto-repeat a repeat is release+press at once
 };

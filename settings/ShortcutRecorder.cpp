@@ -9,8 +9,7 @@ namespace {
 constexpr quint32 kXLockMask = 0x02;
 } // namespace
 
-bool isModifierKey(int key)
-{
+bool isModifierKey(int key) {
     switch (key) {
     case Qt::Key_Shift:
     case Qt::Key_Control:
@@ -31,8 +30,7 @@ bool isModifierKey(int key)
     }
 }
 
-QString charactersIgnoringModifiers(const QKeyEvent &event)
-{
+QString charactersIgnoringModifiers(const QKeyEvent &event) {
     const int key = event.key();
     if (key == Qt::Key_Space)
         return QStringLiteral("Space");
@@ -45,8 +43,7 @@ QString charactersIgnoringModifiers(const QKeyEvent &event)
     return QKeySequence(key).toString(QKeySequence::PortableText);
 }
 
-GlobalKeybindPreferences record(const QKeyEvent &event)
-{
+GlobalKeybindPreferences record(const QKeyEvent &event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     GlobalKeybindPreferences record;
     record.function = false; // no Fn modifier reaches programs here

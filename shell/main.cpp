@@ -3,10 +3,10 @@
 #include "platform/InstallLayout.h"
 #include "platform/Logging.h"
 #include "platform/SessionBus.h"
-#include "platform/XdgLoginItems.h"
 #include "platform/TrayStatusItem.h"
 #include "platform/UnixSignalWatcher.h"
 #include "platform/UserDefaults.h"
+#include "platform/XdgLoginItems.h"
 #include "shell/AppDelegate.h"
 #include "store/RecoveryStore.h"
 
@@ -20,8 +20,7 @@ namespace {
 
 // Wayland lets no client place its popup at the tray icon; XWayland does,
 // unless the user picked a platform.
-void preferXcbOnWayland()
-{
+void preferXcbOnWayland() {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -31,8 +30,7 @@ void preferXcbOnWayland()
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     preferXcbOnWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
@@ -57,8 +55,8 @@ int main(int argc, char *argv[])
     SessionBus bus;
     const SessionBus::Claim claim = bus.claim(bundleId);
     if (claim == SessionBus::Claim::TakenByAnother) {
-        const QString method = parser.isSet(toggle) ? QStringLiteral("Toggle")
-                                                    : QStringLiteral("Activate");
+        const QString method =
+            parser.isSet(toggle) ? QStringLiteral("Toggle") : QStringLiteral("Activate");
         if (SessionBus::call(bundleId, method))
             return 0;
         qCCritical(lcShell) << "Scrivlet is running already but does not answer.";
@@ -72,7 +70,8 @@ int main(int argc, char *argv[])
     AppDelegate delegate(defaults, PlatformServices{std::make_unique<TrayStatusItem>(),
                                                     HotKeyCenter::createForPlatform(bundleId),
                                                     std::make_unique<XdgLoginItems>(helper), &bus});
-    delegate.setRecoveryStore(std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
+    delegate.setRecoveryStore(
+        std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);
     QObject::connect(&bus, &SessionBus::activateRequested, &delegate, &AppDelegate::showEditor);
     QObject::connect(&bus, &SessionBus::quitRequested, &delegate,

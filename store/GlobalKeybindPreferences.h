@@ -7,10 +7,18 @@
 
 // A recorded global shortcut. Only keyCode and carbonFlags are registered;
 // the six flags and characters serve the text form alone.
-struct GlobalKeybindPreferences
-{
-    enum class CodingKeys { function, control, command, shift, option, capsLock, carbonFlags,
-                            characters, keyCode };
+struct GlobalKeybindPreferences {
+    enum class CodingKeys {
+        function,
+        control,
+        command,
+        shift,
+        option,
+        capsLock,
+        carbonFlags,
+        characters,
+        keyCode
+    };
 
     // Carbon modifier mask bits.
     static constexpr quint32 cmdKey = 0x0100;

@@ -7,8 +7,7 @@
 // A desktop portal with the GlobalShortcuts interface (and the host app
 // registry), written from the published interface, on its own connection to
 // a private session bus. It answers every request at once.
-class FakePortal final : public QDBusVirtualObject
-{
+class FakePortal final : public QDBusVirtualObject {
     Q_OBJECT
 
 public:
@@ -24,11 +23,11 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
 
     Mode mode = Mode::Accept;
-    QStringList calls;          // "Register", "CreateSession", "BindShortcuts", "Close" in order
+    QStringList calls; // "Register", "CreateSession", "BindShortcuts", "Close" in order
     QString registeredAppId;
-    QStringList sessions;       // session handles handed out
+    QStringList sessions; // session handles handed out
     QStringList closedSessions;
-    QStringList triggers;       // preferred_trigger of each bound shortcut
+    QStringList triggers; // preferred_trigger of each bound shortcut
     QStringList shortcutIds;
 
 private:

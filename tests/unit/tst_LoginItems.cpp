@@ -18,8 +18,7 @@ namespace {
 
 // Reads an Exec value back as the Desktop Entry spec says a launcher does:
 // string escapes first, then the quoting rules, then %% → %.
-QStringList readExec(const QString &value)
-{
+QStringList readExec(const QString &value) {
     QString unescaped;
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == u'\\' && i + 1 < value.size()) {
@@ -52,8 +51,7 @@ QStringList readExec(const QString &value)
     return arguments;
 }
 
-QString valueOf(const QString &entry, const QString &key)
-{
+QString valueOf(const QString &entry, const QString &key) {
     for (const QString &line : entry.split(u'\n')) {
         if (line.startsWith(key + u'='))
             return line.mid(key.size() + 1);
@@ -63,8 +61,7 @@ QString valueOf(const QString &entry, const QString &key)
 
 } // namespace
 
-class tst_LoginItems : public QObject
-{
+class tst_LoginItems : public QObject {
     Q_OBJECT
 
 private slots:
@@ -90,20 +87,17 @@ private:
     QByteArray m_oldConfig;
 };
 
-void tst_LoginItems::init()
-{
+void tst_LoginItems::init() {
     m_oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
 }
 
-void tst_LoginItems::cleanup()
-{
+void tst_LoginItems::cleanup() {
     qputenv("XDG_CONFIG_HOME", m_oldConfig);
     QDir(m_config.filePath(QStringLiteral("autostart"))).removeRecursively();
 }
 
-void tst_LoginItems::execSurvivesAwkwardPaths_data()
-{
+void tst_LoginItems::execSurvivesAwkwardPaths_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("plain") << "/usr/libexec/scrivlet/scrivlet-helper";
     QTest::newRow("spaces") << "/home/a b/My Apps/scrivlet-helper";
@@ -112,8 +106,7 @@ void tst_LoginItems::execSurvivesAwkwardPaths_data()
     QTest::newRow("backslash") << "/opt/back\\slash/scrivlet-helper";
 }
 
-void tst_LoginItems::execSurvivesAwkwardPaths()
-{
+void tst_LoginItems::execSurvivesAwkwardPaths() {
     QFETCH(QString, path);
     const QString entry = XdgLoginItems::desktopEntry(path);
     QCOMPARE(readExec(valueOf(entry, QStringLiteral("Exec"))), QStringList{path});
@@ -123,13 +116,15 @@ void tst_LoginItems::execSurvivesAwkwardPaths()
     QCOMPARE(tryExec.replace(QStringLiteral("\\\\"), QStringLiteral("\\")), path);
 }
 
-void tst_LoginItems::enableWritesTheEntryAndStartsTheHelper()
-{
+void tst_LoginItems::enableWritesTheEntryAndStartsTheHelper() {
     XdgLoginItems items(QStringLiteral("/opt/my apps/scrivlet-helper"));
     QStringList started;
-    items.startProgram = [&](const QString &path) { started << path; };
+    items.startProgram = [&](const QString &path) {
+        started << path;
+    };
     QVERIFY(items.setEnabled(QStringLiteral("org.example.App-Helper"), true));
-    const QString path = m_config.filePath(QStringLiteral("autostart/org.example.App-Helper.desktop"));
+    const QString path =
+        m_config.filePath(QStringLiteral("autostart/org.example.App-Helper.desktop"));
     QCOMPARE(XdgLoginItems::entryPath(QStringLiteral("org.example.App-Helper")), path);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -139,12 +134,14 @@ void tst_LoginItems::enableWritesTheEntryAndStartsTheHelper()
     QVERIFY(items.isEnabled(QStringLiteral("org.example.App-Helper")));
 }
 
-void tst_LoginItems::disableRemovesTheEntryAndStopsTheHelper()
-{
+void tst_LoginItems::disableRemovesTheEntryAndStopsTheHelper() {
     XdgLoginItems items(QStringLiteral("/x/scrivlet-helper"));
-    items.startProgram = [](const QString &) {};
+    items.startProgram = [](const QString &) {
+    };
     QStringList stopped;
-    items.stopProgram = [&](const QString &id) { stopped << id; };
+    items.stopProgram = [&](const QString &id) {
+        stopped << id;
+    };
     QVERIFY(items.setEnabled(QStringLiteral("id-Helper"), true));
     QVERIFY(items.setEnabled(QStringLiteral("id-Helper"), false));
     QVERIFY(!QFile::exists(XdgLoginItems::entryPath(QStringLiteral("id-Helper"))));
@@ -152,14 +149,14 @@ void tst_LoginItems::disableRemovesTheEntryAndStopsTheHelper()
     QVERIFY(items.setEnabled(QStringLiteral("id-Helper"), false)); // nothing to remove: fine
 }
 
-void tst_LoginItems::unwritableAutostartFolderFails()
-{
+void tst_LoginItems::unwritableAutostartFolderFails() {
     // Root ignores folder modes: the attempts run as an unprivileged user.
     const QString folder = m_config.filePath(QStringLiteral("autostart"));
     QDir().mkpath(folder);
     {
         XdgLoginItems setup(QStringLiteral("/x/scrivlet-helper"));
-        setup.startProgram = [](const QString &) {};
+        setup.startProgram = [](const QString &) {
+        };
         QVERIFY(setup.setEnabled(QStringLiteral("kept-Helper"), true));
     }
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner |
@@ -172,36 +169,42 @@ void tst_LoginItems::unwritableAutostartFolderFails()
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(9);
         XdgLoginItems items(QStringLiteral("/x/scrivlet-helper"));
-        items.startProgram = [](const QString &) { ::_exit(8); };
-        items.stopProgram = [](const QString &) { ::_exit(7); };
+        items.startProgram = [](const QString &) {
+            ::_exit(8);
+        };
+        items.stopProgram = [](const QString &) {
+            ::_exit(7);
+        };
         const bool added = items.setEnabled(QStringLiteral("new-Helper"), true);
         const bool removed = items.setEnabled(QStringLiteral("kept-Helper"), false);
         ::_exit((added ? 1 : 0) | (removed ? 2 : 0));
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(WEXITSTATUS(status), 0);
     QVERIFY(QFile::exists(XdgLoginItems::entryPath(QStringLiteral("kept-Helper"))));
     QVERIFY(!QFile::exists(XdgLoginItems::entryPath(QStringLiteral("new-Helper"))));
 }
 
-void tst_LoginItems::checkbox_data()
-{
+void tst_LoginItems::checkbox_data() {
     QTest::addColumn<bool>("wanted");
     QTest::addColumn<bool>("refuse");
     QTest::addColumn<bool>("enabledBefore");
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("on, accepted") << true << false << false << "Successfully added/removed login item." << true;
-    QTest::newRow("off, accepted") << false << false << true << "Successfully added/removed login item." << false;
-    QTest::newRow("on, refused") << true << true << false << "Could not add/remove login item." << false;
-    QTest::newRow("off, refused: still on") << false << true << true << "Could not add/remove login item." << true;
+    QTest::newRow("on, accepted") << true << false << false
+                                  << "Successfully added/removed login item." << true;
+    QTest::newRow("off, accepted")
+        << false << false << true << "Successfully added/removed login item." << false;
+    QTest::newRow("on, refused") << true << true << false << "Could not add/remove login item."
+                                 << false;
+    QTest::newRow("off, refused: still on")
+        << false << true << true << "Could not add/remove login item." << true;
 }
 
-void tst_LoginItems::checkbox()
-{
+void tst_LoginItems::checkbox() {
     QFETCH(bool, wanted);
     QFETCH(bool, refuse);
     QFETCH(bool, enabledBefore);
@@ -213,8 +216,10 @@ void tst_LoginItems::checkbox()
         items.m_enabled.insert(QStringLiteral("org.scrivlet.Scrivlet-Helper"));
     items.refuse = refuse;
     FakeRunningApplications running;
-    SettingsViewController panel(SettingsContext{store.notepad.get(), nullptr, &items, &running,
-                                                 [] { return QStringList(); }});
+    SettingsViewController panel(
+        SettingsContext{store.notepad.get(), nullptr, &items, &running, [] {
+                            return QStringList();
+                        }});
     panel.autostartOption()->setChecked(!wanted);
     StdoutCapture out;
     QTest::mouseClick(panel.autostartOption(), Qt::LeftButton);
@@ -224,26 +229,28 @@ void tst_LoginItems::checkbox()
     QVERIFY(!store.defaults->contains("font")); // nothing of this in the store
 }
 
-void tst_LoginItems::checkboxOpensOnWhileTheHelperRuns()
-{
+void tst_LoginItems::checkboxOpensOnWhileTheHelperRuns() {
     TempStore store;
     FakeLoginItems items;
     FakeRunningApplications running;
     running.ids = {QStringLiteral("org.scrivlet.scrivlet-helper"), QStringLiteral("other")};
     {
-        SettingsViewController panel(SettingsContext{store.notepad.get(), nullptr, &items,
-                                                     &running, [] { return QStringList(); }});
+        SettingsViewController panel(
+            SettingsContext{store.notepad.get(), nullptr, &items, &running, [] {
+                                return QStringList();
+                            }});
         QVERIFY(!panel.autostartOption()->isChecked()); // case differs: not ours
     }
     running.ids.append(QStringLiteral("org.scrivlet.Scrivlet-Helper"));
-    SettingsViewController panel(SettingsContext{store.notepad.get(), nullptr, &items, &running,
-                                                 [] { return QStringList(); }});
+    SettingsViewController panel(
+        SettingsContext{store.notepad.get(), nullptr, &items, &running, [] {
+                            return QStringList();
+                        }});
     QVERIFY(panel.autostartOption()->isChecked());
     QCOMPARE(items.calls, 0);
 }
 
-void tst_LoginItems::helperLaunchCheck_data()
-{
+void tst_LoginItems::helperLaunchCheck_data() {
     QTest::addColumn<QStringList>("running");
     QTest::addColumn<bool>("launched");
     QTest::newRow("main program runs") << QStringList{"a", "org.scrivlet.Scrivlet"} << false;
@@ -251,22 +258,23 @@ void tst_LoginItems::helperLaunchCheck_data()
     QTest::newRow("differs in case") << QStringList{"org.scrivlet.scrivlet"} << true;
 }
 
-void tst_LoginItems::helperLaunchCheck()
-{
+void tst_LoginItems::helperLaunchCheck() {
     QFETCH(QStringList, running);
     QFETCH(bool, launched);
     FakeRunningApplications apps;
     apps.ids = running;
     QStringList starts;
     Launcher::AppDelegate helper(apps, QStringLiteral("org.scrivlet.Scrivlet"),
-                                 QStringLiteral("/prefix/bin/scrivlet"),
-                                 [&](const QString &path) { starts << path; return true; });
+                                 QStringLiteral("/prefix/bin/scrivlet"), [&](const QString &path) {
+                                     starts << path;
+                                     return true;
+                                 });
     helper.applicationDidFinishLaunching();
-    QCOMPARE(starts, launched ? QStringList{QStringLiteral("/prefix/bin/scrivlet")} : QStringList());
+    QCOMPARE(starts,
+             launched ? QStringList{QStringLiteral("/prefix/bin/scrivlet")} : QStringList());
 }
 
-void tst_LoginItems::layoutPaths()
-{
+void tst_LoginItems::layoutPaths() {
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("bin"));
     QDir(root.path()).mkpath(QStringLiteral("libexec/scrivlet"));
@@ -286,8 +294,10 @@ void tst_LoginItems::layoutPaths()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
-    QCOMPARE(InstallLayout::helperPath(build.path()), build.filePath(QStringLiteral("scrivlet-helper")));
-    QCOMPARE(InstallLayout::mainProgramPath(build.path()), build.filePath(QStringLiteral("scrivlet")));
+    QCOMPARE(InstallLayout::helperPath(build.path()),
+             build.filePath(QStringLiteral("scrivlet-helper")));
+    QCOMPARE(InstallLayout::mainProgramPath(build.path()),
+             build.filePath(QStringLiteral("scrivlet")));
 }
 
 QTEST_MAIN(tst_LoginItems)

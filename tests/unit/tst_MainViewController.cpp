@@ -17,8 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-class tst_MainViewController : public QObject
-{
+class tst_MainViewController : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,32 +58,28 @@ private:
     std::unique_ptr<QWidget> m_window;
 
     UserDefaults &defaults() { return *m_store->defaults; }
-    EditorContext context()
-    {
-        return {m_store->notepad.get(), m_popover.get(), &m_statusItem, &m_menu, &m_liveScroll,
-                m_recovery.get()};
+    EditorContext context() {
+        return {m_store->notepad.get(), m_popover.get(), &m_statusItem, &m_menu,
+                &m_liveScroll,          m_recovery.get()};
     }
     std::unique_ptr<RecoveryStore> m_recovery;
 };
 
-void tst_MainViewController::init()
-{
+void tst_MainViewController::init() {
     m_store = std::make_unique<TempStore>();
     m_recovery = std::make_unique<RecoveryStore>(m_store->dir.filePath(QStringLiteral("state")));
     m_popover = std::make_unique<Popover>();
     m_statusItem.m_menuPopUps = 0;
 }
 
-void tst_MainViewController::cleanup()
-{
+void tst_MainViewController::cleanup() {
     m_window.reset();
     m_popover.reset();
     m_store.reset();
 }
 
 // Shows a fresh editor the way the shell does: in the popover, or in a window.
-MainViewController *tst_MainViewController::present(bool isWindow)
-{
+MainViewController *tst_MainViewController::present(bool isWindow) {
     auto editor = MainViewController::makeController(context());
     MainViewController *raw = editor.get();
     editor->setIsWindow(isWindow);
@@ -102,8 +97,7 @@ MainViewController *tst_MainViewController::present(bool isWindow)
     return raw;
 }
 
-void tst_MainViewController::firstStartShowsNoteOne()
-{
+void tst_MainViewController::firstStartShowsNoteOne() {
     MainViewController *editor = present();
     QVERIFY(editor->isViewLoaded());
     QCOMPARE(editor->currentNote(), 1);
@@ -120,19 +114,21 @@ void tst_MainViewController::firstStartShowsNoteOne()
     QVERIFY(editor->menuButton()->isVisible());
 }
 
-void tst_MainViewController::loadMarksButtons_data()
-{
+void tst_MainViewController::loadMarksButtons_data() {
     QTest::addColumn<bool>("five");
     QTest::addColumn<qint64>("note");
     QTest::addColumn<QList<qreal>>("alphas"); // buttons 0..4; -1: hidden, not touched
-    QTest::newRow("five notes, note 5") << true << qint64(5) << QList<qreal>{0.4, 0.4, 0.4, 0.4, 1.0};
-    QTest::newRow("five notes, note 1") << true << qint64(1) << QList<qreal>{1.0, 0.4, 0.4, 0.4, 0.4};
-    QTest::newRow("three notes, note 3") << false << qint64(3) << QList<qreal>{-1, 0.4, 0.4, 1.0, -1};
-    QTest::newRow("three notes, stored note 4") << false << qint64(4) << QList<qreal>{-1, 0.4, 0.4, 0.4, -1};
+    QTest::newRow("five notes, note 5")
+        << true << qint64(5) << QList<qreal>{0.4, 0.4, 0.4, 0.4, 1.0};
+    QTest::newRow("five notes, note 1")
+        << true << qint64(1) << QList<qreal>{1.0, 0.4, 0.4, 0.4, 0.4};
+    QTest::newRow("three notes, note 3")
+        << false << qint64(3) << QList<qreal>{-1, 0.4, 0.4, 1.0, -1};
+    QTest::newRow("three notes, stored note 4")
+        << false << qint64(4) << QList<qreal>{-1, 0.4, 0.4, 0.4, -1};
 }
 
-void tst_MainViewController::loadMarksButtons()
-{
+void tst_MainViewController::loadMarksButtons() {
     QFETCH(bool, five);
     QFETCH(qint64, note);
     QFETCH(QList<qreal>, alphas);
@@ -151,8 +147,7 @@ void tst_MainViewController::loadMarksButtons()
     }
 }
 
-void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext_data()
-{
+void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext_data() {
     QTest::addColumn<bool>("five");
     QTest::addColumn<qint64>("startNote");
     QTest::addColumn<int>("button");
@@ -166,8 +161,7 @@ void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext_data()
     QTest::newRow("same note again") << false << qint64(2) << 2 << qint64(2) << "note-2";
 }
 
-void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext()
-{
+void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext() {
     QFETCH(bool, five);
     QFETCH(qint64, startNote);
     QFETCH(int, button);
@@ -185,14 +179,14 @@ void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext()
     QCOMPARE(defaults().stringForKey(leftKey), QStringLiteral("typed on screen"));
     QCOMPARE(defaults().integerForKey("current-note"), target);
     QCOMPARE(editor->currentNote(), target);
-    QCOMPARE(editor->textField()->toPlainText(),
-             target == startNote ? QStringLiteral("typed on screen") : QStringLiteral("target text"));
+    QCOMPARE(editor->textField()->toPlainText(), target == startNote
+                                                     ? QStringLiteral("typed on screen")
+                                                     : QStringLiteral("target text"));
     const int markedButton = five ? int(target) - 1 : int(target);
     QCOMPARE(editor->noteButton(markedButton)->alphaValue(), 1.0);
 }
 
-void tst_MainViewController::controlDigitKeys_data()
-{
+void tst_MainViewController::controlDigitKeys_data() {
     QTest::addColumn<bool>("five");
     QTest::addColumn<int>("key");
     QTest::addColumn<qint64>("target");
@@ -202,8 +196,7 @@ void tst_MainViewController::controlDigitKeys_data()
     QTest::newRow("five: Ctrl+4") << true << int(Qt::Key_4) << qint64(4);
 }
 
-void tst_MainViewController::controlDigitKeys()
-{
+void tst_MainViewController::controlDigitKeys() {
     QFETCH(bool, five);
     QFETCH(int, key);
     QFETCH(qint64, target);
@@ -219,8 +212,7 @@ void tst_MainViewController::controlDigitKeys()
     }
 }
 
-void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons()
-{
+void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons() {
     QVERIFY(defaults().setBool("usefivenotes", true));
     MainViewController *editor = present();
     m_store->notepad->setUsesFiveNotes(false);
@@ -234,8 +226,7 @@ void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons()
     QCOMPARE(editor->currentNote(), 1);
 }
 
-void tst_MainViewController::fonts_data()
-{
+void tst_MainViewController::fonts_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("systemFont");
     QTest::newRow("Futura") << "Futura" << false;
@@ -246,23 +237,20 @@ void tst_MainViewController::fonts_data()
     QTest::newRow("case differs") << "futura" << true;
 }
 
-void tst_MainViewController::fonts()
-{
+void tst_MainViewController::fonts() {
     QFETCH(QString, stored);
     QFETCH(bool, systemFont);
     QVERIFY(defaults().setString("font", stored));
     QVERIFY(defaults().setDouble("fontsize", 16));
     MainViewController *editor = present();
     const QFont font = editor->textField()->font();
-    QCOMPARE(font.family(), systemFont
-                                ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()
-                                : stored);
+    QCOMPARE(font.family(),
+             systemFont ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : stored);
     QCOMPARE(font.pointSizeF(), 16.0);
     QCOMPARE(editor->currentFont(), stored);
 }
 
-void tst_MainViewController::pinTwiceRestoresEverything()
-{
+void tst_MainViewController::pinTwiceRestoresEverything() {
     MainViewController *editor = present();
     m_popover->setBehavior(Popover::Behavior::Transient);
     QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
@@ -276,24 +264,21 @@ void tst_MainViewController::pinTwiceRestoresEverything()
     QVERIFY(m_popover->isShown());
 }
 
-void tst_MainViewController::windowedEditorHidesPinAndMenu()
-{
+void tst_MainViewController::windowedEditorHidesPinAndMenu() {
     QVERIFY(defaults().setBool("hidemenubutton", false));
     MainViewController *editor = present(true);
     QVERIFY(editor->pinBtn()->isHidden());
     QVERIFY(editor->menuButton()->isHidden());
 }
 
-void tst_MainViewController::menuButtonHiddenBySetting()
-{
+void tst_MainViewController::menuButtonHiddenBySetting() {
     QVERIFY(defaults().setBool("hidemenubutton", true));
     MainViewController *editor = present();
     QVERIFY(editor->menuButton()->isHidden());
     QVERIFY(editor->pinBtn()->isVisible());
 }
 
-void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu()
-{
+void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu() {
     MainViewController *editor = present();
     editor->textField()->setPlainText(QStringLiteral("kept"));
     QTest::mouseClick(editor->menuButton(), Qt::LeftButton);
@@ -303,8 +288,7 @@ void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu()
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("kept"));
 }
 
-void tst_MainViewController::disappearingStoresTextAndFont()
-{
+void tst_MainViewController::disappearingStoresTextAndFont() {
     MainViewController *editor = present();
     editor->textField()->setPlainText(QStringLiteral("closing"));
     m_popover->performClose(nullptr);
@@ -312,16 +296,14 @@ void tst_MainViewController::disappearingStoresTextAndFont()
     QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Courier New"));
 }
 
-void tst_MainViewController::fontChosenMeanwhileIsKept()
-{
+void tst_MainViewController::fontChosenMeanwhileIsKept() {
     present();
     QVERIFY(defaults().setString("font", QStringLiteral("Futura"))); // the settings window
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Futura"));
 }
 
-void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway()
-{
+void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway() {
     QVERIFY(defaults().setBool("usefivenotes", true));
     QVERIFY(defaults().setInteger("current-note", 5));
     QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("note one")));
@@ -333,8 +315,7 @@ void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway()
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("note one"));
 }
 
-void tst_MainViewController::unshownEditorNeverStores()
-{
+void tst_MainViewController::unshownEditorNeverStores() {
     {
         auto editor = MainViewController::makeController(context());
         QVERIFY(!editor->isViewLoaded());
@@ -343,8 +324,7 @@ void tst_MainViewController::unshownEditorNeverStores()
     QVERIFY(!defaults().contains("font"));
 }
 
-void tst_MainViewController::returnAndTabInsertCharacters()
-{
+void tst_MainViewController::returnAndTabInsertCharacters() {
     MainViewController *editor = present();
     editor->textField()->clear();
     QTest::keyClicks(editor->textField(), QStringLiteral("a"));
@@ -355,8 +335,7 @@ void tst_MainViewController::returnAndTabInsertCharacters()
     QVERIFY(editor->textField()->hasFocus());
 }
 
-void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor()
-{
+void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor() {
     QVERIFY(defaults().setString("note", QString(QStringLiteral("line\n")).repeated(400)));
     MainViewController *first = present();
     present(true); // a second loaded editor, in a window
@@ -373,8 +352,7 @@ void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor()
     QCOMPARE(lines[0], lines[1]);
 }
 
-void tst_MainViewController::pausedTypingIsKeptUntilStored()
-{
+void tst_MainViewController::pausedTypingIsKeptUntilStored() {
     MainViewController *editor = present();
     const QString file = m_recovery->fileFor(1);
     QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
@@ -393,8 +371,7 @@ void tst_MainViewController::pausedTypingIsKeptUntilStored()
              NoteTexts::defaultTextForKey(QStringLiteral("note")) + QStringLiteral(" typed"));
 }
 
-void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose()
-{
+void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose() {
     QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("stored")));
     QVERIFY(m_recovery->write(2, QStringLiteral("stored and typed before the crash")));
     QVERIFY(m_recovery->write(3, QStringLiteral("three")));
@@ -402,10 +379,12 @@ void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose()
     QCOMPARE(m_recovery->load().size(), 2);
     QVERIFY(m_store->defaults->setInteger("current-note", 2));
     MainViewController *editor = present();
-    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("stored and typed before the crash"));
+    QCOMPARE(editor->textField()->toPlainText(),
+             QStringLiteral("stored and typed before the crash"));
     QCOMPARE(m_store->defaults->stringForKey("note-2"), QStringLiteral("stored"));
     QTest::mouseClick(editor->noteButton(3), Qt::LeftButton); // leaves note 2: stores it
-    QCOMPARE(m_store->defaults->stringForKey("note-2"), QStringLiteral("stored and typed before the crash"));
+    QCOMPARE(m_store->defaults->stringForKey("note-2"),
+             QStringLiteral("stored and typed before the crash"));
     QVERIFY(!QFile::exists(m_recovery->fileFor(2)));
     QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("three"));
 }

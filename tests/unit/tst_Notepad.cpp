@@ -6,8 +6,7 @@
 
 #include <QTest>
 
-class tst_Notepad : public QObject
-{
+class tst_Notepad : public QObject {
     Q_OBJECT
 
 private slots:
@@ -33,8 +32,7 @@ private:
     UserDefaults &defaults() { return *m_store->defaults; }
 };
 
-void tst_Notepad::emptyStoreReadsDefaults()
-{
+void tst_Notepad::emptyStoreReadsDefaults() {
     QCOMPARE(notepad().currentNote(), 1);
     QCOMPARE(notepad().font(), QStringLiteral("Courier New"));
     QCOMPARE(notepad().fontSize(), 12.0);
@@ -50,8 +48,7 @@ void tst_Notepad::emptyStoreReadsDefaults()
     QVERIFY(!defaults().contains("note"));
 }
 
-void tst_Notepad::storedValuesComeBackUnclamped()
-{
+void tst_Notepad::storedValuesComeBackUnclamped() {
     QVERIFY(defaults().setInteger("popup_width", 50));
     QVERIFY(defaults().setInteger("current-note", 7));
     QVERIFY(defaults().setDouble("fontsize", 0));
@@ -63,8 +60,7 @@ void tst_Notepad::storedValuesComeBackUnclamped()
     QCOMPARE(notepad().popupHeight(), 300);
 }
 
-void tst_Notepad::flagStoredFalseReadsLikeAbsent()
-{
+void tst_Notepad::flagStoredFalseReadsLikeAbsent() {
     QVERIFY(defaults().setBool("fixedpopup", false));
     QCOMPARE(notepad().isFixedPopup(), notepad().isWindowed());
     QVERIFY(defaults().setBool("fixedpopup", true));
@@ -72,21 +68,25 @@ void tst_Notepad::flagStoredFalseReadsLikeAbsent()
     QVERIFY(notepad().boolSetting(QStringLiteral("fixedpopup")));
 }
 
-void tst_Notepad::noteKeys_data()
-{
+void tst_Notepad::noteKeys_data() {
     QTest::addColumn<qint64>("note");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("defaultKey");
-    QTest::newRow("1") << qint64(1) << "note" << "note";
-    QTest::newRow("2") << qint64(2) << "note-2" << "note-2";
-    QTest::newRow("5") << qint64(5) << "note-5" << "note-5";
-    QTest::newRow("0") << qint64(0) << "note-0" << "note";
-    QTest::newRow("7") << qint64(7) << "note-7" << "note";
-    QTest::newRow("-3") << qint64(-3) << "note--3" << "note";
+    QTest::newRow("1") << qint64(1) << "note"
+                       << "note";
+    QTest::newRow("2") << qint64(2) << "note-2"
+                       << "note-2";
+    QTest::newRow("5") << qint64(5) << "note-5"
+                       << "note-5";
+    QTest::newRow("0") << qint64(0) << "note-0"
+                       << "note";
+    QTest::newRow("7") << qint64(7) << "note-7"
+                       << "note";
+    QTest::newRow("-3") << qint64(-3) << "note--3"
+                        << "note";
 }
 
-void tst_Notepad::noteKeys()
-{
+void tst_Notepad::noteKeys() {
     QFETCH(qint64, note);
     QFETCH(QString, key);
     QFETCH(QString, defaultKey);
@@ -97,8 +97,7 @@ void tst_Notepad::noteKeys()
     QCOMPARE(defaults().stringForKey(key), QStringLiteral("saved"));
 }
 
-void tst_Notepad::defaultTexts()
-{
+void tst_Notepad::defaultTexts() {
     const QString fourth = NoteTexts::defaultTextForKey(QStringLiteral("note-4"));
     QVERIFY(fourth.startsWith(QStringLiteral("This is note #4.\n\nCheck out")));
     QVERIFY(fourth.endsWith(QStringLiteral("More at ") + QLatin1String(BuildConfig::websiteHost) +
@@ -114,8 +113,7 @@ void tst_Notepad::defaultTexts()
              NoteTexts::defaultTextForKey(QStringLiteral("note")));
 }
 
-void tst_Notepad::currentNoteTextAndSave()
-{
+void tst_Notepad::currentNoteTextAndSave() {
     QVERIFY(notepad().saveCurrentNoteText(QStringLiteral("first")));
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("first"));
     QCOMPARE(notepad().currentNoteText(), QStringLiteral("first"));
@@ -127,8 +125,7 @@ void tst_Notepad::currentNoteTextAndSave()
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("first"));
 }
 
-void tst_Notepad::emptyTextIsAStoredText()
-{
+void tst_Notepad::emptyTextIsAStoredText() {
     QVERIFY(defaults().setInteger("current-note", 2));
     QCOMPARE(notepad().currentNoteText(), NoteTexts::defaultTextForKey(QStringLiteral("note-2")));
     QVERIFY(notepad().saveCurrentNoteText(QString()));
@@ -136,8 +133,7 @@ void tst_Notepad::emptyTextIsAStoredText()
     QVERIFY(defaults().contains("note-2"));
 }
 
-void tst_Notepad::setUsesFiveNotes_data()
-{
+void tst_Notepad::setUsesFiveNotes_data() {
     QTest::addColumn<bool>("on");
     QTest::addColumn<qint64>("before");
     QTest::addColumn<qint64>("after");
@@ -147,8 +143,7 @@ void tst_Notepad::setUsesFiveNotes_data()
     }
 }
 
-void tst_Notepad::setUsesFiveNotes()
-{
+void tst_Notepad::setUsesFiveNotes() {
     QFETCH(bool, on);
     QFETCH(qint64, before);
     QFETCH(qint64, after);
@@ -159,8 +154,7 @@ void tst_Notepad::setUsesFiveNotes()
     QCOMPARE(defaults().integerForKey("current-note"), after);
 }
 
-void tst_Notepad::fiveNoteTextsSurviveModeOffAndOn()
-{
+void tst_Notepad::fiveNoteTextsSurviveModeOffAndOn() {
     notepad().setUsesFiveNotes(true);
     QVERIFY(notepad().saveNoteText(4, QStringLiteral("four")));
     QVERIFY(notepad().saveNoteText(5, QStringLiteral("five")));
@@ -171,8 +165,7 @@ void tst_Notepad::fiveNoteTextsSurviveModeOffAndOn()
     QCOMPARE(notepad().noteText(5), QStringLiteral("five"));
 }
 
-void tst_Notepad::writesAreSeenByAnotherNotepadAndAfterReopen()
-{
+void tst_Notepad::writesAreSeenByAnotherNotepadAndAfterReopen() {
     Notepad other(defaults());
     QVERIFY(defaults().setInteger("current-note", 3));
     QVERIFY(notepad().saveCurrentNoteText(QStringLiteral("three")));
@@ -182,8 +175,7 @@ void tst_Notepad::writesAreSeenByAnotherNotepadAndAfterReopen()
     QCOMPARE(notepad().currentNoteText(), QStringLiteral("three"));
 }
 
-void tst_Notepad::proposedExportName()
-{
+void tst_Notepad::proposedExportName() {
     QCOMPARE(NoteExport::proposedFileName(notepad().currentNote()),
              QStringLiteral("Scrivlet-Note-1.txt"));
     QVERIFY(defaults().setInteger("current-note", 3));

@@ -11,8 +11,7 @@
 #include <QTest>
 
 // Runs on a private session bus (dbus-run-session): the portal is a fake.
-class tst_PortalHotKeyCenter : public QObject
-{
+class tst_PortalHotKeyCenter : public QObject {
     Q_OBJECT
 
 private slots:
@@ -27,33 +26,33 @@ private slots:
     void activatedTogglesTheEditor();
 };
 
-void tst_PortalHotKeyCenter::initTestCase()
-{
+void tst_PortalHotKeyCenter::initTestCase() {
     if (!QDBusConnection::sessionBus().isConnected())
         QSKIP("needs a session bus: run under dbus-run-session");
 }
 
-void tst_PortalHotKeyCenter::trigger_data()
-{
+void tst_PortalHotKeyCenter::trigger_data() {
     QTest::addColumn<quint32>("mask");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Ctrl+Alt+K") << 0x900u << "k" << "CTRL+ALT+k";
-    QTest::newRow("Ctrl+Shift+F5") << 0x300u << "F5" << "CTRL+SHIFT+F5";
-    QTest::newRow("Super+Space") << 0x1000u << "Space" << "LOGO+space";
-    QTest::newRow("Escape alone") << 0x0u << "Esc" << "Escape";
+    QTest::newRow("Ctrl+Alt+K") << 0x900u << "k"
+                                << "CTRL+ALT+k";
+    QTest::newRow("Ctrl+Shift+F5") << 0x300u << "F5"
+                                   << "CTRL+SHIFT+F5";
+    QTest::newRow("Super+Space") << 0x1000u << "Space"
+                                 << "LOGO+space";
+    QTest::newRow("Escape alone") << 0x0u << "Esc"
+                                  << "Escape";
 }
 
-void tst_PortalHotKeyCenter::trigger()
-{
+void tst_PortalHotKeyCenter::trigger() {
     QFETCH(quint32, mask);
     QFETCH(QString, key);
     QFETCH(QString, expected);
     QCOMPARE(PortalHotKeyCenter::trigger(mask, key), expected);
 }
 
-void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated()
-{
+void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated() {
     FakePortal portal(QStringLiteral("portal-a"));
     QVERIFY(portal.isOwned());
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
@@ -63,9 +62,9 @@ void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated()
     QTRY_COMPARE(portal.triggers, QStringList{QStringLiteral("CTRL+ALT+k")});
     QCOMPARE(portal.sessions.size(), 1);
     QCOMPARE(portal.registeredAppId, QStringLiteral("org.scrivlet.Scrivlet"));
-    QCOMPARE(portal.calls.mid(0, 3), (QStringList{QStringLiteral("Register"),
-                                                  QStringLiteral("CreateSession"),
-                                                  QStringLiteral("BindShortcuts")}));
+    QCOMPARE(portal.calls.mid(0, 3),
+             (QStringList{QStringLiteral("Register"), QStringLiteral("CreateSession"),
+                          QStringLiteral("BindShortcuts")}));
     QCOMPARE(portal.shortcutIds, QStringList{QStringLiteral("toggle")});
 
     portal.activate(portal.sessions[0], QStringLiteral("another"));
@@ -78,8 +77,7 @@ void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated()
     QVERIFY(center.routeDescription().contains(QStringLiteral("portal")));
 }
 
-void tst_PortalHotKeyCenter::newRecordingRebinds()
-{
+void tst_PortalHotKeyCenter::newRecordingRebinds() {
     FakePortal portal(QStringLiteral("portal-b"));
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
     auto first = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
@@ -88,8 +86,8 @@ void tst_PortalHotKeyCenter::newRecordingRebinds()
     auto second = center.registerHotKey(44, 0x300, QString(), QStringLiteral("j"));
     second->setKeyDownHandler([&] { ++fired; });
     first.reset(); // released after the new one exists, as the recorder does
-    QTRY_COMPARE(portal.triggers, (QStringList{QStringLiteral("CTRL+ALT+k"),
-                                               QStringLiteral("CTRL+SHIFT+j")}));
+    QTRY_COMPARE(portal.triggers,
+                 (QStringList{QStringLiteral("CTRL+ALT+k"), QStringLiteral("CTRL+SHIFT+j")}));
     QTRY_COMPARE(portal.closedSessions, QStringList{portal.sessions[0]});
     QCOMPARE(portal.sessions.size(), 2);
     portal.activate(portal.sessions[0]);
@@ -97,8 +95,7 @@ void tst_PortalHotKeyCenter::newRecordingRebinds()
     QTRY_COMPARE(fired, 1);
 }
 
-void tst_PortalHotKeyCenter::absentPortalFallsBack()
-{
+void tst_PortalHotKeyCenter::absentPortalFallsBack() {
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("scrivlet --toggle")));
     auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
@@ -107,15 +104,13 @@ void tst_PortalHotKeyCenter::absentPortalFallsBack()
     QVERIFY(center.routeDescription().contains(QStringLiteral("scrivlet --toggle")));
 }
 
-void tst_PortalHotKeyCenter::errorReplyFallsBack_data()
-{
+void tst_PortalHotKeyCenter::errorReplyFallsBack_data() {
     QTest::addColumn<int>("mode");
     QTest::newRow("error reply") << int(FakePortal::Mode::ErrorReply);
     QTest::newRow("request refused") << int(FakePortal::Mode::Refuse);
 }
 
-void tst_PortalHotKeyCenter::errorReplyFallsBack()
-{
+void tst_PortalHotKeyCenter::errorReplyFallsBack() {
     QFETCH(int, mode);
     FakePortal portal(QStringLiteral("portal-c%1").arg(mode));
     portal.mode = FakePortal::Mode(mode);
@@ -126,8 +121,7 @@ void tst_PortalHotKeyCenter::errorReplyFallsBack()
     QVERIFY(portal.triggers.isEmpty());
 }
 
-void tst_PortalHotKeyCenter::activatedTogglesTheEditor()
-{
+void tst_PortalHotKeyCenter::activatedTogglesTheEditor() {
     FakePortal portal(QStringLiteral("portal-d"));
     TempStore store;
     GlobalKeybindPreferences keybinding;

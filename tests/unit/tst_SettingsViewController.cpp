@@ -18,11 +18,12 @@
 
 namespace {
 
-struct FakeRegistrar final : ShortcutRegistrar
-{
-    void clearShortcut() override { ++clears; registered.reset(); }
-    void registerShortcut(const GlobalKeybindPreferences &record) override
-    {
+struct FakeRegistrar final : ShortcutRegistrar {
+    void clearShortcut() override {
+        ++clears;
+        registered.reset();
+    }
+    void registerShortcut(const GlobalKeybindPreferences &record) override {
         registered = std::make_tuple(record.keyCode, record.carbonFlags, record.description());
     }
     QString shortcutRoute() const override { return QStringLiteral("route text"); }
@@ -32,15 +33,13 @@ struct FakeRegistrar final : ShortcutRegistrar
 };
 
 QKeyEvent keyEvent(int key, Qt::KeyboardModifiers modifiers, quint32 scanCode,
-                   quint32 nativeModifiers = 0, const QString &text = QString())
-{
+                   quint32 nativeModifiers = 0, const QString &text = QString()) {
     return QKeyEvent(QEvent::KeyPress, key, modifiers, scanCode, 0, nativeModifiers, text);
 }
 
 } // namespace
 
-class tst_SettingsViewController : public QObject
-{
+class tst_SettingsViewController : public QObject {
     Q_OBJECT
 
 private slots:
@@ -89,34 +88,32 @@ private:
     UserDefaults &defaults() { return *m_store->defaults; }
 };
 
-void tst_SettingsViewController::init()
-{
+void tst_SettingsViewController::init() {
     m_store = std::make_unique<TempStore>();
     m_registrar = FakeRegistrar();
 }
 
-void tst_SettingsViewController::cleanup()
-{
+void tst_SettingsViewController::cleanup() {
     m_panel.reset();
     m_store.reset();
 }
 
-SettingsViewController *tst_SettingsViewController::panel(QStringList families)
-{
-    SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [families] { return families; }};
+SettingsViewController *tst_SettingsViewController::panel(QStringList families) {
+    SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running,
+                            [families] {
+                                return families;
+                            }};
     m_panel = std::make_unique<SettingsViewController>(context);
     return m_panel.get();
 }
 
 // What a user's pick does: the combo moves, then sends its action.
-void tst_SettingsViewController::choose(QComboBox *box, int index)
-{
+void tst_SettingsViewController::choose(QComboBox *box, int index) {
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
 
-void tst_SettingsViewController::partialStringRule_data()
-{
+void tst_SettingsViewController::partialStringRule_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::newRow("empty") << "" << true;
@@ -134,11 +131,11 @@ void tst_SettingsViewController::partialStringRule_data()
     QTest::newRow("decimal point") << "1.5" << false;
     QTest::newRow("letters") << "12a" << false;
     QTest::newRow("arabic-indic digits") << QStringLiteral("١٢") << false;
-    QTest::newRow("four combined graphemes") << QStringLiteral("e\u0301e\u0301e\u0301e\u0301") << false;
+    QTest::newRow("four combined graphemes")
+        << QStringLiteral("e\u0301e\u0301e\u0301e\u0301") << false;
 }
 
-void tst_SettingsViewController::partialStringRule()
-{
+void tst_SettingsViewController::partialStringRule() {
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QCOMPARE(NumericNumberFormatter::isPartialStringValid(text), valid);
@@ -149,8 +146,7 @@ void tst_SettingsViewController::partialStringRule()
     QCOMPARE(copy, text); // never rewritten
 }
 
-void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses()
-{
+void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses() {
     SettingsViewController *settings = panel();
     choose(settings->popupSizeButton(), 3);
     QLineEdit *width = settings->customWidth();
@@ -163,8 +159,7 @@ void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses()
     QCOMPARE(width->text(), QString());
 }
 
-void tst_SettingsViewController::emptyStoreLoad()
-{
+void tst_SettingsViewController::emptyStoreLoad() {
     SettingsViewController *settings = panel();
     QCOMPARE(settings->fontButton()->currentIndex(), 2);
     QCOMPARE(settings->fontSizeButton()->currentIndex(), 4);
@@ -184,8 +179,7 @@ void tst_SettingsViewController::emptyStoreLoad()
              QStringLiteral("route text"));
 }
 
-void tst_SettingsViewController::loadSelections_data()
-{
+void tst_SettingsViewController::loadSelections_data() {
     QTest::addColumn<QString>("font");
     QTest::addColumn<double>("size");
     QTest::addColumn<qint64>("width");
@@ -193,14 +187,15 @@ void tst_SettingsViewController::loadSelections_data()
     QTest::addColumn<int>("fontItem");
     QTest::addColumn<int>("sizeItem");
     QTest::addColumn<int>("popupItem");
-    QTest::newRow("400 x 200 is custom") << "Futura" << 18.0 << qint64(400) << qint64(200) << 3 << 10 << 3;
+    QTest::newRow("400 x 200 is custom")
+        << "Futura" << 18.0 << qint64(400) << qint64(200) << 3 << 10 << 3;
     QTest::newRow("600 x 400") << "SF Mono" << 8.0 << qint64(600) << qint64(400) << 4 << 0 << 2;
     QTest::newRow("System") << "System" << 12.5 << qint64(300) << qint64(200) << 0 << -1 << 0;
-    QTest::newRow("unknown family, 20 pt") << "Comic" << 20.0 << qint64(50) << qint64(5000) << 0 << -1 << 3;
+    QTest::newRow("unknown family, 20 pt")
+        << "Comic" << 20.0 << qint64(50) << qint64(5000) << 0 << -1 << 3;
 }
 
-void tst_SettingsViewController::loadSelections()
-{
+void tst_SettingsViewController::loadSelections() {
     QFETCH(QString, font);
     QFETCH(double, size);
     QFETCH(qint64, width);
@@ -221,8 +216,7 @@ void tst_SettingsViewController::loadSelections()
     QCOMPARE(settings->customHeight()->text(), QString::number(height));
 }
 
-void tst_SettingsViewController::loadingWritesNothing()
-{
+void tst_SettingsViewController::loadingWritesNothing() {
     QVERIFY(defaults().setBool("fixedpopup", true));
     QVERIFY(defaults().setBool("usefivenotes", true));
     SettingsViewController *settings = panel();
@@ -233,8 +227,7 @@ void tst_SettingsViewController::loadingWritesNothing()
     QVERIFY(!defaults().contains("popup_width"));
 }
 
-void tst_SettingsViewController::fontChoice_data()
-{
+void tst_SettingsViewController::fontChoice_data() {
     QTest::addColumn<int>("item");
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QString>("stored");
@@ -242,12 +235,12 @@ void tst_SettingsViewController::fontChoice_data()
     QTest::newRow("SF Mono installed") << 4 << QStringList{"SF Mono"} << "SF Mono" << 4;
     QTest::newRow("SF Mono missing") << 4 << QStringList{"San Francisco Mono"} << "before" << 0;
     QTest::newRow("Futura missing") << 3 << QStringList{"futura"} << "before" << 0;
-    QTest::newRow("Times installed") << 1 << QStringList{"Times New Roman"} << "Times New Roman" << 1;
+    QTest::newRow("Times installed")
+        << 1 << QStringList{"Times New Roman"} << "Times New Roman" << 1;
     QTest::newRow("system font item") << 0 << QStringList{} << "System" << 0;
 }
 
-void tst_SettingsViewController::fontChoice()
-{
+void tst_SettingsViewController::fontChoice() {
     QFETCH(int, item);
     QFETCH(QStringList, installed);
     QFETCH(QString, stored);
@@ -259,8 +252,7 @@ void tst_SettingsViewController::fontChoice()
     QCOMPARE(settings->fontButton()->currentIndex(), shownItem);
 }
 
-void tst_SettingsViewController::fontSizeChoice()
-{
+void tst_SettingsViewController::fontSizeChoice() {
     SettingsViewController *settings = panel();
     choose(settings->fontSizeButton(), 10);
     QCOMPARE(defaults().doubleForKey("fontsize"), 18.0);
@@ -269,8 +261,7 @@ void tst_SettingsViewController::fontSizeChoice()
     QCOMPARE(defaults().kindForKey("fontsize"), UserDefaults::Kind::Real);
 }
 
-void tst_SettingsViewController::presetSizeStoresAndFillsFields()
-{
+void tst_SettingsViewController::presetSizeStoresAndFillsFields() {
     SettingsViewController *settings = panel();
     choose(settings->popupSizeButton(), 3);
     QVERIFY(settings->customWidth()->isEnabled());
@@ -283,25 +274,38 @@ void tst_SettingsViewController::presetSizeStoresAndFillsFields()
     QVERIFY(!settings->customHeight()->isEnabled());
 }
 
-void tst_SettingsViewController::customBranch_data()
-{
+void tst_SettingsViewController::customBranch_data() {
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
     QTest::addColumn<qint64>("storedWidth"); // -1: nothing stored
     QTest::addColumn<qint64>("storedHeight");
     QTest::addColumn<QString>("shownWidth");
     QTest::addColumn<QString>("shownHeight");
-    QTest::newRow("800 x 600") << "800" << "600" << qint64(800) << qint64(600) << "800" << "600";
-    QTest::newRow("-0 is the minimum") << "-0" << "-0" << qint64(300) << qint64(100) << "300" << "100";
-    QTest::newRow("0299 and 50") << "0299" << "50" << qint64(300) << qint64(100) << "300" << "100";
-    QTest::newRow("four nines") << "9999" << "9999" << qint64(1200) << qint64(1200) << "1200" << "1200";
-    QTest::newRow("plus sign dropped") << "+700" << "+0500" << qint64(700) << qint64(500) << "700" << "500";
-    QTest::newRow("empty width drops the height change") << "" << "500" << qint64(-1) << qint64(-1) << "250" << "500";
-    QTest::newRow("empty height") << "700" << "" << qint64(-1) << qint64(-1) << "700" << "260";
+    QTest::newRow("800 x 600") << "800"
+                               << "600" << qint64(800) << qint64(600) << "800"
+                               << "600";
+    QTest::newRow("-0 is the minimum") << "-0"
+                                       << "-0" << qint64(300) << qint64(100) << "300"
+                                       << "100";
+    QTest::newRow("0299 and 50") << "0299"
+                                 << "50" << qint64(300) << qint64(100) << "300"
+                                 << "100";
+    QTest::newRow("four nines") << "9999"
+                                << "9999" << qint64(1200) << qint64(1200) << "1200"
+                                << "1200";
+    QTest::newRow("plus sign dropped") << "+700"
+                                       << "+0500" << qint64(700) << qint64(500) << "700"
+                                       << "500";
+    QTest::newRow("empty width drops the height change")
+        << ""
+        << "500" << qint64(-1) << qint64(-1) << "250"
+        << "500";
+    QTest::newRow("empty height") << "700"
+                                  << "" << qint64(-1) << qint64(-1) << "700"
+                                  << "260";
 }
 
-void tst_SettingsViewController::customBranch()
-{
+void tst_SettingsViewController::customBranch() {
     QFETCH(QString, width);
     QFETCH(QString, height);
     QFETCH(qint64, storedWidth);
@@ -322,8 +326,7 @@ void tst_SettingsViewController::customBranch()
     QVERIFY(settings->customWidth()->isEnabled());
 }
 
-void tst_SettingsViewController::returnInAFieldAppliesTheSize()
-{
+void tst_SettingsViewController::returnInAFieldAppliesTheSize() {
     SettingsViewController *settings = panel();
     choose(settings->popupSizeButton(), 3);
     settings->customWidth()->setText(QStringLiteral("500"));
@@ -333,8 +336,7 @@ void tst_SettingsViewController::returnInAFieldAppliesTheSize()
     QCOMPARE(defaults().integerForKey("popup_height"), 450);
 }
 
-void tst_SettingsViewController::closingAppliesTypedSize()
-{
+void tst_SettingsViewController::closingAppliesTypedSize() {
     SettingsViewController *settings = panel();
     settings->show();
     choose(settings->popupSizeButton(), 3);
@@ -346,8 +348,7 @@ void tst_SettingsViewController::closingAppliesTypedSize()
     QCOMPARE(defaults().integerForKey("popup_height"), 700);
 }
 
-void tst_SettingsViewController::checkboxesWriteFlags()
-{
+void tst_SettingsViewController::checkboxesWriteFlags() {
     SettingsViewController *settings = panel();
     QTest::mouseClick(settings->fixedPopupOption(), Qt::LeftButton);
     QTest::mouseClick(settings->hideMenuButtonOption(), Qt::LeftButton);
@@ -357,8 +358,7 @@ void tst_SettingsViewController::checkboxesWriteFlags()
     QCOMPARE(defaults().boolForKey("fixedpopup"), false);
 }
 
-void tst_SettingsViewController::fiveNotesOffMakesNoteOneCurrent()
-{
+void tst_SettingsViewController::fiveNotesOffMakesNoteOneCurrent() {
     QVERIFY(defaults().setBool("usefivenotes", true));
     QVERIFY(defaults().setInteger("current-note", 5));
     SettingsViewController *settings = panel();
@@ -367,8 +367,7 @@ void tst_SettingsViewController::fiveNotesOffMakesNoteOneCurrent()
     QCOMPARE(defaults().integerForKey("current-note"), 1);
 }
 
-void tst_SettingsViewController::storedShortcutShownOnLoad()
-{
+void tst_SettingsViewController::storedShortcutShownOnLoad() {
     GlobalKeybindPreferences keybinding;
     keybinding.command = keybinding.shift = true;
     keybinding.characters = QStringLiteral("k");
@@ -378,16 +377,14 @@ void tst_SettingsViewController::storedShortcutShownOnLoad()
     QVERIFY(settings->clearButton()->isEnabled());
 }
 
-void tst_SettingsViewController::foundrySuffixIsStripped()
-{
+void tst_SettingsViewController::foundrySuffixIsStripped() {
     const QStringList families = SettingsViewController::installedFamiliesFromFontDatabase();
     QVERIFY(!families.isEmpty());
     for (const QString &family : families)
         QVERIFY2(!family.endsWith(u']'), qPrintable(family));
 }
 
-void tst_SettingsViewController::recordFromKeyEvent_data()
-{
+void tst_SettingsViewController::recordFromKeyEvent_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<quint32>("nativeModifiers");
@@ -396,17 +393,23 @@ void tst_SettingsViewController::recordFromKeyEvent_data()
     QTest::addColumn<QString>("characters");
     const int ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
               meta = Qt::MetaModifier;
-    QTest::newRow("Ctrl+Alt+K") << int(Qt::Key_K) << (ctrl | alt) << 0x0cu << 0x900u << "⌥⌘" << "k";
-    QTest::newRow("Ctrl+Shift+F5") << int(Qt::Key_F5) << (ctrl | shift) << 0x05u << 0x300u << "⌘⇧" << "F5";
-    QTest::newRow("Super+Space") << int(Qt::Key_Space) << meta << 0x40u << 0x1000u << "⌃" << "Space";
-    QTest::newRow("Caps Lock on, k") << int(Qt::Key_K) << 0 << 0x02u << 0x0u << "⇪" << "k";
-    QTest::newRow("plain Tab") << int(Qt::Key_Tab) << 0 << 0x0u << 0x0u << "" << "Tab";
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 0x0u << 0x0u << "" << "Esc";
-    QTest::newRow("digit with Ctrl") << int(Qt::Key_7) << ctrl << 0x04u << 0x100u << "⌘" << "7";
+    QTest::newRow("Ctrl+Alt+K") << int(Qt::Key_K) << (ctrl | alt) << 0x0cu << 0x900u << "⌥⌘"
+                                << "k";
+    QTest::newRow("Ctrl+Shift+F5") << int(Qt::Key_F5) << (ctrl | shift) << 0x05u << 0x300u << "⌘⇧"
+                                   << "F5";
+    QTest::newRow("Super+Space") << int(Qt::Key_Space) << meta << 0x40u << 0x1000u << "⌃"
+                                 << "Space";
+    QTest::newRow("Caps Lock on, k") << int(Qt::Key_K) << 0 << 0x02u << 0x0u << "⇪"
+                                     << "k";
+    QTest::newRow("plain Tab") << int(Qt::Key_Tab) << 0 << 0x0u << 0x0u << ""
+                               << "Tab";
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 0x0u << 0x0u << ""
+                            << "Esc";
+    QTest::newRow("digit with Ctrl") << int(Qt::Key_7) << ctrl << 0x04u << 0x100u << "⌘"
+                                     << "7";
 }
 
-void tst_SettingsViewController::recordFromKeyEvent()
-{
+void tst_SettingsViewController::recordFromKeyEvent() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(quint32, nativeModifiers);
@@ -422,8 +425,7 @@ void tst_SettingsViewController::recordFromKeyEvent()
     QCOMPARE(record.description(), flags + characters.toUpper());
 }
 
-void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight()
-{
+void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight() {
     GlobalKeybindPreferences stored;
     stored.characters = QStringLiteral("k");
     m_store->notepad->saveKeybinding(stored);
@@ -441,14 +443,14 @@ void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight()
     QTRY_VERIFY(settings->shortcutButton()->isDown());
 }
 
-void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters()
-{
+void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters() {
     SettingsViewController *settings = panel();
     settings->show();
     settings->registerShortcutWithSender(nullptr);
     QTRY_VERIFY(settings->shortcutButton()->isDown());
     StdoutCapture out;
-    QVERIFY(settings->keyDown(keyEvent(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 45, 0x0c)));
+    QVERIFY(
+        settings->keyDown(keyEvent(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 45, 0x0c)));
     QVERIFY(!settings->isListening());
     QTRY_VERIFY(!settings->shortcutButton()->isDown());
     QCOMPARE(out.lines(), QStringList{QStringLiteral("keybinding saved")});
@@ -463,8 +465,7 @@ void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters()
     QCOMPARE(std::get<1>(*m_registrar.registered), 0x900u);
 }
 
-void tst_SettingsViewController::modifierAloneDoesNotEndRecording()
-{
+void tst_SettingsViewController::modifierAloneDoesNotEndRecording() {
     SettingsViewController *settings = panel();
     settings->registerShortcutWithSender(nullptr);
     for (int key : {int(Qt::Key_Control), int(Qt::Key_Alt), int(Qt::Key_Shift),
@@ -474,16 +475,14 @@ void tst_SettingsViewController::modifierAloneDoesNotEndRecording()
     QVERIFY(!defaults().contains("keybinding"));
 }
 
-void tst_SettingsViewController::keyPressWhileNotRecordingChangesNothing()
-{
+void tst_SettingsViewController::keyPressWhileNotRecordingChangesNothing() {
     SettingsViewController *settings = panel();
     QVERIFY(!settings->keyDown(keyEvent(Qt::Key_K, Qt::ControlModifier, 45)));
     QVERIFY(!defaults().contains("keybinding"));
     QVERIFY(!m_registrar.registered);
 }
 
-void tst_SettingsViewController::unregisterWithNothingStored()
-{
+void tst_SettingsViewController::unregisterWithNothingStored() {
     SettingsViewController *settings = panel();
     settings->shortcutButton()->setText(QStringLiteral("stale"));
     settings->unregisterShortcutWithSender(nullptr);
@@ -493,9 +492,10 @@ void tst_SettingsViewController::unregisterWithNothingStored()
     QVERIFY(!settings->isListening());
 }
 
-void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
-{
-    SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [] { return QStringList(); }};
+void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording() {
+    SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [] {
+                                return QStringList();
+                            }};
     auto *settings = new SettingsViewController(context);
     QPointer<SettingsWindowController> window = new SettingsWindowController(settings);
     window->showWindow();

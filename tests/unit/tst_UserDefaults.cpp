@@ -12,15 +12,13 @@
 
 namespace {
 
-mode_t modeOf(const QString &path)
-{
+mode_t modeOf(const QString &path) {
     struct stat info {};
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 0777;
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
+void writeBytes(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -29,8 +27,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-class tst_UserDefaults : public QObject
-{
+class tst_UserDefaults : public QObject {
     Q_OBJECT
 
 private slots:
@@ -48,8 +45,7 @@ private slots:
     void damagedIndexIsSalvagedAtFirstUse();
 };
 
-void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
-{
+void tst_UserDefaults::valuesSurviveReopenWithTheirKind() {
     TempStore store;
     QVERIFY(store.defaults->isPersistent());
     QVERIFY(store.defaults->setString("s", QStringLiteral("text")));
@@ -70,8 +66,7 @@ void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
     QVERIFY(!store.defaults->contains("never"));
 }
 
-void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
-{
+void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept() {
     TempStore store;
     QVERIFY(store.defaults->setString("popup_width", QStringLiteral("wide")));
     QCOMPARE(store.defaults->integerForKey("popup_width"), std::nullopt);
@@ -85,8 +80,7 @@ void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
     QCOMPARE(store.defaults->boolForKey("n"), std::nullopt);
 }
 
-void tst_UserDefaults::removeDeletesOnlyThatKey()
-{
+void tst_UserDefaults::removeDeletesOnlyThatKey() {
     TempStore store;
     QVERIFY(store.defaults->setData("keybinding", "{}"));
     QVERIFY(store.defaults->setBool("other", true));
@@ -97,8 +91,7 @@ void tst_UserDefaults::removeDeletesOnlyThatKey()
     QCOMPARE(store.defaults->boolForKey("other"), true);
 }
 
-void tst_UserDefaults::textRoundTripsExactly_data()
-{
+void tst_UserDefaults::textRoundTripsExactly_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
     QTest::newRow("non-ascii") << QStringLiteral("Grüße, 日本語, emoji \U0001F600");
@@ -109,8 +102,7 @@ void tst_UserDefaults::textRoundTripsExactly_data()
     QTest::newRow("long line") << QString(200000, u'x');
 }
 
-void tst_UserDefaults::textRoundTripsExactly()
-{
+void tst_UserDefaults::textRoundTripsExactly() {
     QFETCH(QString, text);
     TempStore store;
     QVERIFY(store.defaults->setString("note", text));
@@ -121,8 +113,7 @@ void tst_UserDefaults::textRoundTripsExactly()
     QVERIFY(*back == text);
 }
 
-void tst_UserDefaults::writeIsVisibleToAnotherConnectionAtOnce()
-{
+void tst_UserDefaults::writeIsVisibleToAnotherConnectionAtOnce() {
     TempStore store;
     UserDefaults second(store.path());
     QVERIFY(store.defaults->setInteger("current-note", 3));
@@ -131,8 +122,7 @@ void tst_UserDefaults::writeIsVisibleToAnotherConnectionAtOnce()
     QCOMPARE(store.defaults->integerForKey("current-note"), 2);
 }
 
-void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted_data()
-{
+void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("text") << QByteArray("these are not the bytes of a database\n").repeated(200);
     QByteArray header("SQLite format 3");
@@ -140,8 +130,7 @@ void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted_data()
     QTest::newRow("truncated header") << header + QByteArray(100, '\x07');
 }
 
-void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted()
-{
+void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted() {
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg/defaults.sqlite"));
@@ -163,8 +152,7 @@ void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted()
     QVERIFY(again.movedAsidePath().isEmpty());
 }
 
-void tst_UserDefaults::folderAndFileModesAreTightened()
-{
+void tst_UserDefaults::folderAndFileModesAreTightened() {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("cfg"));
     const QString path = folder + QStringLiteral("/defaults.sqlite");
@@ -183,8 +171,7 @@ void tst_UserDefaults::folderAndFileModesAreTightened()
     QCOMPARE(reopened.boolForKey("b"), true);
 }
 
-void tst_UserDefaults::unusableLocationFallsBackToMemory()
-{
+void tst_UserDefaults::unusableLocationFallsBackToMemory() {
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("file"));
     writeBytes(blocker, "x");
@@ -195,8 +182,7 @@ void tst_UserDefaults::unusableLocationFallsBackToMemory()
     QCOMPARE(defaults.stringForKey("note"), QStringLiteral("in memory"));
 }
 
-void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing()
-{
+void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing() {
     TempStore store;
     constexpr int kWrites = 150;
     const pid_t child = ::fork();
@@ -210,15 +196,18 @@ void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing()
     }
     bool ok = true;
     for (int i = 0; i < kWrites; ++i)
-        ok = store.defaults->setString(QStringLiteral("parent-%1").arg(i), QString(500, u'p')) && ok;
+        ok =
+            store.defaults->setString(QStringLiteral("parent-%1").arg(i), QString(500, u'p')) && ok;
     int status = 0;
     ::waitpid(child, &status, 0);
     QVERIFY(ok);
     QCOMPARE(WEXITSTATUS(status), 0);
     store.reopen();
     for (int i = 0; i < kWrites; ++i) {
-        QCOMPARE(store.defaults->stringForKey(QStringLiteral("child-%1").arg(i)), QString(500, u'c'));
-        QCOMPARE(store.defaults->stringForKey(QStringLiteral("parent-%1").arg(i)), QString(500, u'p'));
+        QCOMPARE(store.defaults->stringForKey(QStringLiteral("child-%1").arg(i)),
+                 QString(500, u'c'));
+        QCOMPARE(store.defaults->stringForKey(QStringLiteral("parent-%1").arg(i)),
+                 QString(500, u'p'));
     }
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &db), SQLITE_OK);
@@ -231,11 +220,11 @@ void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing()
     sqlite3_close(db);
 }
 
-void tst_UserDefaults::damagedIndexIsSalvagedAtFirstUse()
-{
+void tst_UserDefaults::damagedIndexIsSalvagedAtFirstUse() {
     TempStore store;
     for (int i = 0; i < 50; ++i)
-        QVERIFY(store.defaults->setString(QStringLiteral("note-%1").arg(i), QString(300, QChar(u'a' + i % 26))));
+        QVERIFY(store.defaults->setString(QStringLiteral("note-%1").arg(i),
+                                          QString(300, QChar(u'a' + i % 26))));
     QVERIFY(store.defaults->setString("note", QStringLiteral("the first note")));
     store.defaults.reset();
     store.notepad.reset();
@@ -247,7 +236,8 @@ void tst_UserDefaults::damagedIndexIsSalvagedAtFirstUse()
         sqlite3_open(QFile::encodeName(store.path()).constData(), &db);
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         sqlite3_stmt *query = nullptr;
-        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type = 'index'", -1, &query, nullptr);
+        sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type = 'index'", -1,
+                           &query, nullptr);
         if (sqlite3_step(query) == SQLITE_ROW)
             indexRoot = sqlite3_column_int(query, 0);
         sqlite3_finalize(query);
