@@ -25,13 +25,15 @@
 namespace {
 
 // Note text of about bytes, in lines of 80 characters as people write.
-QString noteOf(qsizetype bytes, char16_t fill) {
+QString noteOf(qsizetype bytes, char16_t fill)
+{
     QString line(79, QChar(fill));
     line += u'\n';
     return line.repeated(std::max<qsizetype>(1, bytes / 80));
 }
 
-double medianMs(int runs, const std::function<void()> &work) {
+double medianMs(int runs, const std::function<void()> &work)
+{
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
@@ -44,8 +46,10 @@ double medianMs(int runs, const std::function<void()> &work) {
 }
 
 // The same bytes, schema and durability as the store, without any of it.
-struct RawStore {
-    explicit RawStore(const QString &path) {
+struct RawStore
+{
+    explicit RawStore(const QString &path)
+    {
         sqlite3_open(path.toUtf8().constData(), &db);
         sqlite3_exec(db,
                      "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
@@ -55,11 +59,13 @@ struct RawStore {
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults VALUES(?1, 'text', ?2)", -1,
                            &insert, nullptr);
     }
-    ~RawStore() {
+    ~RawStore()
+    {
         sqlite3_finalize(insert);
         sqlite3_close(db);
     }
-    void write(const char *key, const QByteArray &utf8) {
+    void write(const char *key, const QByteArray &utf8)
+    {
         sqlite3_bind_text(insert, 1, key, -1, SQLITE_STATIC);
         sqlite3_bind_text(insert, 2, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
         sqlite3_step(insert);
@@ -71,7 +77,8 @@ struct RawStore {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;

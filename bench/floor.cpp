@@ -7,7 +7,8 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QPixmap pixmap(22, 22);

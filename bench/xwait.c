@@ -16,13 +16,15 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-static double now_ms(void) {
+static double now_ms(void)
+{
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-static int wait_for(xcb_connection_t *c, int type, double start) {
+static int wait_for(xcb_connection_t *c, int type, double start)
+{
     for (;;) {
         xcb_generic_event_t *event;
         while ((event = xcb_poll_for_event(c))) {
@@ -37,13 +39,15 @@ static int wait_for(xcb_connection_t *c, int type, double start) {
     }
 }
 
-static void select_substructure(xcb_connection_t *c, xcb_window_t window) {
+static void select_substructure(xcb_connection_t *c, xcb_window_t window)
+{
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     if (argc < 3)
         return 2;
     xcb_connection_t *c = xcb_connect(NULL, NULL);

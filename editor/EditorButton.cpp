@@ -4,28 +4,33 @@
 #include <QPainterPath>
 
 EditorButton::EditorButton(QWidget *parent)
-    : QAbstractButton(parent) {
+    : QAbstractButton(parent)
+{
     setFocusPolicy(Qt::NoFocus); // a shortcut must not pull focus out of the text
     setCursor(Qt::PointingHandCursor);
 }
 
-void EditorButton::setGlyph(Glyph glyph) {
+void EditorButton::setGlyph(Glyph glyph)
+{
     m_glyph = glyph;
     update();
 }
 
-void EditorButton::setAlphaValue(qreal alpha) {
+void EditorButton::setAlphaValue(qreal alpha)
+{
     if (qFuzzyCompare(m_alpha, alpha))
         return;
     m_alpha = alpha;
     update();
 }
 
-QSize EditorButton::sizeHint() const {
+QSize EditorButton::sizeHint() const
+{
     return {18, 18};
 }
 
-void EditorButton::paintEvent(QPaintEvent *event) {
+void EditorButton::paintEvent(QPaintEvent *event)
+{
     Q_UNUSED(event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

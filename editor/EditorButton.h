@@ -4,7 +4,8 @@
 
 // The editor's small round buttons: note circles, the pin and the menu.
 // alphaValue is the button's opacity, readable by tests.
-class EditorButton final : public QAbstractButton {
+class EditorButton final : public QAbstractButton
+{
     Q_OBJECT
     Q_PROPERTY(qreal alphaValue READ alphaValue WRITE setAlphaValue)
 

@@ -11,7 +11,8 @@ class StatusItem;
 
 // What an editor may reach of the shell: the store, the popover it pins or
 // closes, and the status item and menu its menu button pops up.
-struct EditorContext {
+struct EditorContext
+{
     Notepad *notepad = nullptr;
     Popover *popover = nullptr;
     StatusItem *statusItem = nullptr;

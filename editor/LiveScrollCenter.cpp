@@ -1,6 +1,7 @@
 #include "editor/LiveScrollCenter.h"
 
-QString LiveScrollCenter::describe(const QObject *scrollView) {
+QString LiveScrollCenter::describe(const QObject *scrollView)
+{
     return QStringLiteral("Notification {name = ScrollViewDidLiveScroll; object = <%1: 0x%2>}")
         .arg(QLatin1String(scrollView->metaObject()->className()))
         .arg(quintptr(scrollView), 0, 16);

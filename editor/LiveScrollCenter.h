@@ -4,7 +4,8 @@
 
 // Program-wide relay of live-scroll notifications: any note view posts, and
 // every loaded editor that still exists hears it.
-class LiveScrollCenter final : public QObject {
+class LiveScrollCenter final : public QObject
+{
     Q_OBJECT
 
 public:

@@ -26,13 +26,15 @@ constexpr int kRecoveryDelayMs = 1000;
 
 // A big note passes through large temporary buffers (UTF-8 from the store,
 // UTF-16 for the editor); glibc keeps freed heap mapped unless asked.
-void releaseFreedMemory() {
+void releaseFreedMemory()
+{
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
 }
 
-bool isNamedFont(const QString &family) {
+bool isNamedFont(const QString &family)
+{
     return family == u"Times New Roman" || family == u"Courier New" || family == u"Futura" ||
            family == u"SF Mono";
 }
@@ -42,7 +44,8 @@ bool isNamedFont(const QString &family) {
 MainViewController::MainViewController(const EditorContext &context, QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::MainViewController>())
-    , m_context(context) {
+    , m_context(context)
+{
     Q_ASSERT(context.notepad);
     m_ui->setupUi(this);
     m_noteButtons = {m_ui->note0Btn, m_ui->note1Btn, m_ui->note2Btn, m_ui->note3Btn,
@@ -79,44 +82,52 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
 
 MainViewController::~MainViewController() = default;
 
-std::unique_ptr<MainViewController>
-MainViewController::makeController(const EditorContext &context) {
+std::unique_ptr<MainViewController> MainViewController::makeController(const EditorContext &context)
+{
     return std::make_unique<MainViewController>(context);
 }
 
-NoteView *MainViewController::textField() const {
+NoteView *MainViewController::textField() const
+{
     return m_ui->noteView;
 }
 
-NoteView *MainViewController::noteView() const {
+NoteView *MainViewController::noteView() const
+{
     return m_ui->noteView;
 }
 
-EditorButton *MainViewController::noteButton(int index) const {
+EditorButton *MainViewController::noteButton(int index) const
+{
     return m_noteButtons.at(size_t(index));
 }
 
-EditorButton *MainViewController::pinBtn() const {
+EditorButton *MainViewController::pinBtn() const
+{
     return m_ui->pinBtn;
 }
 
-EditorButton *MainViewController::menuButton() const {
+EditorButton *MainViewController::menuButton() const
+{
     return m_ui->menuButton;
 }
 
-void MainViewController::showEvent(QShowEvent *event) {
+void MainViewController::showEvent(QShowEvent *event)
+{
     if (!m_viewLoaded)
         viewDidLoad();
     QWidget::showEvent(event);
 }
 
-void MainViewController::hideEvent(QHideEvent *event) {
+void MainViewController::hideEvent(QHideEvent *event)
+{
     if (m_viewLoaded)
         viewWillDisappear();
     QWidget::hideEvent(event);
 }
 
-void MainViewController::viewDidLoad() {
+void MainViewController::viewDidLoad()
+{
     Notepad &notepad = *m_context.notepad;
     m_viewLoaded = true;
     m_ui->menuButton->setVisible(!notepad.hidesMenuButton());
@@ -135,7 +146,8 @@ void MainViewController::viewDidLoad() {
     m_ui->noteView->setFocus();
 }
 
-void MainViewController::viewWillDisappear() {
+void MainViewController::viewWillDisappear()
+{
     Notepad &notepad = *m_context.notepad;
     if (!saveText())
         qCWarning(lcEditor) << "the note could not be stored when the editor closed";
@@ -146,7 +158,8 @@ void MainViewController::viewWillDisappear() {
     }
 }
 
-bool MainViewController::saveText() {
+bool MainViewController::saveText()
+{
     // The note on screen, which another part may have stopped making current.
     if (!m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText())) {
         keepUnsavedTyping(); // not stored: at least not lost
@@ -158,12 +171,14 @@ bool MainViewController::saveText() {
     return true;
 }
 
-void MainViewController::keepUnsavedTyping() {
+void MainViewController::keepUnsavedTyping()
+{
     if (m_context.recovery && m_viewLoaded)
         (void)m_context.recovery->write(m_currentNote, m_ui->noteView->toPlainText());
 }
 
-QString MainViewController::textOfNote(qint64 note) const {
+QString MainViewController::textOfNote(qint64 note) const
+{
     // Typing an earlier run could not store comes back in place of the stored text.
     if (m_context.recovery) {
         if (auto recovered = m_context.recovery->pendingText(note))
@@ -172,7 +187,8 @@ QString MainViewController::textOfNote(qint64 note) const {
     return m_context.notepad->noteText(note);
 }
 
-void MainViewController::showCurrentNote() {
+void MainViewController::showCurrentNote()
+{
     Notepad &notepad = *m_context.notepad;
     {
         const QString text = textOfNote(m_currentNote);
@@ -199,7 +215,8 @@ void MainViewController::showCurrentNote() {
     }
 }
 
-void MainViewController::applyFont(double size) {
+void MainViewController::applyFont(double size)
+{
     QFont font = isNamedFont(m_currentFont) ? QFont(m_currentFont)
                                             : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     if (size > 0)
@@ -207,11 +224,13 @@ void MainViewController::applyFont(double size) {
     m_ui->noteView->setFont(font);
 }
 
-void MainViewController::updatePinAlpha() {
+void MainViewController::updatePinAlpha()
+{
     m_ui->pinBtn->setAlphaValue(m_context.notepad->isFixedPopup() ? pinnedAlpha : unpinnedAlpha);
 }
 
-void MainViewController::switchToButton(int index) {
+void MainViewController::switchToButton(int index)
+{
     Notepad &notepad = *m_context.notepad;
     if (!saveText()) {
         // Switching would replace the text on screen with the other note: keep it.
@@ -226,32 +245,38 @@ void MainViewController::switchToButton(int index) {
     showCurrentNote();
 }
 
-void MainViewController::switchToNote0WithSender(QObject *sender) {
+void MainViewController::switchToNote0WithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     switchToButton(0);
 }
 
-void MainViewController::switchToNote1WithSender(QObject *sender) {
+void MainViewController::switchToNote1WithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     switchToButton(1);
 }
 
-void MainViewController::switchToNote2WithSender(QObject *sender) {
+void MainViewController::switchToNote2WithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     switchToButton(2);
 }
 
-void MainViewController::switchToNote3WithSender(QObject *sender) {
+void MainViewController::switchToNote3WithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     switchToButton(3);
 }
 
-void MainViewController::switchToNote4WithSender(QObject *sender) {
+void MainViewController::switchToNote4WithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     switchToButton(4);
 }
 
-void MainViewController::switchStickyWithSender(QObject *sender) {
+void MainViewController::switchStickyWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     Notepad &notepad = *m_context.notepad;
     if (!notepad.defaults().setBool(Keys::fixedPopup, !notepad.isFixedPopup()))
@@ -264,7 +289,8 @@ void MainViewController::switchStickyWithSender(QObject *sender) {
     }
 }
 
-void MainViewController::showMenuWithSender(QObject *sender) {
+void MainViewController::showMenuWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     Q_ASSERT(m_context.contextMenu);
     if (m_context.popover)
@@ -273,6 +299,7 @@ void MainViewController::showMenuWithSender(QObject *sender) {
         m_context.statusItem->popUpStatusItemMenu(m_context.contextMenu);
 }
 
-void MainViewController::didScroll(QObject *scrollView) {
+void MainViewController::didScroll(QObject *scrollView)
+{
     Console::writeLine(LiveScrollCenter::describe(scrollView));
 }

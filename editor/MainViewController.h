@@ -17,7 +17,8 @@ class NoteView;
 // The note editor: one note in a text view, note buttons, pin and menu.
 // Built ahead of time, it reads the store when first shown (viewDidLoad)
 // and stores the text before every switch and when it is hidden.
-class MainViewController final : public QWidget {
+class MainViewController final : public QWidget
+{
     Q_OBJECT
 
 public:

@@ -3,7 +3,8 @@
 #include <QScrollBar>
 
 NoteView::NoteView(QWidget *parent)
-    : QPlainTextEdit(parent) {
+    : QPlainTextEdit(parent)
+{
     setTabChangesFocus(false);
     setFrameShape(QFrame::NoFrame); // no focus ring around the text
     for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})

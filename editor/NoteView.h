@@ -4,7 +4,8 @@
 
 // The scrolling text view of a note. Return inserts a line break and Tab a
 // tab character (QPlainTextEdit's own behaviour; tabChangesFocus stays off).
-class NoteView final : public QPlainTextEdit {
+class NoteView final : public QPlainTextEdit
+{
     Q_OBJECT
 
 public:

@@ -9,9 +9,11 @@ AppDelegate::AppDelegate(const RunningApplications &running, QString mainBundleI
     : m_running(running)
     , m_mainBundleId(std::move(mainBundleId))
     , m_mainProgramPath(std::move(mainProgramPath))
-    , m_launch(std::move(launch)) {}
+    , m_launch(std::move(launch))
+{}
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching()
+{
     if (m_running.isRunning(m_mainBundleId))
         return;
     // By absolute path next to this helper, never through PATH; the outcome is not reported.

@@ -10,7 +10,8 @@ namespace Launcher {
 
 // The login helper: at launch it starts the main program unless that runs
 // already, then stays idle (a running helper means "start at login is on").
-class AppDelegate final {
+class AppDelegate final
+{
 public:
     using Launch = std::function<bool(const QString &absolutePath)>;
 

@@ -6,7 +6,8 @@
 #include <QCoreApplication>
 #include <QProcess>
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Scrivlet-Helper"));
     QCoreApplication::setApplicationVersion(QLatin1String(BuildConfig::version));

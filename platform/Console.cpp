@@ -4,7 +4,8 @@
 
 namespace Console {
 
-void writeLine(const QString &line) {
+void writeLine(const QString &line)
+{
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
     std::fputc('\n', stdout);

@@ -8,13 +8,16 @@ HotKey::HotKey(HotKeyCenter &center, quint32 keyCode, quint32 carbonMask, QStrin
     , m_keyCode(keyCode)
     , m_carbonMask(carbonMask)
     , m_name(std::move(name))
-    , m_keyName(std::move(keyName)) {}
+    , m_keyName(std::move(keyName))
+{}
 
-HotKey::~HotKey() {
+HotKey::~HotKey()
+{
     m_center.release(*this);
 }
 
-void HotKey::keyDown() {
+void HotKey::keyDown()
+{
     if (m_keyDown)
         m_keyDown();
 }

@@ -11,7 +11,8 @@ class HotKeyCenter;
  * modifier mask) is registered with the system for exactly as long as this
  * object lives. A refused registration still exists; it never fires.
  */
-class HotKey final {
+class HotKey final
+{
 public:
     ~HotKey();
     HotKey(const HotKey &) = delete;

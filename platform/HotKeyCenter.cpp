@@ -9,7 +9,8 @@
 
 HotKeyCenter::~HotKeyCenter() = default;
 
-std::unique_ptr<HotKeyCenter> HotKeyCenter::createForPlatform(const QString &appId) {
+std::unique_ptr<HotKeyCenter> HotKeyCenter::createForPlatform(const QString &appId)
+{
     // Under XWayland an X grab sees only the keys sent to X programs: a
     // Wayland session goes through the desktop portal even on xcb.
     const bool waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -25,17 +26,20 @@ std::unique_ptr<HotKeyCenter> HotKeyCenter::createForPlatform(const QString &app
 }
 
 std::unique_ptr<HotKey> HotKeyCenter::registerHotKey(quint32 keyCode, quint32 carbonMask,
-                                                     const QString &name, const QString &keyName) {
+                                                     const QString &name, const QString &keyName)
+{
     std::unique_ptr<HotKey> hotKey(new HotKey(*this, keyCode, carbonMask, name, keyName));
     hotKey->m_refused = !grab(*hotKey);
     return hotKey;
 }
 
-void HotKeyCenter::fire(HotKey &hotKey) {
+void HotKeyCenter::fire(HotKey &hotKey)
+{
     hotKey.keyDown();
 }
 
-void HotKeyCenter::release(HotKey &hotKey) {
+void HotKeyCenter::release(HotKey &hotKey)
+{
     if (!hotKey.m_refused)
         ungrab(hotKey);
 }

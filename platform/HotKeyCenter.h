@@ -11,7 +11,8 @@ class HotKey;
  * when their combination is pressed. One backend per kind of session (X11
  * key grabs; none where the session allows no global keys).
  */
-class HotKeyCenter {
+class HotKeyCenter
+{
 public:
     // Carbon modifier bits of a registration's mask.
     static constexpr quint32 cmdKey = 0x0100;     // Ctrl

@@ -7,7 +7,8 @@ namespace InstallLayout {
 
 namespace {
 
-QString firstExisting(const QString &installed, const QString &sideBySide) {
+QString firstExisting(const QString &installed, const QString &sideBySide)
+{
     return QFileInfo(installed).isExecutable() || !QFileInfo(sideBySide).isExecutable()
                ? QDir::cleanPath(installed)
                : QDir::cleanPath(sideBySide);
@@ -15,12 +16,14 @@ QString firstExisting(const QString &installed, const QString &sideBySide) {
 
 } // namespace
 
-QString helperPath(const QString &mainProgramDir) {
+QString helperPath(const QString &mainProgramDir)
+{
     return firstExisting(mainProgramDir + QStringLiteral("/../libexec/scrivlet/scrivlet-helper"),
                          mainProgramDir + QStringLiteral("/scrivlet-helper"));
 }
 
-QString mainProgramPath(const QString &helperDir) {
+QString mainProgramPath(const QString &helperDir)
+{
     return firstExisting(helperDir + QStringLiteral("/../../bin/scrivlet"),
                          helperDir + QStringLiteral("/scrivlet"));
 }

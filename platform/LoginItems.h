@@ -6,7 +6,8 @@
  * The desktop's start-at-login service: makes the session start a program
  * at each login, or no longer.
  */
-class LoginItems {
+class LoginItems
+{
 public:
     virtual ~LoginItems() = default;
     // True when the change happened.

@@ -3,12 +3,14 @@
 #include "platform/HotKey.h"
 #include "platform/Logging.h"
 
-QString NullHotKeyCenter::routeDescription() const {
+QString NullHotKeyCenter::routeDescription() const
+{
     return QStringLiteral("This desktop lets no program watch keys globally: bind "
                           "“scrivlet --toggle” in your desktop's keyboard settings instead.");
 }
 
-bool NullHotKeyCenter::grab(HotKey &hotKey) {
+bool NullHotKeyCenter::grab(HotKey &hotKey)
+{
     if (!m_told) {
         m_told = true;
         qCWarning(lcHotKey).noquote()

@@ -4,7 +4,8 @@
 
 // Where the session lets no program grab keys: registrations exist but never
 // fire, and the first one says so once.
-class NullHotKeyCenter final : public HotKeyCenter {
+class NullHotKeyCenter final : public HotKeyCenter
+{
 public:
     QString routeDescription() const override;
 

@@ -15,7 +15,8 @@ constexpr int kSameClickDistance = 6;
 } // namespace
 
 Popover::Popover(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Scrivlet Note"));
     auto *layout = new QVBoxLayout(this);
@@ -25,7 +26,8 @@ Popover::Popover(QWidget *parent)
 
 Popover::~Popover() = default;
 
-void Popover::setContentWidget(QWidget *content) {
+void Popover::setContentWidget(QWidget *content)
+{
     if (m_content == content)
         return;
     delete m_content.data();
@@ -34,12 +36,14 @@ void Popover::setContentWidget(QWidget *content) {
         layout()->addWidget(content);
 }
 
-void Popover::setContentSize(const QSize &size) {
+void Popover::setContentSize(const QSize &size)
+{
     m_contentSize = size;
     setFixedSize(size);
 }
 
-QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &available) {
+QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &available)
+{
     int x = anchor.center().x() - size.width() / 2;
     // Below an icon in the upper half of the screen, above one in the lower half.
     const bool above = anchor.center().y() > available.center().y();
@@ -51,7 +55,8 @@ QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &a
     return {x, y};
 }
 
-void Popover::showRelativeToRect(const QRect &anchor) {
+void Popover::showRelativeToRect(const QRect &anchor)
+{
     const QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
     QScreen *screen = QGuiApplication::screenAt(target.center());
     if (!screen)
@@ -65,18 +70,21 @@ void Popover::showRelativeToRect(const QRect &anchor) {
     activateWindow();
 }
 
-void Popover::performClose(QObject *sender) {
+void Popover::performClose(QObject *sender)
+{
     Q_UNUSED(sender)
     if (isVisible())
         hide();
 }
 
-bool Popover::closedByClickAt(const QPoint &pointer) const {
+bool Popover::closedByClickAt(const QPoint &pointer) const
+{
     return m_sinceAutoClose.isValid() && m_sinceAutoClose.elapsed() < kReopenGuardMs &&
            (pointer - m_autoClosePointer).manhattanLength() <= kSameClickDistance;
 }
 
-bool Popover::event(QEvent *event) {
+bool Popover::event(QEvent *event)
+{
     if (event->type() == QEvent::WindowActivate)
         m_activeSinceShown = true;
     if (event->type() == QEvent::WindowDeactivate && m_behavior == Behavior::Transient &&
@@ -87,7 +95,8 @@ bool Popover::event(QEvent *event) {
     return QWidget::event(event);
 }
 
-void Popover::closeIfStillInactive(quint64 showing) {
+void Popover::closeIfStillInactive(quint64 showing)
+{
     if (showing != m_showing || !isVisible() || isActiveWindow() ||
         m_behavior != Behavior::Transient)
         return;
@@ -98,7 +107,8 @@ void Popover::closeIfStillInactive(quint64 showing) {
     hide();
 }
 
-void Popover::keyPressEvent(QKeyEvent *event) {
+void Popover::keyPressEvent(QKeyEvent *event)
+{
     if (event->key() == Qt::Key_Escape) {
         performClose(this);
         return;
@@ -106,7 +116,8 @@ void Popover::keyPressEvent(QKeyEvent *event) {
     QWidget::keyPressEvent(event);
 }
 
-void Popover::paintEvent(QPaintEvent *event) {
+void Popover::paintEvent(QPaintEvent *event)
+{
     Q_UNUSED(event)
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());

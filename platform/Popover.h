@@ -9,7 +9,8 @@
  * one content widget. Transient: closes when another window becomes active.
  * Application-defined: stays until the program closes it.
  */
-class Popover final : public QWidget {
+class Popover final : public QWidget
+{
     Q_OBJECT
     Q_PROPERTY(int behavior READ behaviorValue)
 

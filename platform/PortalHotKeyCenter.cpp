@@ -19,19 +19,22 @@ const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 const QString kRegistry = QStringLiteral("org.freedesktop.host.portal.Registry");
 const QString kShortcutId = QStringLiteral("toggle");
 
-struct Shortcut {
+struct Shortcut
+{
     QString id;
     QVariantMap properties;
 };
 
-QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut) {
+QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut)
+{
     argument.beginStructure();
     argument << shortcut.id << shortcut.properties;
     argument.endStructure();
     return argument;
 }
 
-const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut) {
+const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut)
+{
     argument.beginStructure();
     argument >> shortcut.id >> shortcut.properties;
     argument.endStructure();
@@ -43,16 +46,19 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcu
 Q_DECLARE_METATYPE(Shortcut)
 
 // Hears the Response of one request, once.
-class ResponseReceiver final : public QObject {
+class ResponseReceiver final : public QObject
+{
     Q_OBJECT
 
 public:
     ResponseReceiver(std::function<void(uint, const QVariantMap &)> handler, QObject *parent)
         : QObject(parent)
-        , m_handler(std::move(handler)) {}
+        , m_handler(std::move(handler))
+    {}
 
 public slots:
-    void onResponse(uint response, const QVariantMap &results) {
+    void onResponse(uint response, const QVariantMap &results)
+    {
         if (m_handler) {
             auto handler = std::move(m_handler);
             m_handler = nullptr;
@@ -68,7 +74,8 @@ private:
 PortalHotKeyCenter::PortalHotKeyCenter(QString appId, QDBusConnection bus, QObject *parent)
     : QObject(parent)
     , m_appId(std::move(appId))
-    , m_bus(std::move(bus)) {
+    , m_bus(std::move(bus))
+{
     // By name, before a slot that takes it is connected to a D-Bus signal.
     qRegisterMetaType<QDBusObjectPath>();
     qDBusRegisterMetaType<Shortcut>();
@@ -76,14 +83,16 @@ PortalHotKeyCenter::PortalHotKeyCenter(QString appId, QDBusConnection bus, QObje
     m_senderPath = m_bus.baseService().mid(1).replace(u'.', u'_');
 }
 
-PortalHotKeyCenter::~PortalHotKeyCenter() {
+PortalHotKeyCenter::~PortalHotKeyCenter()
+{
     for (const QString &session : std::as_const(m_sessions)) {
         if (!session.isEmpty())
             closeSession(session);
     }
 }
 
-QString PortalHotKeyCenter::routeDescription() const {
+QString PortalHotKeyCenter::routeDescription() const
+{
     if (m_failed || !m_bus.isConnected())
         return QStringLiteral("This desktop offers no global shortcuts to programs: bind "
                               "“scrivlet --toggle” in your desktop's keyboard settings instead.");
@@ -91,7 +100,8 @@ QString PortalHotKeyCenter::routeDescription() const {
                           "you to confirm it, and its settings can change it.");
 }
 
-QString PortalHotKeyCenter::trigger(quint32 carbonMask, const QString &keyName) {
+QString PortalHotKeyCenter::trigger(quint32 carbonMask, const QString &keyName)
+{
     QStringList parts;
     if (carbonMask & cmdKey)
         parts << QStringLiteral("CTRL");
@@ -116,7 +126,8 @@ QString PortalHotKeyCenter::trigger(quint32 carbonMask, const QString &keyName) 
 }
 
 void PortalHotKeyCenter::request(const QString &method, const QVariantList &arguments,
-                                 const QString &token, ResponseHandler handler) {
+                                 const QString &token, ResponseHandler handler)
+{
     // Listen on the request path before asking, so that no Response is missed.
     const QString path = kPath + QStringLiteral("/request/") + m_senderPath + u'/' + token;
     auto *receiver = new ResponseReceiver(std::move(handler), this);
@@ -145,7 +156,8 @@ void PortalHotKeyCenter::request(const QString &method, const QVariantList &argu
 }
 
 void PortalHotKeyCenter::onActivated(const QDBusObjectPath &session, const QString &shortcutId,
-                                     qulonglong timestamp, const QVariantMap &options) {
+                                     qulonglong timestamp, const QVariantMap &options)
+{
     Q_UNUSED(timestamp)
     Q_UNUSED(options)
     // Anyone on the bus can send a signal: only the portal that made our session counts.
@@ -161,7 +173,8 @@ void PortalHotKeyCenter::onActivated(const QDBusObjectPath &session, const QStri
     }
 }
 
-bool PortalHotKeyCenter::grab(HotKey &hotKey) {
+bool PortalHotKeyCenter::grab(HotKey &hotKey)
+{
     if (m_failed || !m_bus.isConnected()) {
         fail(QStringLiteral("no session bus"));
         return true; // not refused by anyone; it cannot fire here
@@ -200,7 +213,8 @@ bool PortalHotKeyCenter::grab(HotKey &hotKey) {
     return true;
 }
 
-void PortalHotKeyCenter::bind(HotKey &hotKey, const QString &session) {
+void PortalHotKeyCenter::bind(HotKey &hotKey, const QString &session)
+{
     const QString token = QStringLiteral("scrivlet%1").arg(++m_nextToken);
     const QList<Shortcut> shortcuts{
         {kShortcutId,
@@ -215,18 +229,21 @@ void PortalHotKeyCenter::bind(HotKey &hotKey, const QString &session) {
             });
 }
 
-void PortalHotKeyCenter::ungrab(HotKey &hotKey) {
+void PortalHotKeyCenter::ungrab(HotKey &hotKey)
+{
     const QString session = m_sessions.take(&hotKey);
     if (!session.isEmpty())
         closeSession(session);
 }
 
-void PortalHotKeyCenter::closeSession(const QString &session) {
+void PortalHotKeyCenter::closeSession(const QString &session)
+{
     m_bus.asyncCall(
         QDBusMessage::createMethodCall(kService, session, kSession, QStringLiteral("Close")));
 }
 
-void PortalHotKeyCenter::fail(const QString &why) {
+void PortalHotKeyCenter::fail(const QString &why)
+{
     if (m_failed)
         return;
     m_failed = true;

@@ -15,7 +15,8 @@
 // Each registration gets its own portal session with one shortcut whose
 // preferred trigger is the recorded combination; the desktop may ask the user
 // to confirm or change it. Every call is asynchronous: the editor never waits.
-class PortalHotKeyCenter final : public QObject, public QDBusContext, public HotKeyCenter {
+class PortalHotKeyCenter final : public QObject, public QDBusContext, public HotKeyCenter
+{
     Q_OBJECT
 
 public:

@@ -6,7 +6,8 @@
  * The programs running in this user session, by application id. Each of our
  * programs owns its id as a well-known name on the session bus while it runs.
  */
-class RunningApplications {
+class RunningApplications
+{
 public:
     virtual ~RunningApplications() = default;
     // The ids, compared exactly (case-sensitive) by callers.

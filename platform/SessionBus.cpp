@@ -7,9 +7,11 @@
 #include <QDBusMessage>
 
 SessionBus::SessionBus(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{}
 
-QStringList SessionBus::bundleIdentifiers() const {
+QStringList SessionBus::bundleIdentifiers() const
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return {};
@@ -18,7 +20,8 @@ QStringList SessionBus::bundleIdentifiers() const {
     return names;
 }
 
-SessionBus::Claim SessionBus::claim(const QString &name) {
+SessionBus::Claim SessionBus::claim(const QString &name)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface())
         return Claim::NoBus;
@@ -31,7 +34,8 @@ SessionBus::Claim SessionBus::claim(const QString &name) {
     return Claim::Owned;
 }
 
-bool SessionBus::call(const QString &name, const QString &method) {
+bool SessionBus::call(const QString &name, const QString &method)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;

@@ -6,7 +6,8 @@
 
 // The user's session bus: the running-program list, owning our own id, and
 // the calls between our two programs and a second start of the main one.
-class SessionBus final : public QObject, public RunningApplications {
+class SessionBus final : public QObject, public RunningApplications
+{
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.scrivlet.Instance")
 

@@ -10,7 +10,8 @@ class QMenu;
  * The program's one icon in the desktop's status area (system tray).
  * The shell wires clicked() to its toggle; tests use a fake.
  */
-class StatusItem : public QObject {
+class StatusItem : public QObject
+{
     Q_OBJECT
 
 public:

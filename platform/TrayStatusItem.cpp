@@ -7,16 +7,19 @@
 
 TrayStatusItem::TrayStatusItem(QObject *parent)
     : StatusItem(parent)
-    , m_icon(this) {
+    , m_icon(this)
+{
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayStatusItem::onActivated);
 }
 
-void TrayStatusItem::setImage(const QIcon &icon, const QString &toolTip) {
+void TrayStatusItem::setImage(const QIcon &icon, const QString &toolTip)
+{
     m_icon.setIcon(icon);
     m_icon.setToolTip(toolTip);
 }
 
-void TrayStatusItem::show() {
+void TrayStatusItem::show()
+{
     // Qt docks the icon by itself once a tray host appears; say so once.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         qCWarning(lcTray) << "No system tray is running yet; the Scrivlet icon will appear when "
@@ -24,19 +27,22 @@ void TrayStatusItem::show() {
     m_icon.show();
 }
 
-QRect TrayStatusItem::buttonBounds() const {
+QRect TrayStatusItem::buttonBounds() const
+{
     const QRect rect = m_icon.geometry();
     return rect.isValid() && !rect.isEmpty() ? rect : QRect();
 }
 
-void TrayStatusItem::popUpStatusItemMenu(QMenu *menu) {
+void TrayStatusItem::popUpStatusItemMenu(QMenu *menu)
+{
     if (!menu)
         return;
     const QRect bounds = buttonBounds();
     menu->popup(bounds.isEmpty() ? QCursor::pos() : bounds.bottomLeft() + QPoint(0, 1));
 }
 
-void TrayStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason) {
+void TrayStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
     switch (reason) {
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
@@ -44,10 +50,7 @@ void TrayStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason) {
         // DoubleClick: it is a click like any other (open, then close).
         emit clicked(Click::Left);
         break;
-    case QSystemTrayIcon::Context:
-        emit clicked(Click::Right);
-        break;
-    default:
-        break;
+    case QSystemTrayIcon::Context: emit clicked(Click::Right); break;
+    default: break;
     }
 }

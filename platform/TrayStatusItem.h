@@ -5,7 +5,8 @@
 #include <QSystemTrayIcon>
 
 // StatusItem over QSystemTrayIcon (XEmbed tray or StatusNotifierItem host).
-class TrayStatusItem final : public StatusItem {
+class TrayStatusItem final : public StatusItem
+{
     Q_OBJECT
 
 public:

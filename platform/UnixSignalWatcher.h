@@ -8,7 +8,8 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal delivered on the main
 // thread (self-pipe), so that ending the program can save first.
-class UnixSignalWatcher final : public QObject {
+class UnixSignalWatcher final : public QObject
+{
     Q_OBJECT
 
 public:

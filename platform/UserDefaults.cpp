@@ -25,7 +25,8 @@ constexpr char kUpsertSql[] =
     "INSERT OR REPLACE INTO defaults(key, kind, value) VALUES(?1, ?2, ?3)";
 constexpr char kDeleteSql[] = "DELETE FROM defaults WHERE key = ?1";
 
-bool tableExists(sqlite3 *db) {
+bool tableExists(sqlite3 *db)
+{
     sqlite3_stmt *query = nullptr;
     bool exists = false;
     if (sqlite3_prepare_v2(db,
@@ -36,23 +37,20 @@ bool tableExists(sqlite3 *db) {
     return exists;
 }
 
-const char *kindName(UserDefaults::Kind kind) {
+const char *kindName(UserDefaults::Kind kind)
+{
     switch (kind) {
-    case UserDefaults::Kind::Text:
-        return "text";
-    case UserDefaults::Kind::Integer:
-        return "integer";
-    case UserDefaults::Kind::Real:
-        return "real";
-    case UserDefaults::Kind::Bool:
-        return "bool";
-    case UserDefaults::Kind::Data:
-        return "data";
+    case UserDefaults::Kind::Text: return "text";
+    case UserDefaults::Kind::Integer: return "integer";
+    case UserDefaults::Kind::Real: return "real";
+    case UserDefaults::Kind::Bool: return "bool";
+    case UserDefaults::Kind::Data: return "data";
     }
     return "";
 }
 
-std::optional<UserDefaults::Kind> kindFromName(const char *name) {
+std::optional<UserDefaults::Kind> kindFromName(const char *name)
+{
     if (!name)
         return std::nullopt;
     for (auto kind :
@@ -64,14 +62,16 @@ std::optional<UserDefaults::Kind> kindFromName(const char *name) {
     return std::nullopt;
 }
 
-bool isNotADatabase(int rc) {
+bool isNotADatabase(int rc)
+{
     const int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
 // Creates the file 0600 before SQLite does (SQLite would use 0644), and
 // tightens an existing file or folder that was left looser.
-void prepareLocation(const QString &path) {
+void prepareLocation(const QString &path)
+{
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     QDir().mkpath(folder);
@@ -83,7 +83,8 @@ void prepareLocation(const QString &path) {
     ::chmod(file.constData(), 0600);
 }
 
-struct SalvagedRow {
+struct SalvagedRow
+{
     QByteArray key;
     QByteArray kind;
     int type = SQLITE_NULL;
@@ -93,7 +94,8 @@ struct SalvagedRow {
 };
 
 // Every row of a damaged file that can still be read, as it is stored.
-std::vector<SalvagedRow> readableRows(sqlite3 *db) {
+std::vector<SalvagedRow> readableRows(sqlite3 *db)
+{
     std::vector<SalvagedRow> rows;
     sqlite3_stmt *all = nullptr;
     if (db && sqlite3_prepare_v2(db, "SELECT key, kind, value FROM defaults", -1, &all, nullptr) ==
@@ -121,7 +123,8 @@ std::vector<SalvagedRow> readableRows(sqlite3 *db) {
     return rows;
 }
 
-void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRow> &rows) {
+void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRow> &rows)
+{
     if (!db || !upsert || rows.empty())
         return;
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -130,12 +133,8 @@ void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRo
         sqlite3_bind_text(upsert, 1, row.key.constData(), int(row.key.size()), SQLITE_STATIC);
         sqlite3_bind_text(upsert, 2, row.kind.constData(), int(row.kind.size()), SQLITE_STATIC);
         switch (row.type) {
-        case SQLITE_INTEGER:
-            sqlite3_bind_int64(upsert, 3, row.integer);
-            break;
-        case SQLITE_FLOAT:
-            sqlite3_bind_double(upsert, 3, row.real);
-            break;
+        case SQLITE_INTEGER: sqlite3_bind_int64(upsert, 3, row.integer); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(upsert, 3, row.real); break;
         case SQLITE_TEXT:
             sqlite3_bind_text(upsert, 3, row.bytes.constData(), int(row.bytes.size()),
                               SQLITE_STATIC);
@@ -144,8 +143,7 @@ void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRo
             sqlite3_bind_blob(upsert, 3, row.bytes.constData(), int(row.bytes.size()),
                               SQLITE_STATIC);
             break;
-        default:
-            sqlite3_bind_null(upsert, 3);
+        default: sqlite3_bind_null(upsert, 3);
         }
         sqlite3_step(upsert);
     }
@@ -158,17 +156,20 @@ void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRo
 
 } // namespace
 
-void UserDefaults::StatementDeleter::operator()(sqlite3_stmt *statement) const {
+void UserDefaults::StatementDeleter::operator()(sqlite3_stmt *statement) const
+{
     sqlite3_finalize(statement);
 }
 
-QString UserDefaults::defaultPath(const QString &bundleId) {
+QString UserDefaults::defaultPath(const QString &bundleId)
+{
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
            bundleId + QStringLiteral("/defaults.sqlite");
 }
 
 UserDefaults::UserDefaults(const QString &path)
-    : m_path(path) {
+    : m_path(path)
+{
     OpenResult result = openFile(path);
     std::vector<SalvagedRow> salvaged;
     if (result == OpenResult::NotADatabase) {
@@ -189,11 +190,13 @@ UserDefaults::UserDefaults(const QString &path)
     restoreRows(m_db, m_upsert.get(), salvaged);
 }
 
-UserDefaults::~UserDefaults() {
+UserDefaults::~UserDefaults()
+{
     closeDatabase();
 }
 
-UserDefaults::OpenResult UserDefaults::openFile(const QString &path) {
+UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
+{
     prepareLocation(path);
     const QByteArray file = QFile::encodeName(path);
     if (QFileInfo(path).size() > 0) {
@@ -270,7 +273,8 @@ UserDefaults::OpenResult UserDefaults::openFile(const QString &path) {
     return OpenResult::Ok;
 }
 
-void UserDefaults::openInMemory() {
+void UserDefaults::openInMemory()
+{
     if (sqlite3_open(":memory:", &m_db) == SQLITE_OK &&
         sqlite3_exec(m_db,
                      "CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);",
@@ -281,7 +285,8 @@ void UserDefaults::openInMemory() {
     qCCritical(lcStore) << "cannot create even an in-memory store";
 }
 
-bool UserDefaults::prepareStatements() {
+bool UserDefaults::prepareStatements()
+{
     auto prepare = [this](const char *sql, Statement &out) {
         sqlite3_stmt *raw = nullptr;
         const int rc = sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
@@ -292,7 +297,8 @@ bool UserDefaults::prepareStatements() {
            prepare(kDeleteSql, m_delete);
 }
 
-void UserDefaults::closeDatabase() {
+void UserDefaults::closeDatabase()
+{
     m_select.reset();
     m_upsert.reset();
     m_delete.reset();
@@ -302,7 +308,8 @@ void UserDefaults::closeDatabase() {
     }
 }
 
-void UserDefaults::moveAside() {
+void UserDefaults::moveAside()
+{
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = m_path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 2; QFileInfo::exists(target); ++n)
@@ -324,7 +331,8 @@ void UserDefaults::moveAside() {
                                   << "and a fresh store was started.";
 }
 
-sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const {
+sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const
+{
     int rc = SQLITE_OK;
     sqlite3_stmt *statement = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -358,11 +366,13 @@ sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const {
     return statement;
 }
 
-bool UserDefaults::contains(QAnyStringView key) const {
+bool UserDefaults::contains(QAnyStringView key) const
+{
     return kindForKey(key).has_value();
 }
 
-std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key) const {
+std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key) const
+{
     sqlite3_stmt *statement = m_select.get();
     if (!statement)
         return std::nullopt;
@@ -376,7 +386,8 @@ std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key) c
     return kind;
 }
 
-std::optional<QString> UserDefaults::stringForKey(QAnyStringView key) const {
+std::optional<QString> UserDefaults::stringForKey(QAnyStringView key) const
+{
     sqlite3_stmt *statement = selectRow(key, Kind::Text);
     if (!statement)
         return std::nullopt;
@@ -394,7 +405,8 @@ std::optional<QString> UserDefaults::stringForKey(QAnyStringView key) const {
     return value;
 }
 
-std::optional<qint64> UserDefaults::integerForKey(QAnyStringView key) const {
+std::optional<qint64> UserDefaults::integerForKey(QAnyStringView key) const
+{
     sqlite3_stmt *statement = selectRow(key, Kind::Integer);
     if (!statement)
         return std::nullopt;
@@ -403,7 +415,8 @@ std::optional<qint64> UserDefaults::integerForKey(QAnyStringView key) const {
     return value;
 }
 
-std::optional<double> UserDefaults::doubleForKey(QAnyStringView key) const {
+std::optional<double> UserDefaults::doubleForKey(QAnyStringView key) const
+{
     sqlite3_stmt *statement = selectRow(key, Kind::Real);
     if (!statement)
         return std::nullopt;
@@ -412,7 +425,8 @@ std::optional<double> UserDefaults::doubleForKey(QAnyStringView key) const {
     return value;
 }
 
-std::optional<bool> UserDefaults::boolForKey(QAnyStringView key) const {
+std::optional<bool> UserDefaults::boolForKey(QAnyStringView key) const
+{
     sqlite3_stmt *statement = selectRow(key, Kind::Bool);
     if (!statement)
         return std::nullopt;
@@ -421,7 +435,8 @@ std::optional<bool> UserDefaults::boolForKey(QAnyStringView key) const {
     return value;
 }
 
-std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key) const {
+std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key) const
+{
     sqlite3_stmt *statement = selectRow(key, Kind::Data);
     if (!statement)
         return std::nullopt;
@@ -432,7 +447,8 @@ std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key) const {
 }
 
 bool UserDefaults::write(QAnyStringView key, Kind kind,
-                         const std::function<void(sqlite3_stmt *)> &bindValue) {
+                         const std::function<void(sqlite3_stmt *)> &bindValue)
+{
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3_stmt *statement = m_upsert.get();
         if (!statement)
@@ -457,7 +473,8 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
     return false;
 }
 
-bool UserDefaults::salvage() {
+bool UserDefaults::salvage()
+{
     if (!m_persistent)
         return false;
     const std::vector<SalvagedRow> rows = readableRows(m_db);
@@ -472,7 +489,8 @@ bool UserDefaults::salvage() {
     return true;
 }
 
-bool UserDefaults::setString(QAnyStringView key, const QString &value) {
+bool UserDefaults::setString(QAnyStringView key, const QString &value)
+{
     const bool valid = QStringView(value).isValidUtf16();
     const QByteArray utf8 = valid ? value.toUtf8() : QByteArray();
     return write(key, Kind::Text, [&](sqlite3_stmt *statement) {
@@ -485,22 +503,26 @@ bool UserDefaults::setString(QAnyStringView key, const QString &value) {
     });
 }
 
-bool UserDefaults::setInteger(QAnyStringView key, qint64 value) {
+bool UserDefaults::setInteger(QAnyStringView key, qint64 value)
+{
     return write(key, Kind::Integer,
                  [&](sqlite3_stmt *statement) { sqlite3_bind_int64(statement, 3, value); });
 }
 
-bool UserDefaults::setDouble(QAnyStringView key, double value) {
+bool UserDefaults::setDouble(QAnyStringView key, double value)
+{
     return write(key, Kind::Real,
                  [&](sqlite3_stmt *statement) { sqlite3_bind_double(statement, 3, value); });
 }
 
-bool UserDefaults::setBool(QAnyStringView key, bool value) {
+bool UserDefaults::setBool(QAnyStringView key, bool value)
+{
     return write(key, Kind::Bool,
                  [&](sqlite3_stmt *statement) { sqlite3_bind_int(statement, 3, value ? 1 : 0); });
 }
 
-bool UserDefaults::setData(QAnyStringView key, const QByteArray &value) {
+bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
+{
     return write(key, Kind::Data, [&](sqlite3_stmt *statement) {
         // An empty QByteArray has a null pointer, which SQLite would store as NULL.
         static const char empty = 0;
@@ -509,7 +531,8 @@ bool UserDefaults::setData(QAnyStringView key, const QByteArray &value) {
     });
 }
 
-bool UserDefaults::removeObject(QAnyStringView key) {
+bool UserDefaults::removeObject(QAnyStringView key)
+{
     for (int attempt = 0;; ++attempt) {
         sqlite3_stmt *statement = m_delete.get();
         if (!statement)

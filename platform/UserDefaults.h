@@ -20,7 +20,8 @@ struct sqlite3_stmt;
  * than the one asked for reads as absent. A file that is not a database is
  * moved aside (never deleted) and a fresh store is made.
  */
-class UserDefaults final {
+class UserDefaults final
+{
 public:
     enum class Kind { Text, Integer, Real, Bool, Data };
 
@@ -55,7 +56,8 @@ public:
     [[nodiscard]] bool removeObject(QAnyStringView key);
 
 private:
-    struct StatementDeleter {
+    struct StatementDeleter
+    {
         void operator()(sqlite3_stmt *statement) const;
     };
     using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;

@@ -28,7 +28,8 @@ constexpr xcb_keysym_t kSuperR = 0xffec;
 
 } // namespace
 
-std::unique_ptr<X11HotKeyCenter> X11HotKeyCenter::create() {
+std::unique_ptr<X11HotKeyCenter> X11HotKeyCenter::create()
+{
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
         return nullptr;
@@ -41,21 +42,25 @@ std::unique_ptr<X11HotKeyCenter> X11HotKeyCenter::create() {
 
 X11HotKeyCenter::X11HotKeyCenter(xcb_connection_t *connection, quint32 root)
     : m_connection(connection)
-    , m_root(root) {
+    , m_root(root)
+{
     readModifierMap();
     qGuiApp->installNativeEventFilter(this);
 }
 
-X11HotKeyCenter::~X11HotKeyCenter() {
+X11HotKeyCenter::~X11HotKeyCenter()
+{
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
 }
 
-QString X11HotKeyCenter::routeDescription() const {
+QString X11HotKeyCenter::routeDescription() const
+{
     return QStringLiteral("The shortcut works in every application (X11 key grab).");
 }
 
-quint16 X11HotKeyCenter::xModifiers(quint32 carbonMask, quint16 altMask, quint16 superMask) {
+quint16 X11HotKeyCenter::xModifiers(quint32 carbonMask, quint16 altMask, quint16 superMask)
+{
     quint16 modifiers = 0;
     if (carbonMask & cmdKey)
         modifiers |= kControl;
@@ -68,11 +73,13 @@ quint16 X11HotKeyCenter::xModifiers(quint32 carbonMask, quint16 altMask, quint16
     return modifiers;
 }
 
-quint16 X11HotKeyCenter::modifiersOf(const HotKey &hotKey) const {
+quint16 X11HotKeyCenter::modifiersOf(const HotKey &hotKey) const
+{
     return xModifiers(hotKey.carbonMask(), m_altMask, m_superMask);
 }
 
-void X11HotKeyCenter::readModifierMap() {
+void X11HotKeyCenter::readModifierMap()
+{
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
     auto reply = std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)>(
         xcb_get_modifier_mapping_reply(m_connection, xcb_get_modifier_mapping(m_connection),
@@ -109,7 +116,8 @@ void X11HotKeyCenter::readModifierMap() {
     xcb_key_symbols_free(symbols);
 }
 
-bool X11HotKeyCenter::grabVariants(const HotKey &hotKey, bool grab) {
+bool X11HotKeyCenter::grabVariants(const HotKey &hotKey, bool grab)
+{
     const quint16 modifiers = modifiersOf(hotKey);
     const std::array<quint16, 4> variants = {0, kLock, m_numLockMask,
                                              quint16(kLock | m_numLockMask)};
@@ -131,7 +139,8 @@ bool X11HotKeyCenter::grabVariants(const HotKey &hotKey, bool grab) {
     return !refused;
 }
 
-bool X11HotKeyCenter::grab(HotKey &hotKey) {
+bool X11HotKeyCenter::grab(HotKey &hotKey)
+{
     if (hotKey.keyCode() < 8 || hotKey.keyCode() > 255 || !grabVariants(hotKey, true)) {
         grabVariants(hotKey, false); // drop the variants that did go through
         qCWarning(lcHotKey).noquote()
@@ -143,7 +152,8 @@ bool X11HotKeyCenter::grab(HotKey &hotKey) {
     return true;
 }
 
-void X11HotKeyCenter::ungrab(HotKey &hotKey) {
+void X11HotKeyCenter::ungrab(HotKey &hotKey)
+{
     m_grabbed.removeAll(&hotKey);
     if (m_held == &hotKey)
         m_held = nullptr;
@@ -151,7 +161,8 @@ void X11HotKeyCenter::ungrab(HotKey &hotKey) {
     xcb_flush(m_connection);
 }
 
-bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) {
+bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
     if (eventType != "xcb_generic_event_t")
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);

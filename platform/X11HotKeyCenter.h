@@ -11,7 +11,8 @@ struct xcb_connection_t;
 
 // Global shortcuts as passive key grabs on the X root window, one for each
 // Lock/NumLock variant; key presses arrive through a native event filter.
-class X11HotKeyCenter final : public HotKeyCenter, public QAbstractNativeEventFilter {
+class X11HotKeyCenter final : public HotKeyCenter, public QAbstractNativeEventFilter
+{
 public:
     // Null when the application is not connected to an X server.
     static std::unique_ptr<X11HotKeyCenter> create();

@@ -13,24 +13,16 @@
 namespace {
 
 // A string value's escapes (Desktop Entry spec, "Possible value types").
-QString escapeString(const QString &value) {
+QString escapeString(const QString &value)
+{
     QString out;
     for (QChar c : value) {
         switch (c.unicode()) {
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        default:
-            out += c;
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        default: out += c;
         }
     }
     return out;
@@ -39,7 +31,8 @@ QString escapeString(const QString &value) {
 } // namespace
 
 XdgLoginItems::XdgLoginItems(QString programPath)
-    : m_programPath(std::move(programPath)) {
+    : m_programPath(std::move(programPath))
+{
     startProgram = [](const QString &path) {
         QProcess::startDetached(path, {});
     };
@@ -48,12 +41,14 @@ XdgLoginItems::XdgLoginItems(QString programPath)
     };
 }
 
-QString XdgLoginItems::entryPath(const QString &bundleId) {
+QString XdgLoginItems::entryPath(const QString &bundleId)
+{
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/autostart/") + bundleId + QStringLiteral(".desktop");
 }
 
-QString XdgLoginItems::execQuoted(const QString &argument) {
+QString XdgLoginItems::execQuoted(const QString &argument)
+{
     // Quote rules of the Exec key, then the string escapes on top of them;
     // '%' is doubled so that no field code is read into the path.
     QString quoted = QStringLiteral("\"");
@@ -67,7 +62,8 @@ QString XdgLoginItems::execQuoted(const QString &argument) {
     return escapeString(quoted);
 }
 
-QString XdgLoginItems::desktopEntry(const QString &programPath) {
+QString XdgLoginItems::desktopEntry(const QString &programPath)
+{
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=Scrivlet\n"
@@ -83,7 +79,8 @@ QString XdgLoginItems::desktopEntry(const QString &programPath) {
         .arg(execQuoted(programPath), escapeString(programPath));
 }
 
-bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled) {
+bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
+{
     const QString path = entryPath(bundleId);
     if (enabled) {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -107,6 +104,7 @@ bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled) {
     return true;
 }
 
-bool XdgLoginItems::isEnabled(const QString &bundleId) const {
+bool XdgLoginItems::isEnabled(const QString &bundleId) const
+{
     return QFileInfo::exists(entryPath(bundleId));
 }

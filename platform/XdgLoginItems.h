@@ -7,7 +7,8 @@
 // Start at login through an XDG autostart entry,
 // $XDG_CONFIG_HOME/autostart/<id>.desktop. Like the platform call it stands
 // for, a successful change also starts (or stops) the program now.
-class XdgLoginItems final : public LoginItems {
+class XdgLoginItems final : public LoginItems
+{
 public:
     // programPath: the absolute path of the program the entry starts.
     explicit XdgLoginItems(QString programPath);

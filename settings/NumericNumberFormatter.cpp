@@ -4,7 +4,8 @@
 
 namespace {
 
-qsizetype graphemeCount(QStringView text) {
+qsizetype graphemeCount(QStringView text)
+{
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), int(text.size()));
     qsizetype count = 0;
     while (finder.toNextBoundary() > 0)
@@ -14,7 +15,8 @@ qsizetype graphemeCount(QStringView text) {
 
 } // namespace
 
-std::optional<qint64> NumericNumberFormatter::decimalInteger(QStringView text) {
+std::optional<qint64> NumericNumberFormatter::decimalInteger(QStringView text)
+{
     qsizetype i = 0;
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
@@ -38,7 +40,8 @@ std::optional<qint64> NumericNumberFormatter::decimalInteger(QStringView text) {
     return negative ? qint64(0 - magnitude) : qint64(magnitude);
 }
 
-bool NumericNumberFormatter::isPartialStringValid(QStringView text) {
+bool NumericNumberFormatter::isPartialStringValid(QStringView text)
+{
     if (graphemeCount(text) >= 5)
         return false;
     if (const auto value = decimalInteger(text))
@@ -46,7 +49,8 @@ bool NumericNumberFormatter::isPartialStringValid(QStringView text) {
     return text.isEmpty();
 }
 
-QValidator::State NumericNumberFormatter::validate(QString &input, int &pos) const {
+QValidator::State NumericNumberFormatter::validate(QString &input, int &pos) const
+{
     Q_UNUSED(pos)
     return isPartialStringValid(input) ? Acceptable : Invalid;
 }

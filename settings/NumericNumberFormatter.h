@@ -7,7 +7,8 @@
 // Keeps a size field to short non-negative whole numbers: at most four
 // characters, an optional sign and ASCII digits, value 0 or more; the empty
 // text is allowed too. It never rewrites the text.
-class NumericNumberFormatter final : public QValidator {
+class NumericNumberFormatter final : public QValidator
+{
     Q_OBJECT
 
 public:

@@ -12,7 +12,8 @@ class ShortcutRegistrar;
 // What the settings panel reaches: the store, the global shortcut's
 // registration, start at login, and the installed font families (QFontDatabase unless a
 // test gives its own list).
-struct SettingsContext {
+struct SettingsContext
+{
     Notepad *notepad = nullptr;
     ShortcutRegistrar *registrar = nullptr;
     LoginItems *loginItems = nullptr;

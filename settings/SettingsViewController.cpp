@@ -20,7 +20,8 @@
 
 namespace {
 
-struct PresetSize {
+struct PresetSize
+{
     qint64 width;
     qint64 height;
 };
@@ -28,11 +29,13 @@ constexpr PresetSize kPresets[] = {{300, 200}, {400, 300}, {600, 400}};
 constexpr int kCustomItem = 3;
 
 // A recorded "&" is a character, not a mnemonic marker.
-QString buttonTitle(QString description) {
+QString buttonTitle(QString description)
+{
     return description.replace(u'&', QStringLiteral("&&"));
 }
 
-void warnIfFailed(bool stored, const char *what) {
+void warnIfFailed(bool stored, const char *what)
+{
     if (!stored)
         qCWarning(lcSettings) << "could not store" << what;
 }
@@ -43,7 +46,8 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::SettingsViewController>())
     , m_context(context)
-    , m_helperBundleName(QLatin1String(BuildConfig::helperBundleId)) {
+    , m_helperBundleName(QLatin1String(BuildConfig::helperBundleId))
+{
     Q_ASSERT(context.notepad);
     if (!m_context.installedFamilies)
         m_context.installedFamilies = &SettingsViewController::installedFamiliesFromFontDatabase;
@@ -78,41 +82,53 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
 
 SettingsViewController::~SettingsViewController() = default;
 
-QComboBox *SettingsViewController::popupSizeButton() const {
+QComboBox *SettingsViewController::popupSizeButton() const
+{
     return m_ui->popupSizeButton;
 }
-QComboBox *SettingsViewController::fontButton() const {
+QComboBox *SettingsViewController::fontButton() const
+{
     return m_ui->fontButton;
 }
-QComboBox *SettingsViewController::fontSizeButton() const {
+QComboBox *SettingsViewController::fontSizeButton() const
+{
     return m_ui->fontSizeButton;
 }
-QCheckBox *SettingsViewController::autostartOption() const {
+QCheckBox *SettingsViewController::autostartOption() const
+{
     return m_ui->autostartOption;
 }
-QCheckBox *SettingsViewController::fixedPopupOption() const {
+QCheckBox *SettingsViewController::fixedPopupOption() const
+{
     return m_ui->fixedPopupOption;
 }
-QCheckBox *SettingsViewController::hideMenuButtonOption() const {
+QCheckBox *SettingsViewController::hideMenuButtonOption() const
+{
     return m_ui->hideMenuButtonOption;
 }
-QCheckBox *SettingsViewController::fiveNotesOption() const {
+QCheckBox *SettingsViewController::fiveNotesOption() const
+{
     return m_ui->fiveNotesOption;
 }
-QLineEdit *SettingsViewController::customWidth() const {
+QLineEdit *SettingsViewController::customWidth() const
+{
     return m_ui->customWidth;
 }
-QLineEdit *SettingsViewController::customHeight() const {
+QLineEdit *SettingsViewController::customHeight() const
+{
     return m_ui->customHeight;
 }
-QPushButton *SettingsViewController::clearButton() const {
+QPushButton *SettingsViewController::clearButton() const
+{
     return m_ui->clearButton;
 }
-QPushButton *SettingsViewController::shortcutButton() const {
+QPushButton *SettingsViewController::shortcutButton() const
+{
     return m_ui->shortcutButton;
 }
 
-QStringList SettingsViewController::installedFamiliesFromFontDatabase() {
+QStringList SettingsViewController::installedFamiliesFromFontDatabase()
+{
     static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
     QStringList families = QFontDatabase::families();
     for (QString &family : families)
@@ -120,7 +136,8 @@ QStringList SettingsViewController::installedFamiliesFromFontDatabase() {
     return families;
 }
 
-QString SettingsViewController::familyForTitle(const QString &title) {
+QString SettingsViewController::familyForTitle(const QString &title)
+{
     if (title == u"San Francisco Mono")
         return QStringLiteral("SF Mono");
     if (title == u"Times New Roman" || title == u"Courier New" || title == u"Futura")
@@ -128,7 +145,8 @@ QString SettingsViewController::familyForTitle(const QString &title) {
     return QStringLiteral("System");
 }
 
-void SettingsViewController::viewDidLoad() {
+void SettingsViewController::viewDidLoad()
+{
     Notepad &notepad = *m_context.notepad;
     const QString family = notepad.font();
     const double fontSize = notepad.fontSize();
@@ -185,7 +203,8 @@ void SettingsViewController::viewDidLoad() {
         m_ui->shortcutRouteLabel->setText(m_context.registrar->shortcutRoute());
 }
 
-void SettingsViewController::scheduleHighlightUpdate() {
+void SettingsViewController::scheduleHighlightUpdate()
+{
     // After the click or key press now being handled, which would undo it.
     QMetaObject::invokeMethod(
         this,
@@ -196,14 +215,16 @@ void SettingsViewController::scheduleHighlightUpdate() {
         Qt::QueuedConnection);
 }
 
-void SettingsViewController::registerShortcutWithSender(QObject *sender) {
+void SettingsViewController::registerShortcutWithSender(QObject *sender)
+{
     unregisterShortcutWithSender(sender);
     m_listening = true;
     scheduleHighlightUpdate();
     window()->setFocus();
 }
 
-void SettingsViewController::unregisterShortcutWithSender(QObject *sender) {
+void SettingsViewController::unregisterShortcutWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     if (m_context.registrar)
         m_context.registrar->clearShortcut();
@@ -211,7 +232,8 @@ void SettingsViewController::unregisterShortcutWithSender(QObject *sender) {
     warnIfFailed(m_context.notepad->defaults().removeObject(Keys::keybinding), "the shortcut");
 }
 
-bool SettingsViewController::keyDown(const QKeyEvent &event) {
+bool SettingsViewController::keyDown(const QKeyEvent &event)
+{
     if (!m_listening || ShortcutRecorder::isModifierKey(event.key()))
         return false;
     m_listening = false;
@@ -228,7 +250,8 @@ bool SettingsViewController::keyDown(const QKeyEvent &event) {
     return true;
 }
 
-void SettingsViewController::showEvent(QShowEvent *event) {
+void SettingsViewController::showEvent(QShowEvent *event)
+{
     if (!m_appeared) {
         m_appeared = true;
         viewDidAppear();
@@ -236,22 +259,26 @@ void SettingsViewController::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
 }
 
-void SettingsViewController::hideEvent(QHideEvent *event) {
+void SettingsViewController::hideEvent(QHideEvent *event)
+{
     if (!event->spontaneous())
         viewWillDisappear();
     QWidget::hideEvent(event);
 }
 
-void SettingsViewController::viewDidAppear() {
+void SettingsViewController::viewDidAppear()
+{
     m_ui->customWidth->setFocusPolicy(Qt::StrongFocus);
     m_ui->customHeight->setFocusPolicy(Qt::StrongFocus);
 }
 
-void SettingsViewController::viewWillDisappear() {
+void SettingsViewController::viewWillDisappear()
+{
     updatePopupSizeWithSender(this);
 }
 
-void SettingsViewController::updateFontWithSender(QObject *sender) {
+void SettingsViewController::updateFontWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     UserDefaults &defaults = m_context.notepad->defaults();
     if (m_ui->fontButton->currentIndex() < 0) {
@@ -271,7 +298,8 @@ void SettingsViewController::updateFontWithSender(QObject *sender) {
     }
 }
 
-void SettingsViewController::updateFontSizeWithSender(QObject *sender) {
+void SettingsViewController::updateFontSizeWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     double size = 12;
     static const QRegularExpression title(QStringLiteral("^(\\d+) pt$"));
@@ -284,7 +312,8 @@ void SettingsViewController::updateFontSizeWithSender(QObject *sender) {
     warnIfFailed(m_context.notepad->defaults().setDouble(Keys::fontSize, size), "the font size");
 }
 
-void SettingsViewController::updatePopupSizeWithSender(QObject *sender) {
+void SettingsViewController::updatePopupSizeWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     m_ui->customWidth->setEnabled(false);
     m_ui->customHeight->setEnabled(false);
@@ -299,7 +328,8 @@ void SettingsViewController::updatePopupSizeWithSender(QObject *sender) {
     storeSize(preset.width, preset.height);
 }
 
-void SettingsViewController::applyCustomSize() {
+void SettingsViewController::applyCustomSize()
+{
     Notepad &notepad = *m_context.notepad;
     m_ui->customWidth->setEnabled(true);
     m_ui->customHeight->setEnabled(true);
@@ -322,13 +352,15 @@ void SettingsViewController::applyCustomSize() {
     storeSize(w, h);
 }
 
-void SettingsViewController::storeSize(qint64 width, qint64 height) {
+void SettingsViewController::storeSize(qint64 width, qint64 height)
+{
     UserDefaults &defaults = m_context.notepad->defaults();
     warnIfFailed(defaults.setInteger(Keys::popupWidth, width), "the popup width");
     warnIfFailed(defaults.setInteger(Keys::popupHeight, height), "the popup height");
 }
 
-void SettingsViewController::updateAutostartOptionWithSender(QObject *sender) {
+void SettingsViewController::updateAutostartOptionWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     const bool wanted = m_ui->autostartOption->isChecked();
     if (m_context.loginItems && m_context.loginItems->setEnabled(m_helperBundleName, wanted)) {
@@ -341,21 +373,24 @@ void SettingsViewController::updateAutostartOptionWithSender(QObject *sender) {
                                       m_context.loginItems->isEnabled(m_helperBundleName));
 }
 
-void SettingsViewController::updateFixedPopupWithSender(QObject *sender) {
+void SettingsViewController::updateFixedPopupWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     warnIfFailed(m_context.notepad->defaults().setBool(Keys::fixedPopup,
                                                        m_ui->fixedPopupOption->isChecked()),
                  "the pin");
 }
 
-void SettingsViewController::updateHideMenuButtonWithSender(QObject *sender) {
+void SettingsViewController::updateHideMenuButtonWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     warnIfFailed(m_context.notepad->defaults().setBool(Keys::hideMenuButton,
                                                        m_ui->hideMenuButtonOption->isChecked()),
                  "the menu button setting");
 }
 
-void SettingsViewController::updateFiveNotesWithSender(QObject *sender) {
+void SettingsViewController::updateFiveNotesWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     m_context.notepad->setUsesFiveNotes(m_ui->fiveNotesOption->isChecked());
 }

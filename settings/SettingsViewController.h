@@ -17,7 +17,8 @@ class QPushButton;
 
 // The settings panel. It fills its controls from the store when built and
 // writes each user action straight back; filling the controls writes nothing.
-class SettingsViewController final : public QWidget {
+class SettingsViewController final : public QWidget
+{
     Q_OBJECT
 
 public:

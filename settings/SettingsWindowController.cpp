@@ -12,7 +12,8 @@ SettingsWindowController::SettingsWindowController(SettingsViewController *panel
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint)
-    , m_panel(panel) {
+    , m_panel(panel)
+{
     setObjectName(QStringLiteral("settingsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Scrivlet Settings"));
@@ -27,7 +28,8 @@ SettingsWindowController::SettingsWindowController(SettingsViewController *panel
     qApp->installEventFilter(this);
 }
 
-bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event) {
+bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event)
+{
     const QEvent::Type type = event->type();
     if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !m_panel->isListening())
         return false;
@@ -45,7 +47,8 @@ bool SettingsWindowController::eventFilter(QObject *watched, QEvent *event) {
 
 SettingsWindowController::~SettingsWindowController() = default;
 
-void SettingsWindowController::showWindow() {
+void SettingsWindowController::showWindow()
+{
     show();
     raise();
     activateWindow();

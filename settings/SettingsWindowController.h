@@ -6,7 +6,8 @@ class SettingsViewController;
 
 // The settings window "Scrivlet Settings" around one panel: fixed size, no
 // maximise button. It deletes itself when closed.
-class SettingsWindowController final : public QWidget {
+class SettingsWindowController final : public QWidget
+{
     Q_OBJECT
 
 public:

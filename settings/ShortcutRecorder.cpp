@@ -9,7 +9,8 @@ namespace {
 constexpr quint32 kXLockMask = 0x02;
 } // namespace
 
-bool isModifierKey(int key) {
+bool isModifierKey(int key)
+{
     switch (key) {
     case Qt::Key_Shift:
     case Qt::Key_Control:
@@ -23,14 +24,13 @@ bool isModifierKey(int key) {
     case Qt::Key_Super_R:
     case Qt::Key_Hyper_L:
     case Qt::Key_Hyper_R:
-    case Qt::Key_Mode_switch:
-        return true;
-    default:
-        return false;
+    case Qt::Key_Mode_switch: return true;
+    default: return false;
     }
 }
 
-QString charactersIgnoringModifiers(const QKeyEvent &event) {
+QString charactersIgnoringModifiers(const QKeyEvent &event)
+{
     const int key = event.key();
     if (key == Qt::Key_Space)
         return QStringLiteral("Space");
@@ -43,7 +43,8 @@ QString charactersIgnoringModifiers(const QKeyEvent &event) {
     return QKeySequence(key).toString(QKeySequence::PortableText);
 }
 
-GlobalKeybindPreferences record(const QKeyEvent &event) {
+GlobalKeybindPreferences record(const QKeyEvent &event)
+{
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     GlobalKeybindPreferences record;
     record.function = false; // no Fn modifier reaches programs here

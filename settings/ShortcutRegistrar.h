@@ -5,7 +5,8 @@
 #include <QString>
 
 // The program's one global shortcut registration, as the recorder changes it.
-class ShortcutRegistrar {
+class ShortcutRegistrar
+{
 public:
     virtual ~ShortcutRegistrar() = default;
     // Releases the current registration, if any: the old combination stops at once.

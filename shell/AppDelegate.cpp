@@ -35,7 +35,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_loginItems(std::move(services.loginItems))
     , m_running(services.running)
     , m_menuOwner(std::make_unique<QMenu>())
-    , m_popover(std::make_unique<Popover>()) {
+    , m_popover(std::make_unique<Popover>())
+{
     m_contextMenu = m_menuOwner.get();
     m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
     auto *settings = m_contextMenu->addAction(tr("Settings…"));
@@ -55,7 +56,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     connect(quit, &QAction::triggered, this, [this] { stopApp(sender()); });
 }
 
-AppDelegate::~AppDelegate() {
+AppDelegate::~AppDelegate()
+{
     // Editors and panels store into the store while they go; they go first.
     for (const auto &window : std::as_const(m_settingsWindows))
         delete window.data();
@@ -65,7 +67,8 @@ AppDelegate::~AppDelegate() {
     m_hotKey.reset();
 }
 
-std::unique_ptr<MainViewController> AppDelegate::takeFreshEditor() {
+std::unique_ptr<MainViewController> AppDelegate::takeFreshEditor()
+{
     std::unique_ptr<MainViewController> editor = std::move(m_spareEditor);
     if (!editor)
         editor = MainViewController::makeController(editorContext());
@@ -73,7 +76,8 @@ std::unique_ptr<MainViewController> AppDelegate::takeFreshEditor() {
     return editor;
 }
 
-void AppDelegate::prepareSpareEditor() {
+void AppDelegate::prepareSpareEditor()
+{
     // Once the showing has drawn; a single shot, nothing polls.
     QTimer::singleShot(kSpareEditorDelayMs, this, [this] {
         if (!m_spareEditor)
@@ -81,12 +85,14 @@ void AppDelegate::prepareSpareEditor() {
     });
 }
 
-EditorContext AppDelegate::editorContext() {
+EditorContext AppDelegate::editorContext()
+{
     return EditorContext{&m_notepad,    m_popover.get(), m_statusItem.get(),
                          m_contextMenu, &m_liveScroll,   m_recovery.get()};
 }
 
-void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery) {
+void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
+{
     m_recovery = std::move(recovery);
     if (!m_recovery)
         return;
@@ -105,7 +111,8 @@ void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery) {
     }
 }
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::applicationDidFinishLaunching()
+{
     if (m_statusItem->hasButton()) {
         m_statusItem->setImage(StatusIcon::make(), QStringLiteral("Scrivlet"));
         connect(m_statusItem.get(), &StatusItem::clicked, this,
@@ -126,7 +133,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
 }
 
-void AppDelegate::shortcutHandler() {
+void AppDelegate::shortcutHandler()
+{
     // Not from inside the key grab's event handling: a later turn of the loop.
     QMetaObject::invokeMethod(
         this,
@@ -137,7 +145,8 @@ void AppDelegate::shortcutHandler() {
         Qt::QueuedConnection);
 }
 
-void AppDelegate::showEditor() {
+void AppDelegate::showEditor()
+{
     if (m_notepad.isWindowed() && m_controller && m_controller->isVisible()) {
         m_controller->makeKeyAndOrderFront();
     } else if (!m_notepad.isWindowed() && m_popover->isShown()) {
@@ -149,11 +158,13 @@ void AppDelegate::showEditor() {
     }
 }
 
-void AppDelegate::clearShortcut() {
+void AppDelegate::clearShortcut()
+{
     m_hotKey.reset();
 }
 
-void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record) {
+void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record)
+{
     if (!m_hotKeys)
         return;
     // The new registration exists before the old one is released.
@@ -164,15 +175,18 @@ void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record) {
     m_hotKey->setKeyDownHandler([this] { shortcutHandler(); });
 }
 
-QString AppDelegate::shortcutRoute() const {
+QString AppDelegate::shortcutRoute() const
+{
     return m_hotKeys ? m_hotKeys->routeDescription() : QString();
 }
 
-void AppDelegate::applicationWillTerminate() {
+void AppDelegate::applicationWillTerminate()
+{
     saveOpenEditors();
 }
 
-void AppDelegate::saveOpenEditors() {
+void AppDelegate::saveOpenEditors()
+{
     if (MainViewController *editor = popoverEditor(); editor && m_popover->isShown()) {
         if (!editor->saveText())
             qCCritical(lcShell) << "the open note could not be stored";
@@ -181,18 +195,21 @@ void AppDelegate::saveOpenEditors() {
         qCCritical(lcShell) << "the open note could not be stored";
 }
 
-MainViewController *AppDelegate::popoverEditor() const {
+MainViewController *AppDelegate::popoverEditor() const
+{
     return qobject_cast<MainViewController *>(m_popover->contentWidget());
 }
 
-void AppDelegate::statusItemClicked(int click) {
+void AppDelegate::statusItemClicked(int click)
+{
     m_currentEvent = StatusItem::Click(click) == StatusItem::Click::Right ? EventType::RightMouseUp
                                                                           : EventType::LeftMouseUp;
     togglePopoverWithSender(m_statusItem.get());
     m_currentEvent = EventType::None;
 }
 
-void AppDelegate::togglePopoverWithSender(QObject *sender) {
+void AppDelegate::togglePopoverWithSender(QObject *sender)
+{
     qCDebug(lcShell) << "toggle: event" << int(m_currentEvent) << "popover shown"
                      << m_popover->isShown() << "window"
                      << (m_controller ? m_controller->isVisible() : false) << "active"
@@ -226,7 +243,8 @@ void AppDelegate::togglePopoverWithSender(QObject *sender) {
     showPopover();
 }
 
-void AppDelegate::showPopover() {
+void AppDelegate::showPopover()
+{
     const QSize size(int(m_notepad.popupWidth()), int(m_notepad.popupHeight()));
     if (!m_statusItem->hasButton())
         return;
@@ -240,7 +258,8 @@ void AppDelegate::showPopover() {
     m_popover->showRelativeToRect(m_statusItem->buttonBounds());
 }
 
-void AppDelegate::openEditorWindow() {
+void AppDelegate::openEditorWindow()
+{
     m_popover->performClose(this);
     auto editor = takeFreshEditor();
     editor->setIsWindow(true);
@@ -249,17 +268,20 @@ void AppDelegate::openEditorWindow() {
     m_controller->makeKeyAndOrderFront();
 }
 
-void AppDelegate::closeController() {
+void AppDelegate::closeController()
+{
     if (m_controller && m_controller->isVisible())
         m_controller->close();
 }
 
-void AppDelegate::stopApp(QObject *sender) {
+void AppDelegate::stopApp(QObject *sender)
+{
     Q_UNUSED(sender)
     QCoreApplication::quit();
 }
 
-void AppDelegate::openSettings(QObject *sender) {
+void AppDelegate::openSettings(QObject *sender)
+{
     Q_UNUSED(sender)
     m_popover->performClose(this);
     auto *panel = new SettingsViewController(
@@ -271,14 +293,16 @@ void AppDelegate::openSettings(QObject *sender) {
     m_settingsWindowController->showWindow();
 }
 
-void AppDelegate::exportNote(QObject *sender) {
+void AppDelegate::exportNote(QObject *sender)
+{
     Q_UNUSED(sender)
     // Export what the user sees: an open editor stores its text first.
     saveOpenEditors();
     m_notepad.exportNote(m_notepad.currentNoteText());
 }
 
-void AppDelegate::toggleWindowModeWithSender(QObject *sender) {
+void AppDelegate::toggleWindowModeWithSender(QObject *sender)
+{
     Q_UNUSED(sender)
     if (!m_defaults.setBool(Keys::windowed, !m_notepad.isWindowed()))
         qCWarning(lcShell) << "could not store windowed mode";

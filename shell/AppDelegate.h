@@ -26,7 +26,8 @@ struct EditorContext;
 // The program's spine: owns the status item, the popover, the windowed-mode
 // window, the context menu and the store access, and decides what a click
 // on the icon (or the global shortcut) does.
-class AppDelegate final : public QObject, public ShortcutRegistrar {
+class AppDelegate final : public QObject, public ShortcutRegistrar
+{
     Q_OBJECT
 
 public:
@@ -50,7 +51,8 @@ public:
     Notepad &notepad() { return m_notepad; }
     StatusItem *statusItem() const { return m_statusItem.get(); }
     EditorWindow *controller() const { return m_controller.get(); }
-    SettingsWindowController *settingsWindowController() const {
+    SettingsWindowController *settingsWindowController() const
+    {
         return m_settingsWindowController;
     }
     EditorContext editorContext();

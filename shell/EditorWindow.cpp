@@ -14,7 +14,8 @@ EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, UserDefau
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint)
     , m_editor(editor.release())
-    , m_defaults(defaults) {
+    , m_defaults(defaults)
+{
     setObjectName(QStringLiteral("windowedModeWindow"));
     setWindowTitle(QStringLiteral("Scrivlet"));
     auto *layout = new QVBoxLayout(this);
@@ -27,7 +28,8 @@ EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, UserDefau
 
 EditorWindow::~EditorWindow() = default;
 
-void EditorWindow::makeKeyAndOrderFront() {
+void EditorWindow::makeKeyAndOrderFront()
+{
     if (isMinimized())
         showNormal();
     else
@@ -36,18 +38,21 @@ void EditorWindow::makeKeyAndOrderFront() {
     activateWindow();
 }
 
-void EditorWindow::closeEvent(QCloseEvent *event) {
+void EditorWindow::closeEvent(QCloseEvent *event)
+{
     saveFrame();
     QWidget::closeEvent(event);
 }
 
-void EditorWindow::hideEvent(QHideEvent *event) {
+void EditorWindow::hideEvent(QHideEvent *event)
+{
     if (!event->spontaneous())
         saveFrame();
     QWidget::hideEvent(event);
 }
 
-void EditorWindow::saveFrame() {
+void EditorWindow::saveFrame()
+{
     if (!m_defaults.setData(Keys::windowedModeFrame, saveGeometry()))
         qCWarning(lcShell) << "could not store the window frame";
 }

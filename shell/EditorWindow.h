@@ -9,7 +9,8 @@ class UserDefaults;
 
 // The windowed-mode window: an ordinary 400 × 300 window titled "Scrivlet"
 // around one editor. Its frame is kept in the store under the autosave key.
-class EditorWindow final : public QWidget {
+class EditorWindow final : public QWidget
+{
     Q_OBJECT
 
 public:

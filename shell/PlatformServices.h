@@ -8,7 +8,8 @@
 #include <memory>
 
 // The platform services the shell runs on; tests hand in fakes.
-struct PlatformServices {
+struct PlatformServices
+{
     std::unique_ptr<StatusItem> statusItem;
     std::unique_ptr<HotKeyCenter> hotKeys;
     std::unique_ptr<LoginItems> loginItems;

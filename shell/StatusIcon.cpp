@@ -10,7 +10,8 @@ namespace StatusIcon {
 
 namespace {
 
-QPixmap paint(int side) {
+QPixmap paint(int side)
+{
     QPixmap pixmap(side, side);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -32,7 +33,8 @@ QPixmap paint(int side) {
 
 } // namespace
 
-QIcon make() {
+QIcon make()
+{
     // Installed, the symbolic icon goes by name: a StatusNotifierItem host
     // then loads it itself and tints it for the panel. Drawing it here needs
     // Qt's SVG support; without it the painted lines are used.

@@ -20,7 +20,8 @@ namespace {
 
 // Wayland lets no client place its popup at the tray icon; XWayland does,
 // unless the user picked a platform.
-void preferXcbOnWayland() {
+void preferXcbOnWayland()
+{
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -30,7 +31,8 @@ void preferXcbOnWayland() {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     preferXcbOnWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));

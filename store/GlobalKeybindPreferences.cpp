@@ -13,12 +13,14 @@ constexpr std::array<const char *, 9> kNames = {"function",    "control",    "co
                                                 "shift",       "option",     "capsLock",
                                                 "carbonFlags", "characters", "keyCode"};
 
-void setError(QString *error, const QString &text) {
+void setError(QString *error, const QString &text)
+{
     if (error)
         *error = text;
 }
 
-QByteArray jsonString(const QString &text) {
+QByteArray jsonString(const QString &text)
+{
     // Let Qt do the escaping, then drop the array brackets around it.
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
@@ -26,12 +28,14 @@ QByteArray jsonString(const QString &text) {
 
 } // namespace
 
-QString GlobalKeybindPreferences::codingKeyName(CodingKeys key) {
+QString GlobalKeybindPreferences::codingKeyName(CodingKeys key)
+{
     return QString::fromLatin1(kNames[static_cast<size_t>(key)]);
 }
 
 std::optional<GlobalKeybindPreferences::CodingKeys>
-GlobalKeybindPreferences::codingKey(QStringView name) {
+GlobalKeybindPreferences::codingKey(QStringView name)
+{
     for (size_t i = 0; i < kNames.size(); ++i) {
         if (name == QLatin1StringView(kNames[i]))
             return static_cast<CodingKeys>(i);
@@ -39,7 +43,8 @@ GlobalKeybindPreferences::codingKey(QStringView name) {
     return std::nullopt;
 }
 
-QString GlobalKeybindPreferences::description() const {
+QString GlobalKeybindPreferences::description() const
+{
     QString text;
     if (function)
         text += QStringLiteral("Fn");
@@ -58,7 +63,8 @@ QString GlobalKeybindPreferences::description() const {
     return text;
 }
 
-std::optional<QByteArray> GlobalKeybindPreferences::toJson(QString *error) const {
+std::optional<QByteArray> GlobalKeybindPreferences::toJson(QString *error) const
+{
     if (characters && !QStringView(*characters).isValidUtf16()) {
         setError(error, QStringLiteral("The key's characters are not valid Unicode"));
         return std::nullopt;
@@ -81,7 +87,8 @@ std::optional<QByteArray> GlobalKeybindPreferences::toJson(QString *error) const
 }
 
 std::optional<GlobalKeybindPreferences> GlobalKeybindPreferences::fromJson(const QByteArray &json,
-                                                                           QString *error) {
+                                                                           QString *error)
+{
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {

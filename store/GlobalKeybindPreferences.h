@@ -7,7 +7,8 @@
 
 // A recorded global shortcut. Only keyCode and carbonFlags are registered;
 // the six flags and characters serve the text form alone.
-struct GlobalKeybindPreferences {
+struct GlobalKeybindPreferences
+{
     enum class CodingKeys {
         function,
         control,

@@ -8,11 +8,13 @@
 
 namespace NoteExport {
 
-QString proposedFileName(qint64 note) {
+QString proposedFileName(qint64 note)
+{
     return QStringLiteral("Scrivlet-Note-") + QString::number(note) + QStringLiteral(".txt");
 }
 
-bool writeFile(const QString &path, const QString &text, QString *error) {
+bool writeFile(const QString &path, const QString &text, QString *error)
+{
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
     const bool ok =
@@ -22,7 +24,8 @@ bool writeFile(const QString &path, const QString &text, QString *error) {
     return ok;
 }
 
-void exportNote(qint64 note, const QString &text) {
+void exportNote(qint64 note, const QString &text)
+{
     auto *dialog = new QFileDialog;
     dialog->setObjectName(QStringLiteral("exportDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

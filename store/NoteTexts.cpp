@@ -4,13 +4,15 @@
 
 namespace NoteTexts {
 
-QString keyForNote(qint64 note) {
+QString keyForNote(qint64 note)
+{
     if (note == 1)
         return QStringLiteral("note");
     return QStringLiteral("note-") + QString::number(note);
 }
 
-QString defaultTextForKey(const QString &key) {
+QString defaultTextForKey(const QString &key)
+{
     if (key == u"note-2")
         return QStringLiteral("This is your second note. Use CMD + 1 or CMD + 3 to switch notes.");
     if (key == u"note-3")

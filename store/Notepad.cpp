@@ -8,75 +8,92 @@
 #include "store/PreferenceKeys.h"
 
 Notepad::Notepad(UserDefaults &defaults)
-    : m_defaults(defaults) {}
+    : m_defaults(defaults)
+{}
 
-qint64 Notepad::currentNote() const {
+qint64 Notepad::currentNote() const
+{
     return m_defaults.integerForKey(Keys::currentNote).value_or(Keys::currentNoteDefault);
 }
 
-QString Notepad::font() const {
+QString Notepad::font() const
+{
     return m_defaults.stringForKey(Keys::font).value_or(QString(Keys::fontDefault));
 }
 
-double Notepad::fontSize() const {
+double Notepad::fontSize() const
+{
     return m_defaults.doubleForKey(Keys::fontSize).value_or(Keys::fontSizeDefault);
 }
 
-qint64 Notepad::popupWidth() const {
+qint64 Notepad::popupWidth() const
+{
     return m_defaults.integerForKey(Keys::popupWidth).value_or(Keys::popupWidthDefault);
 }
 
-qint64 Notepad::popupHeight() const {
+qint64 Notepad::popupHeight() const
+{
     return m_defaults.integerForKey(Keys::popupHeight).value_or(Keys::popupHeightDefault);
 }
 
-bool Notepad::isFixedPopup() const {
+bool Notepad::isFixedPopup() const
+{
     return boolSetting(Keys::fixedPopup);
 }
 
-bool Notepad::isWindowed() const {
+bool Notepad::isWindowed() const
+{
     return boolSetting(Keys::windowed);
 }
 
-bool Notepad::hidesMenuButton() const {
+bool Notepad::hidesMenuButton() const
+{
     return boolSetting(Keys::hideMenuButton);
 }
 
-bool Notepad::usesFiveNotes() const {
+bool Notepad::usesFiveNotes() const
+{
     return boolSetting(Keys::useFiveNotes);
 }
 
-bool Notepad::boolSetting(QAnyStringView key) const {
+bool Notepad::boolSetting(QAnyStringView key) const
+{
     return m_defaults.boolForKey(key).value_or(false);
 }
 
-QString Notepad::currentNoteText() const {
+QString Notepad::currentNoteText() const
+{
     return noteText(currentNote());
 }
 
-QString Notepad::noteText(qint64 note) const {
+QString Notepad::noteText(qint64 note) const
+{
     const QString key = NoteTexts::keyForNote(note);
     if (auto stored = m_defaults.stringForKey(key))
         return *stored;
     return NoteTexts::defaultTextForKey(key);
 }
 
-bool Notepad::saveCurrentNoteText(const QString &text) {
+bool Notepad::saveCurrentNoteText(const QString &text)
+{
     return saveNoteText(currentNote(), text);
 }
 
-bool Notepad::saveNoteText(qint64 note, const QString &text) {
+bool Notepad::saveNoteText(qint64 note, const QString &text)
+{
     return m_defaults.setString(NoteTexts::keyForNote(note), text);
 }
 
-void Notepad::setUsesFiveNotes(bool on) {
+void Notepad::setUsesFiveNotes(bool on)
+{
     if (!m_defaults.setBool(Keys::useFiveNotes, on))
         return;
     if (!on && currentNote() >= 4 && !m_defaults.setInteger(Keys::currentNote, 1))
         qCWarning(lcStore) << "could not fall back to note 1";
 }
 
-void Notepad::saveKeybinding(const GlobalKeybindPreferences &value) {
+void Notepad::saveKeybinding(const GlobalKeybindPreferences &value)
+{
     QString error;
     const std::optional<QByteArray> json = value.toJson(&error);
     if (!json) {
@@ -93,7 +110,8 @@ void Notepad::saveKeybinding(const GlobalKeybindPreferences &value) {
     Console::writeLine(QStringLiteral("keybinding saved"));
 }
 
-std::optional<GlobalKeybindPreferences> Notepad::loadKeybinding() const {
+std::optional<GlobalKeybindPreferences> Notepad::loadKeybinding() const
+{
     const std::optional<QByteArray> stored = m_defaults.dataForKey(Keys::keybinding);
     if (!stored) {
         Console::writeLine(QStringLiteral("no keybinding found"));
@@ -110,6 +128,7 @@ std::optional<GlobalKeybindPreferences> Notepad::loadKeybinding() const {
     return record;
 }
 
-void Notepad::exportNote(const QString &text) const {
+void Notepad::exportNote(const QString &text) const
+{
     NoteExport::exportNote(currentNote(), text);
 }

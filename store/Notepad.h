@@ -12,7 +12,8 @@ class UserDefaults;
 // Every reading operation over the store, and the writes the store layer
 // owns. Nothing is cached: each call asks the store anew, so every instance
 // over the same store sees every write at once.
-class Notepad final {
+class Notepad final
+{
 public:
     explicit Notepad(UserDefaults &defaults);
 

@@ -10,20 +10,24 @@
 #include <sys/stat.h>
 
 RecoveryStore::RecoveryStore(QString folder)
-    : m_folder(std::move(folder)) {}
+    : m_folder(std::move(folder))
+{}
 
-QString RecoveryStore::defaultFolder(const QString &bundleId) {
+QString RecoveryStore::defaultFolder(const QString &bundleId)
+{
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return base + u'/' + bundleId;
 }
 
-QString RecoveryStore::fileFor(qint64 note) const {
+QString RecoveryStore::fileFor(qint64 note) const
+{
     return m_folder + QStringLiteral("/note-%1.recovery").arg(note);
 }
 
-bool RecoveryStore::write(qint64 note, const QString &text) {
+bool RecoveryStore::write(qint64 note, const QString &text)
+{
     QDir().mkpath(m_folder);
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     QSaveFile file(fileFor(note));
@@ -40,12 +44,14 @@ bool RecoveryStore::write(qint64 note, const QString &text) {
     return true;
 }
 
-void RecoveryStore::clear(qint64 note) {
+void RecoveryStore::clear(qint64 note)
+{
     m_pending.remove(note);
     QFile::remove(fileFor(note));
 }
 
-QList<qint64> RecoveryStore::load() {
+QList<qint64> RecoveryStore::load()
+{
     static const QRegularExpression name(QStringLiteral("^note-(-?\\d+)\\.recovery$"));
     QList<qint64> notes;
     const QDir dir(m_folder);
@@ -63,7 +69,8 @@ QList<qint64> RecoveryStore::load() {
     return notes;
 }
 
-std::optional<QString> RecoveryStore::pendingText(qint64 note) const {
+std::optional<QString> RecoveryStore::pendingText(qint64 note) const
+{
     const auto it = m_pending.constFind(note);
     if (it == m_pending.constEnd())
         return std::nullopt;

@@ -8,7 +8,8 @@
 // Typing that is not stored yet, kept outside the store in
 // $XDG_STATE_HOME/<bundle id>/ (one file per note, written atomically, 0600)
 // so that a crash or power cut loses at most the last moment of it.
-class RecoveryStore final {
+class RecoveryStore final
+{
 public:
     explicit RecoveryStore(QString folder);
 

@@ -6,12 +6,14 @@
 #include <QList>
 
 // Registrations that tests press by hand; refuses what it is told to.
-class FakeHotKeyCenter final : public HotKeyCenter {
+class FakeHotKeyCenter final : public HotKeyCenter
+{
 public:
     QString routeDescription() const override { return QStringLiteral("fake route"); }
 
     // Presses the combination as the system would: every live registration of it fires.
-    bool press(quint32 keyCode, quint32 carbonMask) {
+    bool press(quint32 keyCode, quint32 carbonMask)
+    {
         bool fired = false;
         for (HotKey *hotKey : QList<HotKey *>(m_live)) {
             if (hotKey->keyCode() == keyCode && hotKey->carbonMask() == carbonMask) {
@@ -26,7 +28,8 @@ public:
     QList<QPair<quint32, quint32>> m_refuse;
 
 protected:
-    bool grab(HotKey &hotKey) override {
+    bool grab(HotKey &hotKey) override
+    {
         if (m_refuse.contains(qMakePair(hotKey.keyCode(), hotKey.carbonMask())))
             return false;
         m_live.append(&hotKey);

@@ -6,9 +6,11 @@
 #include <QSet>
 
 // A login-item service that accepts or refuses as told.
-class FakeLoginItems final : public LoginItems {
+class FakeLoginItems final : public LoginItems
+{
 public:
-    bool setEnabled(const QString &bundleId, bool enabled) override {
+    bool setEnabled(const QString &bundleId, bool enabled) override
+    {
         ++calls;
         if (refuse)
             return false;
@@ -25,7 +27,8 @@ public:
     QSet<QString> m_enabled;
 };
 
-class FakeRunningApplications final : public RunningApplications {
+class FakeRunningApplications final : public RunningApplications
+{
 public:
     QStringList bundleIdentifiers() const override { return ids; }
     QStringList ids;

@@ -12,18 +12,21 @@ const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcut
 } // namespace
 
 FakePortal::FakePortal(const QString &connectionName)
-    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)) {
+    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
+{
     m_owned = m_bus.registerService(kService) &&
               m_bus.registerVirtualObject(kPath, this, QDBusConnection::SubPath);
 }
 
-FakePortal::~FakePortal() {
+FakePortal::~FakePortal()
+{
     m_bus.unregisterObject(kPath);
     m_bus.unregisterService(kService);
     QDBusConnection::disconnectFromBus(m_bus.name());
 }
 
-QString FakePortal::introspect(const QString &) const {
+QString FakePortal::introspect(const QString &) const
+{
     return QStringLiteral(
         "<interface name=\"org.freedesktop.portal.GlobalShortcuts\">"
         "<method name=\"CreateSession\"><arg type=\"a{sv}\" direction=\"in\"/>"
@@ -36,14 +39,16 @@ QString FakePortal::introspect(const QString &) const {
         "</interface>");
 }
 
-QString FakePortal::requestPath(const QDBusMessage &message, const QVariantMap &options) {
+QString FakePortal::requestPath(const QDBusMessage &message, const QVariantMap &options)
+{
     QString sender = message.service().mid(1);
     sender.replace(u'.', u'_');
     return kPath + QStringLiteral("/request/") + sender + u'/' +
            options.value(QStringLiteral("handle_token")).toString();
 }
 
-void FakePortal::respond(const QString &requestPath, uint response, const QVariantMap &results) {
+void FakePortal::respond(const QString &requestPath, uint response, const QVariantMap &results)
+{
     // After the method's reply, as a portal does once the user has answered.
     QTimer::singleShot(0, this, [this, requestPath, response, results] {
         QDBusMessage signal = QDBusMessage::createSignal(
@@ -54,7 +59,8 @@ void FakePortal::respond(const QString &requestPath, uint response, const QVaria
     });
 }
 
-bool FakePortal::handleMessage(const QDBusMessage &message, const QDBusConnection &connection) {
+bool FakePortal::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
+{
     const QString member = message.member();
     if (message.interface() == u"org.freedesktop.host.portal.Registry" && member == u"Register") {
         calls << member;
@@ -115,7 +121,8 @@ bool FakePortal::handleMessage(const QDBusMessage &message, const QDBusConnectio
     return false;
 }
 
-void FakePortal::activate(const QString &session, const QString &shortcutId) {
+void FakePortal::activate(const QString &session, const QString &shortcutId)
+{
     QDBusMessage signal =
         QDBusMessage::createSignal(kPath, kShortcuts, QStringLiteral("Activated"));
     signal << QVariant::fromValue(QDBusObjectPath(session)) << shortcutId << qulonglong(1)

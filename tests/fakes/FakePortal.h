@@ -7,7 +7,8 @@
 // A desktop portal with the GlobalShortcuts interface (and the host app
 // registry), written from the published interface, on its own connection to
 // a private session bus. It answers every request at once.
-class FakePortal final : public QDBusVirtualObject {
+class FakePortal final : public QDBusVirtualObject
+{
     Q_OBJECT
 
 public:

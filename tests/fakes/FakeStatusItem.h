@@ -7,20 +7,23 @@
 #include <QPointer>
 
 // A status item that tests click by hand and that records menu pop-ups.
-class FakeStatusItem final : public StatusItem {
+class FakeStatusItem final : public StatusItem
+{
     Q_OBJECT
 
 public:
     using StatusItem::StatusItem;
 
     bool hasButton() const override { return m_hasButton; }
-    void setImage(const QIcon &icon, const QString &toolTip) override {
+    void setImage(const QIcon &icon, const QString &toolTip) override
+    {
         m_icon = icon;
         m_toolTip = toolTip;
     }
     void show() override { m_shown = true; }
     QRect buttonBounds() const override { return m_bounds; }
-    void popUpStatusItemMenu(QMenu *menu) override {
+    void popUpStatusItemMenu(QMenu *menu) override
+    {
         ++m_menuPopUps;
         m_lastMenu = menu;
     }

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
-StdoutCapture::StdoutCapture() {
+StdoutCapture::StdoutCapture()
+{
     std::fflush(stdout);
     char name[] = "/tmp/scrivlet-stdout-XXXXXX";
     m_fileFd = ::mkstemp(name);
@@ -15,14 +16,16 @@ StdoutCapture::StdoutCapture() {
     ::dup2(m_fileFd, STDOUT_FILENO);
 }
 
-StdoutCapture::~StdoutCapture() {
+StdoutCapture::~StdoutCapture()
+{
     std::fflush(stdout);
     ::dup2(m_savedFd, STDOUT_FILENO);
     ::close(m_savedFd);
     ::close(m_fileFd);
 }
 
-QStringList StdoutCapture::lines() {
+QStringList StdoutCapture::lines()
+{
     std::fflush(stdout);
     QFile file;
     QByteArray all;
@@ -35,11 +38,13 @@ QStringList StdoutCapture::lines() {
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-TempStore::TempStore() {
+TempStore::TempStore()
+{
     reopen();
 }
 
-void TempStore::reopen() {
+void TempStore::reopen()
+{
     notepad.reset();
     defaults.reset();
     defaults = std::make_unique<UserDefaults>(path());

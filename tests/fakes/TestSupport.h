@@ -11,7 +11,8 @@
 // Captures what the program writes to standard output while it lives.
 // Run the test with "-o /dev/stderr,txt" (ctest does) so that Qt Test's own
 // report stays out of the capture.
-class StdoutCapture final {
+class StdoutCapture final
+{
 public:
     StdoutCapture();
     ~StdoutCapture();
@@ -27,7 +28,8 @@ private:
 };
 
 // A fresh store in its own temporary folder.
-struct TempStore {
+struct TempStore
+{
     TempStore();
     QString path() const { return dir.filePath(QStringLiteral("config/defaults.sqlite")); }
     void reopen();

@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
     {

@@ -21,7 +21,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-class tst_AppDelegate : public QObject {
+class tst_AppDelegate : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -63,7 +64,8 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
 
     UserDefaults &defaults() { return *m_store->defaults; }
-    void launch() {
+    void launch()
+    {
         auto statusItem = std::make_unique<FakeStatusItem>();
         m_statusItem = statusItem.get();
         auto hotKeys = std::make_unique<FakeHotKeyCenter>();
@@ -78,27 +80,32 @@ private:
     FakeHotKeyCenter *m_hotKeys = nullptr;
     FakeLoginItems *m_loginItems = nullptr;
     FakeRunningApplications m_running;
-    MainViewController *popoverEditor() {
+    MainViewController *popoverEditor()
+    {
         return qobject_cast<MainViewController *>(m_delegate->popover()->contentWidget());
     }
 };
 
-void tst_AppDelegate::init() {
+void tst_AppDelegate::init()
+{
     m_store = std::make_unique<TempStore>();
 }
 
-void tst_AppDelegate::cleanup() {
+void tst_AppDelegate::cleanup()
+{
     m_delegate.reset();
     m_store.reset();
 }
 
-void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing_data() {
+void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing_data()
+{
     QTest::addColumn<bool>("windowed");
     QTest::newRow("empty store") << false;
     QTest::newRow("windowed stored") << true;
 }
 
-void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing() {
+void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
+{
     QFETCH(bool, windowed);
     if (windowed)
         QVERIFY(defaults().setBool("windowed", true));
@@ -113,7 +120,8 @@ void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing() {
     QCOMPARE(m_delegate->contextMenu()->actions().size(), 5); // four items and a separator
 }
 
-void tst_AppDelegate::popoverModeToggle() {
+void tst_AppDelegate::popoverModeToggle()
+{
     launch();
     QVERIFY(!popoverEditor()->isViewLoaded());
     leftClick();
@@ -128,7 +136,8 @@ void tst_AppDelegate::popoverModeToggle() {
     QVERIFY(popoverEditor()->isViewLoaded());
 }
 
-void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour_data() {
+void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour_data()
+{
     QTest::addColumn<qint64>("width");
     QTest::addColumn<qint64>("height");
     QTest::addColumn<bool>("fixed");
@@ -136,7 +145,8 @@ void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour_data() {
     QTest::newRow("250 x 500 pinned") << qint64(250) << qint64(500) << true;
 }
 
-void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour() {
+void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour()
+{
     QFETCH(qint64, width);
     QFETCH(qint64, height);
     QFETCH(bool, fixed);
@@ -155,7 +165,8 @@ void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour() {
     QVERIFY(popover->y() >= m_statusItem->m_bounds.bottom());
 }
 
-void tst_AppDelegate::noStatusButtonShowsNothing() {
+void tst_AppDelegate::noStatusButtonShowsNothing()
+{
     auto statusItem = std::make_unique<FakeStatusItem>();
     statusItem->m_hasButton = false;
     m_statusItem = statusItem.get();
@@ -167,7 +178,8 @@ void tst_AppDelegate::noStatusButtonShowsNothing() {
     QVERIFY(!m_delegate->popover()->isShown());
 }
 
-void tst_AppDelegate::rightClickOpensMenuInEveryState() {
+void tst_AppDelegate::rightClickOpensMenuInEveryState()
+{
     launch();
     m_statusItem->click(StatusItem::Click::Right);
     QCOMPARE(m_statusItem->m_menuPopUps, 1);
@@ -179,7 +191,8 @@ void tst_AppDelegate::rightClickOpensMenuInEveryState() {
     QCOMPARE(m_statusItem->m_lastMenu.data(), m_delegate->contextMenu());
 }
 
-void tst_AppDelegate::windowedModeStates() {
+void tst_AppDelegate::windowedModeStates()
+{
     QVERIFY(defaults().setBool("windowed", true));
     launch();
     leftClick(); // idle → window
@@ -206,7 +219,8 @@ void tst_AppDelegate::windowedModeStates() {
     QVERIFY(m_delegate->controller() && m_delegate->controller()->isVisible());
 }
 
-void tst_AppDelegate::windowNotMainIsRaisedNotDuplicated() {
+void tst_AppDelegate::windowNotMainIsRaisedNotDuplicated()
+{
     QVERIFY(defaults().setBool("windowed", true));
     launch();
     leftClick();
@@ -229,7 +243,8 @@ void tst_AppDelegate::windowNotMainIsRaisedNotDuplicated() {
     QVERIFY(!window->isMinimized());
 }
 
-void tst_AppDelegate::windowClosedByUserOpensANewEditor() {
+void tst_AppDelegate::windowClosedByUserOpensANewEditor()
+{
     QVERIFY(defaults().setBool("windowed", true));
     launch();
     leftClick();
@@ -244,7 +259,8 @@ void tst_AppDelegate::windowClosedByUserOpensANewEditor() {
              QStringLiteral("from the first window"));
 }
 
-void tst_AppDelegate::popoverReplacingWindowReadsTheWindowsText() {
+void tst_AppDelegate::popoverReplacingWindowReadsTheWindowsText()
+{
     QVERIFY(defaults().setBool("windowed", true));
     launch();
     leftClick();
@@ -258,7 +274,8 @@ void tst_AppDelegate::popoverReplacingWindowReadsTheWindowsText() {
     QCOMPARE(popoverEditor()->textField()->toPlainText(), QStringLiteral("typed in the window"));
 }
 
-void tst_AppDelegate::windowedModeItemTwice() {
+void tst_AppDelegate::windowedModeItemTwice()
+{
     launch();
     QAction *item = m_delegate->windowedModeSwitch();
     item->trigger();
@@ -271,7 +288,8 @@ void tst_AppDelegate::windowedModeItemTwice() {
     QVERIFY(!m_delegate->controller());
 }
 
-void tst_AppDelegate::quitStoresTheOpenEditor() {
+void tst_AppDelegate::quitStoresTheOpenEditor()
+{
     launch();
     leftClick();
     popoverEditor()->textField()->setPlainText(QStringLiteral("unsaved"));
@@ -279,7 +297,8 @@ void tst_AppDelegate::quitStoresTheOpenEditor() {
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("unsaved"));
 }
 
-QFileDialog *tst_AppDelegate::exportDialog() {
+QFileDialog *tst_AppDelegate::exportDialog()
+{
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *dialog = qobject_cast<QFileDialog *>(widget); dialog && dialog->isVisible())
             return dialog;
@@ -287,7 +306,8 @@ QFileDialog *tst_AppDelegate::exportDialog() {
     return nullptr;
 }
 
-void tst_AppDelegate::exportWritesWhatTheUserSees_data() {
+void tst_AppDelegate::exportWritesWhatTheUserSees_data()
+{
     QTest::addColumn<QString>("onScreen"); // null: no editor open
     QTest::addColumn<QString>("stored");   // null: nothing stored
     QTest::addColumn<QByteArray>("bytes");
@@ -298,7 +318,8 @@ void tst_AppDelegate::exportWritesWhatTheUserSees_data() {
                                   << NoteTexts::defaultTextForKey(QStringLiteral("note")).toUtf8();
 }
 
-void tst_AppDelegate::exportWritesWhatTheUserSees() {
+void tst_AppDelegate::exportWritesWhatTheUserSees()
+{
     QFETCH(QString, onScreen);
     QFETCH(QString, stored);
     QFETCH(QByteArray, bytes);
@@ -327,7 +348,8 @@ void tst_AppDelegate::exportWritesWhatTheUserSees() {
     QCOMPARE(out.lines(), QStringList());
 }
 
-void tst_AppDelegate::exportCancelWritesNothing() {
+void tst_AppDelegate::exportCancelWritesNothing()
+{
     launch();
     StdoutCapture out;
     m_delegate->exportNote(nullptr);
@@ -339,7 +361,8 @@ void tst_AppDelegate::exportCancelWritesNothing() {
     QCOMPARE(out.lines(), QStringList());
 }
 
-void tst_AppDelegate::exportFailurePrintsOneLine() {
+void tst_AppDelegate::exportFailurePrintsOneLine()
+{
     launch();
     StdoutCapture out;
     m_delegate->exportNote(nullptr);
@@ -353,7 +376,8 @@ void tst_AppDelegate::exportFailurePrintsOneLine() {
     QCOMPARE(out.lines(), QStringList{QStringLiteral("error occured while trying to export file")});
 }
 
-void tst_AppDelegate::failedExportLeavesTheOldFileWhole() {
+void tst_AppDelegate::failedExportLeavesTheOldFileWhole()
+{
     // Root ignores folder permissions: try the write as an unprivileged user.
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("existing.txt"));
@@ -380,7 +404,8 @@ void tst_AppDelegate::failedExportLeavesTheOldFileWhole() {
     QCOMPARE(file.readAll(), QByteArray("old contents"));
 }
 
-void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront() {
+void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()
+{
     launch();
     leftClick();
     m_delegate->openSettings(nullptr);
@@ -402,7 +427,8 @@ void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront() {
     QVERIFY(second);
 }
 
-void tst_AppDelegate::nextPopoverFollowsTheSettings() {
+void tst_AppDelegate::nextPopoverFollowsTheSettings()
+{
     launch();
     leftClick();
     QCOMPARE(m_delegate->popover()->size(), QSize(400, 300));
@@ -419,7 +445,8 @@ void tst_AppDelegate::nextPopoverFollowsTheSettings() {
     QCOMPARE(popoverEditor()->textField()->font().pointSizeF(), 16.0);
 }
 
-void tst_AppDelegate::storedShortcutTogglesFromLaunch() {
+void tst_AppDelegate::storedShortcutTogglesFromLaunch()
+{
     GlobalKeybindPreferences keybinding;
     keybinding.command = keybinding.option = true;
     keybinding.carbonFlags = 0x900;
@@ -448,13 +475,15 @@ void tst_AppDelegate::storedShortcutTogglesFromLaunch() {
     QTRY_VERIFY(m_delegate->controller() && m_delegate->controller()->isVisible());
 }
 
-void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing_data() {
+void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing_data()
+{
     QTest::addColumn<QByteArray>("stored"); // null: nothing stored
     QTest::newRow("nothing stored") << QByteArray();
     QTest::newRow("does not decode") << QByteArray(R"({"keyCode":45})");
 }
 
-void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing() {
+void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing()
+{
     QFETCH(QByteArray, stored);
     if (!stored.isNull())
         QVERIFY(defaults().setData("keybinding", stored));
@@ -465,7 +494,8 @@ void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing() {
         QCOMPARE(defaults().dataForKey("keybinding"), stored);
 }
 
-void tst_AppDelegate::refusedShortcutIsKeptButNeverFires() {
+void tst_AppDelegate::refusedShortcutIsKeptButNeverFires()
+{
     launch();
     m_hotKeys->m_refuse.append(qMakePair(45u, 0x900u));
     GlobalKeybindPreferences record;
@@ -477,7 +507,8 @@ void tst_AppDelegate::refusedShortcutIsKeptButNeverFires() {
     QVERIFY(!m_hotKeys->press(45, 0x900));
 }
 
-void tst_AppDelegate::recorderReplacesAndClearsTheRegistration() {
+void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
+{
     launch();
     GlobalKeybindPreferences old;
     old.keyCode = 45;

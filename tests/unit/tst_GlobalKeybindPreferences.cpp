@@ -7,7 +7,8 @@ Q_DECLARE_METATYPE(Keybind)
 
 namespace {
 
-Keybind commandOptionK() {
+Keybind commandOptionK()
+{
     Keybind k;
     k.command = true;
     k.option = true;
@@ -19,7 +20,8 @@ Keybind commandOptionK() {
 
 } // namespace
 
-class tst_GlobalKeybindPreferences : public QObject {
+class tst_GlobalKeybindPreferences : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -39,7 +41,8 @@ private slots:
     void encodingFailureStoresNothing();
 };
 
-void tst_GlobalKeybindPreferences::description_data() {
+void tst_GlobalKeybindPreferences::description_data()
+{
     QTest::addColumn<Keybind>("record");
     QTest::addColumn<QString>("text");
 
@@ -68,7 +71,8 @@ void tst_GlobalKeybindPreferences::description_data() {
     QTest::newRow("locale-free i") << dotlessI << QStringLiteral("I");
 }
 
-void tst_GlobalKeybindPreferences::description() {
+void tst_GlobalKeybindPreferences::description()
+{
     QFETCH(Keybind, record);
     QFETCH(QString, text);
     QLocale::setDefault(QLocale(QLocale::Turkish)); // must not turn i into İ
@@ -76,14 +80,16 @@ void tst_GlobalKeybindPreferences::description() {
     QLocale::setDefault(QLocale::c());
 }
 
-void tst_GlobalKeybindPreferences::codingKeys() {
+void tst_GlobalKeybindPreferences::codingKeys()
+{
     QCOMPARE(Keybind::codingKey(u"capsLock"), Keybind::CodingKeys::capsLock);
     QCOMPARE(Keybind::codingKey(u"capslock"), std::nullopt);
     QCOMPARE(Keybind::codingKey(u"0"), std::nullopt);
     QCOMPARE(Keybind::codingKeyName(Keybind::CodingKeys::keyCode), QStringLiteral("keyCode"));
 }
 
-void tst_GlobalKeybindPreferences::encodesCompactInDeclarationOrder() {
+void tst_GlobalKeybindPreferences::encodesCompactInDeclarationOrder()
+{
     QCOMPARE(commandOptionK().toJson(),
              QByteArray(R"({"function":false,"control":false,"command":true,"shift":false,)"
                         R"("option":true,"capsLock":false,"carbonFlags":2304,"characters":"k",)"
@@ -93,7 +99,8 @@ void tst_GlobalKeybindPreferences::encodesCompactInDeclarationOrder() {
     QVERIFY(!noChars.toJson()->contains("characters"));
 }
 
-void tst_GlobalKeybindPreferences::roundTrip_data() {
+void tst_GlobalKeybindPreferences::roundTrip_data()
+{
     QTest::addColumn<Keybind>("record");
     QTest::newRow("command option k") << commandOptionK();
     Keybind noChars = commandOptionK();
@@ -106,14 +113,16 @@ void tst_GlobalKeybindPreferences::roundTrip_data() {
     QTest::newRow("extremes and escapes") << extremes;
 }
 
-void tst_GlobalKeybindPreferences::roundTrip() {
+void tst_GlobalKeybindPreferences::roundTrip()
+{
     QFETCH(Keybind, record);
     const auto json = record.toJson();
     QVERIFY(json);
     QCOMPARE(Keybind::fromJson(*json), record);
 }
 
-void tst_GlobalKeybindPreferences::decodeAccepts_data() {
+void tst_GlobalKeybindPreferences::decodeAccepts_data()
+{
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<bool>("hasCharacters");
     const QByteArray base = R"("function":false,"control":false,"command":true,"shift":false,)"
@@ -127,7 +136,8 @@ void tst_GlobalKeybindPreferences::decodeAccepts_data() {
         << false;
 }
 
-void tst_GlobalKeybindPreferences::decodeAccepts() {
+void tst_GlobalKeybindPreferences::decodeAccepts()
+{
     QFETCH(QByteArray, json);
     QFETCH(bool, hasCharacters);
     const auto record = Keybind::fromJson(json);
@@ -138,7 +148,8 @@ void tst_GlobalKeybindPreferences::decodeAccepts() {
     QCOMPARE(record->characters.has_value(), hasCharacters);
 }
 
-void tst_GlobalKeybindPreferences::decodeFailures_data() {
+void tst_GlobalKeybindPreferences::decodeFailures_data()
+{
     QTest::addColumn<QByteArray>("json");
     const QByteArray good = *commandOptionK().toJson();
     auto replace = [&](const char *from, const char *to) {
@@ -161,14 +172,16 @@ void tst_GlobalKeybindPreferences::decodeFailures_data() {
     QTest::newRow("empty") << QByteArray();
 }
 
-void tst_GlobalKeybindPreferences::decodeFailures() {
+void tst_GlobalKeybindPreferences::decodeFailures()
+{
     QFETCH(QByteArray, json);
     QString error;
     QCOMPARE(Keybind::fromJson(json, &error), std::nullopt);
     QVERIFY(!error.isEmpty());
 }
 
-void tst_GlobalKeybindPreferences::saveAndLoadConsoleLines() {
+void tst_GlobalKeybindPreferences::saveAndLoadConsoleLines()
+{
     TempStore store;
     StdoutCapture out;
     store.notepad->saveKeybinding(commandOptionK());
@@ -179,7 +192,8 @@ void tst_GlobalKeybindPreferences::saveAndLoadConsoleLines() {
     QCOMPARE(out.lines(), QStringList{QStringLiteral("keybinding saved")}); // loads print nothing
 }
 
-void tst_GlobalKeybindPreferences::loadFromEmptyStorePrintsOnce() {
+void tst_GlobalKeybindPreferences::loadFromEmptyStorePrintsOnce()
+{
     TempStore store;
     StdoutCapture out;
     QCOMPARE(store.notepad->loadKeybinding(), std::nullopt);
@@ -190,7 +204,8 @@ void tst_GlobalKeybindPreferences::loadFromEmptyStorePrintsOnce() {
     QCOMPARE(store.notepad->loadKeybinding(), std::nullopt);
 }
 
-void tst_GlobalKeybindPreferences::undecodableStoredBytesStayAndPrintTwoLines() {
+void tst_GlobalKeybindPreferences::undecodableStoredBytesStayAndPrintTwoLines()
+{
     TempStore store;
     const QByteArray bad = R"({"keyCode":"x"})";
     QVERIFY(store.defaults->setData("keybinding", bad));
@@ -205,7 +220,8 @@ void tst_GlobalKeybindPreferences::undecodableStoredBytesStayAndPrintTwoLines() 
     QCOMPARE(store.notepad->loadKeybinding(), std::nullopt);
 }
 
-void tst_GlobalKeybindPreferences::encodingFailureStoresNothing() {
+void tst_GlobalKeybindPreferences::encodingFailureStoresNothing()
+{
     TempStore store;
     store.notepad->saveKeybinding(commandOptionK());
     Keybind broken = commandOptionK();

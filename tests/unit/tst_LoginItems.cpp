@@ -18,7 +18,8 @@ namespace {
 
 // Reads an Exec value back as the Desktop Entry spec says a launcher does:
 // string escapes first, then the quoting rules, then %% → %.
-QStringList readExec(const QString &value) {
+QStringList readExec(const QString &value)
+{
     QString unescaped;
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == u'\\' && i + 1 < value.size()) {
@@ -51,7 +52,8 @@ QStringList readExec(const QString &value) {
     return arguments;
 }
 
-QString valueOf(const QString &entry, const QString &key) {
+QString valueOf(const QString &entry, const QString &key)
+{
     for (const QString &line : entry.split(u'\n')) {
         if (line.startsWith(key + u'='))
             return line.mid(key.size() + 1);
@@ -61,7 +63,8 @@ QString valueOf(const QString &entry, const QString &key) {
 
 } // namespace
 
-class tst_LoginItems : public QObject {
+class tst_LoginItems : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -87,17 +90,20 @@ private:
     QByteArray m_oldConfig;
 };
 
-void tst_LoginItems::init() {
+void tst_LoginItems::init()
+{
     m_oldConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
 }
 
-void tst_LoginItems::cleanup() {
+void tst_LoginItems::cleanup()
+{
     qputenv("XDG_CONFIG_HOME", m_oldConfig);
     QDir(m_config.filePath(QStringLiteral("autostart"))).removeRecursively();
 }
 
-void tst_LoginItems::execSurvivesAwkwardPaths_data() {
+void tst_LoginItems::execSurvivesAwkwardPaths_data()
+{
     QTest::addColumn<QString>("path");
     QTest::newRow("plain") << "/usr/libexec/scrivlet/scrivlet-helper";
     QTest::newRow("spaces") << "/home/a b/My Apps/scrivlet-helper";
@@ -106,7 +112,8 @@ void tst_LoginItems::execSurvivesAwkwardPaths_data() {
     QTest::newRow("backslash") << "/opt/back\\slash/scrivlet-helper";
 }
 
-void tst_LoginItems::execSurvivesAwkwardPaths() {
+void tst_LoginItems::execSurvivesAwkwardPaths()
+{
     QFETCH(QString, path);
     const QString entry = XdgLoginItems::desktopEntry(path);
     QCOMPARE(readExec(valueOf(entry, QStringLiteral("Exec"))), QStringList{path});
@@ -116,7 +123,8 @@ void tst_LoginItems::execSurvivesAwkwardPaths() {
     QCOMPARE(tryExec.replace(QStringLiteral("\\\\"), QStringLiteral("\\")), path);
 }
 
-void tst_LoginItems::enableWritesTheEntryAndStartsTheHelper() {
+void tst_LoginItems::enableWritesTheEntryAndStartsTheHelper()
+{
     XdgLoginItems items(QStringLiteral("/opt/my apps/scrivlet-helper"));
     QStringList started;
     items.startProgram = [&](const QString &path) {
@@ -134,7 +142,8 @@ void tst_LoginItems::enableWritesTheEntryAndStartsTheHelper() {
     QVERIFY(items.isEnabled(QStringLiteral("org.example.App-Helper")));
 }
 
-void tst_LoginItems::disableRemovesTheEntryAndStopsTheHelper() {
+void tst_LoginItems::disableRemovesTheEntryAndStopsTheHelper()
+{
     XdgLoginItems items(QStringLiteral("/x/scrivlet-helper"));
     items.startProgram = [](const QString &) {
     };
@@ -149,7 +158,8 @@ void tst_LoginItems::disableRemovesTheEntryAndStopsTheHelper() {
     QVERIFY(items.setEnabled(QStringLiteral("id-Helper"), false)); // nothing to remove: fine
 }
 
-void tst_LoginItems::unwritableAutostartFolderFails() {
+void tst_LoginItems::unwritableAutostartFolderFails()
+{
     // Root ignores folder modes: the attempts run as an unprivileged user.
     const QString folder = m_config.filePath(QStringLiteral("autostart"));
     QDir().mkpath(folder);
@@ -188,7 +198,8 @@ void tst_LoginItems::unwritableAutostartFolderFails() {
     QVERIFY(!QFile::exists(XdgLoginItems::entryPath(QStringLiteral("new-Helper"))));
 }
 
-void tst_LoginItems::checkbox_data() {
+void tst_LoginItems::checkbox_data()
+{
     QTest::addColumn<bool>("wanted");
     QTest::addColumn<bool>("refuse");
     QTest::addColumn<bool>("enabledBefore");
@@ -204,7 +215,8 @@ void tst_LoginItems::checkbox_data() {
         << false << true << true << "Could not add/remove login item." << true;
 }
 
-void tst_LoginItems::checkbox() {
+void tst_LoginItems::checkbox()
+{
     QFETCH(bool, wanted);
     QFETCH(bool, refuse);
     QFETCH(bool, enabledBefore);
@@ -229,7 +241,8 @@ void tst_LoginItems::checkbox() {
     QVERIFY(!store.defaults->contains("font")); // nothing of this in the store
 }
 
-void tst_LoginItems::checkboxOpensOnWhileTheHelperRuns() {
+void tst_LoginItems::checkboxOpensOnWhileTheHelperRuns()
+{
     TempStore store;
     FakeLoginItems items;
     FakeRunningApplications running;
@@ -250,7 +263,8 @@ void tst_LoginItems::checkboxOpensOnWhileTheHelperRuns() {
     QCOMPARE(items.calls, 0);
 }
 
-void tst_LoginItems::helperLaunchCheck_data() {
+void tst_LoginItems::helperLaunchCheck_data()
+{
     QTest::addColumn<QStringList>("running");
     QTest::addColumn<bool>("launched");
     QTest::newRow("main program runs") << QStringList{"a", "org.scrivlet.Scrivlet"} << false;
@@ -258,7 +272,8 @@ void tst_LoginItems::helperLaunchCheck_data() {
     QTest::newRow("differs in case") << QStringList{"org.scrivlet.scrivlet"} << true;
 }
 
-void tst_LoginItems::helperLaunchCheck() {
+void tst_LoginItems::helperLaunchCheck()
+{
     QFETCH(QStringList, running);
     QFETCH(bool, launched);
     FakeRunningApplications apps;
@@ -274,7 +289,8 @@ void tst_LoginItems::helperLaunchCheck() {
              launched ? QStringList{QStringLiteral("/prefix/bin/scrivlet")} : QStringList());
 }
 
-void tst_LoginItems::layoutPaths() {
+void tst_LoginItems::layoutPaths()
+{
     QTemporaryDir root;
     QDir(root.path()).mkpath(QStringLiteral("bin"));
     QDir(root.path()).mkpath(QStringLiteral("libexec/scrivlet"));

@@ -17,7 +17,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-class tst_MainViewController : public QObject {
+class tst_MainViewController : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -58,28 +59,32 @@ private:
     std::unique_ptr<QWidget> m_window;
 
     UserDefaults &defaults() { return *m_store->defaults; }
-    EditorContext context() {
+    EditorContext context()
+    {
         return {m_store->notepad.get(), m_popover.get(), &m_statusItem, &m_menu,
                 &m_liveScroll,          m_recovery.get()};
     }
     std::unique_ptr<RecoveryStore> m_recovery;
 };
 
-void tst_MainViewController::init() {
+void tst_MainViewController::init()
+{
     m_store = std::make_unique<TempStore>();
     m_recovery = std::make_unique<RecoveryStore>(m_store->dir.filePath(QStringLiteral("state")));
     m_popover = std::make_unique<Popover>();
     m_statusItem.m_menuPopUps = 0;
 }
 
-void tst_MainViewController::cleanup() {
+void tst_MainViewController::cleanup()
+{
     m_window.reset();
     m_popover.reset();
     m_store.reset();
 }
 
 // Shows a fresh editor the way the shell does: in the popover, or in a window.
-MainViewController *tst_MainViewController::present(bool isWindow) {
+MainViewController *tst_MainViewController::present(bool isWindow)
+{
     auto editor = MainViewController::makeController(context());
     MainViewController *raw = editor.get();
     editor->setIsWindow(isWindow);
@@ -97,7 +102,8 @@ MainViewController *tst_MainViewController::present(bool isWindow) {
     return raw;
 }
 
-void tst_MainViewController::firstStartShowsNoteOne() {
+void tst_MainViewController::firstStartShowsNoteOne()
+{
     MainViewController *editor = present();
     QVERIFY(editor->isViewLoaded());
     QCOMPARE(editor->currentNote(), 1);
@@ -114,7 +120,8 @@ void tst_MainViewController::firstStartShowsNoteOne() {
     QVERIFY(editor->menuButton()->isVisible());
 }
 
-void tst_MainViewController::loadMarksButtons_data() {
+void tst_MainViewController::loadMarksButtons_data()
+{
     QTest::addColumn<bool>("five");
     QTest::addColumn<qint64>("note");
     QTest::addColumn<QList<qreal>>("alphas"); // buttons 0..4; -1: hidden, not touched
@@ -128,7 +135,8 @@ void tst_MainViewController::loadMarksButtons_data() {
         << false << qint64(4) << QList<qreal>{-1, 0.4, 0.4, 0.4, -1};
 }
 
-void tst_MainViewController::loadMarksButtons() {
+void tst_MainViewController::loadMarksButtons()
+{
     QFETCH(bool, five);
     QFETCH(qint64, note);
     QFETCH(QList<qreal>, alphas);
@@ -147,7 +155,8 @@ void tst_MainViewController::loadMarksButtons() {
     }
 }
 
-void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext_data() {
+void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext_data()
+{
     QTest::addColumn<bool>("five");
     QTest::addColumn<qint64>("startNote");
     QTest::addColumn<int>("button");
@@ -161,7 +170,8 @@ void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext_data() {
     QTest::newRow("same note again") << false << qint64(2) << 2 << qint64(2) << "note-2";
 }
 
-void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext() {
+void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext()
+{
     QFETCH(bool, five);
     QFETCH(qint64, startNote);
     QFETCH(int, button);
@@ -186,7 +196,8 @@ void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext() {
     QCOMPARE(editor->noteButton(markedButton)->alphaValue(), 1.0);
 }
 
-void tst_MainViewController::controlDigitKeys_data() {
+void tst_MainViewController::controlDigitKeys_data()
+{
     QTest::addColumn<bool>("five");
     QTest::addColumn<int>("key");
     QTest::addColumn<qint64>("target");
@@ -196,7 +207,8 @@ void tst_MainViewController::controlDigitKeys_data() {
     QTest::newRow("five: Ctrl+4") << true << int(Qt::Key_4) << qint64(4);
 }
 
-void tst_MainViewController::controlDigitKeys() {
+void tst_MainViewController::controlDigitKeys()
+{
     QFETCH(bool, five);
     QFETCH(int, key);
     QFETCH(qint64, target);
@@ -212,7 +224,8 @@ void tst_MainViewController::controlDigitKeys() {
     }
 }
 
-void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons() {
+void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons()
+{
     QVERIFY(defaults().setBool("usefivenotes", true));
     MainViewController *editor = present();
     m_store->notepad->setUsesFiveNotes(false);
@@ -226,7 +239,8 @@ void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons() {
     QCOMPARE(editor->currentNote(), 1);
 }
 
-void tst_MainViewController::fonts_data() {
+void tst_MainViewController::fonts_data()
+{
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("systemFont");
     QTest::newRow("Futura") << "Futura" << false;
@@ -237,7 +251,8 @@ void tst_MainViewController::fonts_data() {
     QTest::newRow("case differs") << "futura" << true;
 }
 
-void tst_MainViewController::fonts() {
+void tst_MainViewController::fonts()
+{
     QFETCH(QString, stored);
     QFETCH(bool, systemFont);
     QVERIFY(defaults().setString("font", stored));
@@ -250,7 +265,8 @@ void tst_MainViewController::fonts() {
     QCOMPARE(editor->currentFont(), stored);
 }
 
-void tst_MainViewController::pinTwiceRestoresEverything() {
+void tst_MainViewController::pinTwiceRestoresEverything()
+{
     MainViewController *editor = present();
     m_popover->setBehavior(Popover::Behavior::Transient);
     QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
@@ -264,21 +280,24 @@ void tst_MainViewController::pinTwiceRestoresEverything() {
     QVERIFY(m_popover->isShown());
 }
 
-void tst_MainViewController::windowedEditorHidesPinAndMenu() {
+void tst_MainViewController::windowedEditorHidesPinAndMenu()
+{
     QVERIFY(defaults().setBool("hidemenubutton", false));
     MainViewController *editor = present(true);
     QVERIFY(editor->pinBtn()->isHidden());
     QVERIFY(editor->menuButton()->isHidden());
 }
 
-void tst_MainViewController::menuButtonHiddenBySetting() {
+void tst_MainViewController::menuButtonHiddenBySetting()
+{
     QVERIFY(defaults().setBool("hidemenubutton", true));
     MainViewController *editor = present();
     QVERIFY(editor->menuButton()->isHidden());
     QVERIFY(editor->pinBtn()->isVisible());
 }
 
-void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu() {
+void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu()
+{
     MainViewController *editor = present();
     editor->textField()->setPlainText(QStringLiteral("kept"));
     QTest::mouseClick(editor->menuButton(), Qt::LeftButton);
@@ -288,7 +307,8 @@ void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu() {
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("kept"));
 }
 
-void tst_MainViewController::disappearingStoresTextAndFont() {
+void tst_MainViewController::disappearingStoresTextAndFont()
+{
     MainViewController *editor = present();
     editor->textField()->setPlainText(QStringLiteral("closing"));
     m_popover->performClose(nullptr);
@@ -296,14 +316,16 @@ void tst_MainViewController::disappearingStoresTextAndFont() {
     QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Courier New"));
 }
 
-void tst_MainViewController::fontChosenMeanwhileIsKept() {
+void tst_MainViewController::fontChosenMeanwhileIsKept()
+{
     present();
     QVERIFY(defaults().setString("font", QStringLiteral("Futura"))); // the settings window
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Futura"));
 }
 
-void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway() {
+void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway()
+{
     QVERIFY(defaults().setBool("usefivenotes", true));
     QVERIFY(defaults().setInteger("current-note", 5));
     QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("note one")));
@@ -315,7 +337,8 @@ void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway() {
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("note one"));
 }
 
-void tst_MainViewController::unshownEditorNeverStores() {
+void tst_MainViewController::unshownEditorNeverStores()
+{
     {
         auto editor = MainViewController::makeController(context());
         QVERIFY(!editor->isViewLoaded());
@@ -324,7 +347,8 @@ void tst_MainViewController::unshownEditorNeverStores() {
     QVERIFY(!defaults().contains("font"));
 }
 
-void tst_MainViewController::returnAndTabInsertCharacters() {
+void tst_MainViewController::returnAndTabInsertCharacters()
+{
     MainViewController *editor = present();
     editor->textField()->clear();
     QTest::keyClicks(editor->textField(), QStringLiteral("a"));
@@ -335,7 +359,8 @@ void tst_MainViewController::returnAndTabInsertCharacters() {
     QVERIFY(editor->textField()->hasFocus());
 }
 
-void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor() {
+void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor()
+{
     QVERIFY(defaults().setString("note", QString(QStringLiteral("line\n")).repeated(400)));
     MainViewController *first = present();
     present(true); // a second loaded editor, in a window
@@ -352,7 +377,8 @@ void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor() {
     QCOMPARE(lines[0], lines[1]);
 }
 
-void tst_MainViewController::pausedTypingIsKeptUntilStored() {
+void tst_MainViewController::pausedTypingIsKeptUntilStored()
+{
     MainViewController *editor = present();
     const QString file = m_recovery->fileFor(1);
     QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
@@ -361,7 +387,9 @@ void tst_MainViewController::pausedTypingIsKeptUntilStored() {
     QFile kept(file);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(kept.readAll()), editor->textField()->toPlainText());
-    struct stat info {};
+    struct stat info
+    {
+    };
     ::stat(QFile::encodeName(file).constData(), &info);
     QCOMPARE(info.st_mode & 0777, mode_t(0600));
     QVERIFY(!m_store->defaults->contains("note")); // the store is written only at the two moments
@@ -371,7 +399,8 @@ void tst_MainViewController::pausedTypingIsKeptUntilStored() {
              NoteTexts::defaultTextForKey(QStringLiteral("note")) + QStringLiteral(" typed"));
 }
 
-void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose() {
+void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose()
+{
     QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("stored")));
     QVERIFY(m_recovery->write(2, QStringLiteral("stored and typed before the crash")));
     QVERIFY(m_recovery->write(3, QStringLiteral("three")));

@@ -6,7 +6,8 @@
 
 #include <QTest>
 
-class tst_Notepad : public QObject {
+class tst_Notepad : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -32,7 +33,8 @@ private:
     UserDefaults &defaults() { return *m_store->defaults; }
 };
 
-void tst_Notepad::emptyStoreReadsDefaults() {
+void tst_Notepad::emptyStoreReadsDefaults()
+{
     QCOMPARE(notepad().currentNote(), 1);
     QCOMPARE(notepad().font(), QStringLiteral("Courier New"));
     QCOMPARE(notepad().fontSize(), 12.0);
@@ -48,7 +50,8 @@ void tst_Notepad::emptyStoreReadsDefaults() {
     QVERIFY(!defaults().contains("note"));
 }
 
-void tst_Notepad::storedValuesComeBackUnclamped() {
+void tst_Notepad::storedValuesComeBackUnclamped()
+{
     QVERIFY(defaults().setInteger("popup_width", 50));
     QVERIFY(defaults().setInteger("current-note", 7));
     QVERIFY(defaults().setDouble("fontsize", 0));
@@ -60,7 +63,8 @@ void tst_Notepad::storedValuesComeBackUnclamped() {
     QCOMPARE(notepad().popupHeight(), 300);
 }
 
-void tst_Notepad::flagStoredFalseReadsLikeAbsent() {
+void tst_Notepad::flagStoredFalseReadsLikeAbsent()
+{
     QVERIFY(defaults().setBool("fixedpopup", false));
     QCOMPARE(notepad().isFixedPopup(), notepad().isWindowed());
     QVERIFY(defaults().setBool("fixedpopup", true));
@@ -68,7 +72,8 @@ void tst_Notepad::flagStoredFalseReadsLikeAbsent() {
     QVERIFY(notepad().boolSetting(QStringLiteral("fixedpopup")));
 }
 
-void tst_Notepad::noteKeys_data() {
+void tst_Notepad::noteKeys_data()
+{
     QTest::addColumn<qint64>("note");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("defaultKey");
@@ -86,7 +91,8 @@ void tst_Notepad::noteKeys_data() {
                         << "note";
 }
 
-void tst_Notepad::noteKeys() {
+void tst_Notepad::noteKeys()
+{
     QFETCH(qint64, note);
     QFETCH(QString, key);
     QFETCH(QString, defaultKey);
@@ -97,7 +103,8 @@ void tst_Notepad::noteKeys() {
     QCOMPARE(defaults().stringForKey(key), QStringLiteral("saved"));
 }
 
-void tst_Notepad::defaultTexts() {
+void tst_Notepad::defaultTexts()
+{
     const QString fourth = NoteTexts::defaultTextForKey(QStringLiteral("note-4"));
     QVERIFY(fourth.startsWith(QStringLiteral("This is note #4.\n\nCheck out")));
     QVERIFY(fourth.endsWith(QStringLiteral("More at ") + QLatin1String(BuildConfig::websiteHost) +
@@ -113,7 +120,8 @@ void tst_Notepad::defaultTexts() {
              NoteTexts::defaultTextForKey(QStringLiteral("note")));
 }
 
-void tst_Notepad::currentNoteTextAndSave() {
+void tst_Notepad::currentNoteTextAndSave()
+{
     QVERIFY(notepad().saveCurrentNoteText(QStringLiteral("first")));
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("first"));
     QCOMPARE(notepad().currentNoteText(), QStringLiteral("first"));
@@ -125,7 +133,8 @@ void tst_Notepad::currentNoteTextAndSave() {
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("first"));
 }
 
-void tst_Notepad::emptyTextIsAStoredText() {
+void tst_Notepad::emptyTextIsAStoredText()
+{
     QVERIFY(defaults().setInteger("current-note", 2));
     QCOMPARE(notepad().currentNoteText(), NoteTexts::defaultTextForKey(QStringLiteral("note-2")));
     QVERIFY(notepad().saveCurrentNoteText(QString()));
@@ -133,7 +142,8 @@ void tst_Notepad::emptyTextIsAStoredText() {
     QVERIFY(defaults().contains("note-2"));
 }
 
-void tst_Notepad::setUsesFiveNotes_data() {
+void tst_Notepad::setUsesFiveNotes_data()
+{
     QTest::addColumn<bool>("on");
     QTest::addColumn<qint64>("before");
     QTest::addColumn<qint64>("after");
@@ -143,7 +153,8 @@ void tst_Notepad::setUsesFiveNotes_data() {
     }
 }
 
-void tst_Notepad::setUsesFiveNotes() {
+void tst_Notepad::setUsesFiveNotes()
+{
     QFETCH(bool, on);
     QFETCH(qint64, before);
     QFETCH(qint64, after);
@@ -154,7 +165,8 @@ void tst_Notepad::setUsesFiveNotes() {
     QCOMPARE(defaults().integerForKey("current-note"), after);
 }
 
-void tst_Notepad::fiveNoteTextsSurviveModeOffAndOn() {
+void tst_Notepad::fiveNoteTextsSurviveModeOffAndOn()
+{
     notepad().setUsesFiveNotes(true);
     QVERIFY(notepad().saveNoteText(4, QStringLiteral("four")));
     QVERIFY(notepad().saveNoteText(5, QStringLiteral("five")));
@@ -165,7 +177,8 @@ void tst_Notepad::fiveNoteTextsSurviveModeOffAndOn() {
     QCOMPARE(notepad().noteText(5), QStringLiteral("five"));
 }
 
-void tst_Notepad::writesAreSeenByAnotherNotepadAndAfterReopen() {
+void tst_Notepad::writesAreSeenByAnotherNotepadAndAfterReopen()
+{
     Notepad other(defaults());
     QVERIFY(defaults().setInteger("current-note", 3));
     QVERIFY(notepad().saveCurrentNoteText(QStringLiteral("three")));
@@ -175,7 +188,8 @@ void tst_Notepad::writesAreSeenByAnotherNotepadAndAfterReopen() {
     QCOMPARE(notepad().currentNoteText(), QStringLiteral("three"));
 }
 
-void tst_Notepad::proposedExportName() {
+void tst_Notepad::proposedExportName()
+{
     QCOMPARE(NoteExport::proposedFileName(notepad().currentNote()),
              QStringLiteral("Scrivlet-Note-1.txt"));
     QVERIFY(defaults().setInteger("current-note", 3));

@@ -2,7 +2,8 @@
 
 #include <QTest>
 
-class tst_Popover : public QObject {
+class tst_Popover : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -12,7 +13,8 @@ private slots:
     void transientClosesWhenAnotherWindowIsActivated();
 };
 
-void tst_Popover::placement_data() {
+void tst_Popover::placement_data()
+{
     QTest::addColumn<QRect>("anchor");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("expected");
@@ -26,20 +28,23 @@ void tst_Popover::placement_data() {
         << QRect(600, 0, 22, 22) << QSize(400, 1000) << QPoint(410, 0);
 }
 
-void tst_Popover::placement() {
+void tst_Popover::placement()
+{
     QFETCH(QRect, anchor);
     QFETCH(QSize, size);
     QFETCH(QPoint, expected);
     QCOMPARE(Popover::placement(anchor, size, QRect(0, 0, 1280, 800)), expected);
 }
 
-void tst_Popover::transientClosesWhenAnotherWindowIsActivated_data() {
+void tst_Popover::transientClosesWhenAnotherWindowIsActivated_data()
+{
     QTest::addColumn<bool>("transient");
     QTest::newRow("transient") << true;
     QTest::newRow("application-defined") << false;
 }
 
-void tst_Popover::transientClosesWhenAnotherWindowIsActivated() {
+void tst_Popover::transientClosesWhenAnotherWindowIsActivated()
+{
     QFETCH(bool, transient);
     Popover popover;
     popover.setContentSize(QSize(300, 200));

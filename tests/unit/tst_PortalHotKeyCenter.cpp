@@ -11,7 +11,8 @@
 #include <QTest>
 
 // Runs on a private session bus (dbus-run-session): the portal is a fake.
-class tst_PortalHotKeyCenter : public QObject {
+class tst_PortalHotKeyCenter : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -26,12 +27,14 @@ private slots:
     void activatedTogglesTheEditor();
 };
 
-void tst_PortalHotKeyCenter::initTestCase() {
+void tst_PortalHotKeyCenter::initTestCase()
+{
     if (!QDBusConnection::sessionBus().isConnected())
         QSKIP("needs a session bus: run under dbus-run-session");
 }
 
-void tst_PortalHotKeyCenter::trigger_data() {
+void tst_PortalHotKeyCenter::trigger_data()
+{
     QTest::addColumn<quint32>("mask");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
@@ -45,14 +48,16 @@ void tst_PortalHotKeyCenter::trigger_data() {
                                   << "Escape";
 }
 
-void tst_PortalHotKeyCenter::trigger() {
+void tst_PortalHotKeyCenter::trigger()
+{
     QFETCH(quint32, mask);
     QFETCH(QString, key);
     QFETCH(QString, expected);
     QCOMPARE(PortalHotKeyCenter::trigger(mask, key), expected);
 }
 
-void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated() {
+void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated()
+{
     FakePortal portal(QStringLiteral("portal-a"));
     QVERIFY(portal.isOwned());
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
@@ -77,7 +82,8 @@ void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated() {
     QVERIFY(center.routeDescription().contains(QStringLiteral("portal")));
 }
 
-void tst_PortalHotKeyCenter::newRecordingRebinds() {
+void tst_PortalHotKeyCenter::newRecordingRebinds()
+{
     FakePortal portal(QStringLiteral("portal-b"));
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
     auto first = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
@@ -95,7 +101,8 @@ void tst_PortalHotKeyCenter::newRecordingRebinds() {
     QTRY_COMPARE(fired, 1);
 }
 
-void tst_PortalHotKeyCenter::absentPortalFallsBack() {
+void tst_PortalHotKeyCenter::absentPortalFallsBack()
+{
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("scrivlet --toggle")));
     auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
@@ -104,13 +111,15 @@ void tst_PortalHotKeyCenter::absentPortalFallsBack() {
     QVERIFY(center.routeDescription().contains(QStringLiteral("scrivlet --toggle")));
 }
 
-void tst_PortalHotKeyCenter::errorReplyFallsBack_data() {
+void tst_PortalHotKeyCenter::errorReplyFallsBack_data()
+{
     QTest::addColumn<int>("mode");
     QTest::newRow("error reply") << int(FakePortal::Mode::ErrorReply);
     QTest::newRow("request refused") << int(FakePortal::Mode::Refuse);
 }
 
-void tst_PortalHotKeyCenter::errorReplyFallsBack() {
+void tst_PortalHotKeyCenter::errorReplyFallsBack()
+{
     QFETCH(int, mode);
     FakePortal portal(QStringLiteral("portal-c%1").arg(mode));
     portal.mode = FakePortal::Mode(mode);
@@ -121,7 +130,8 @@ void tst_PortalHotKeyCenter::errorReplyFallsBack() {
     QVERIFY(portal.triggers.isEmpty());
 }
 
-void tst_PortalHotKeyCenter::activatedTogglesTheEditor() {
+void tst_PortalHotKeyCenter::activatedTogglesTheEditor()
+{
     FakePortal portal(QStringLiteral("portal-d"));
     TempStore store;
     GlobalKeybindPreferences keybinding;

@@ -18,12 +18,15 @@
 
 namespace {
 
-struct FakeRegistrar final : ShortcutRegistrar {
-    void clearShortcut() override {
+struct FakeRegistrar final : ShortcutRegistrar
+{
+    void clearShortcut() override
+    {
         ++clears;
         registered.reset();
     }
-    void registerShortcut(const GlobalKeybindPreferences &record) override {
+    void registerShortcut(const GlobalKeybindPreferences &record) override
+    {
         registered = std::make_tuple(record.keyCode, record.carbonFlags, record.description());
     }
     QString shortcutRoute() const override { return QStringLiteral("route text"); }
@@ -33,13 +36,15 @@ struct FakeRegistrar final : ShortcutRegistrar {
 };
 
 QKeyEvent keyEvent(int key, Qt::KeyboardModifiers modifiers, quint32 scanCode,
-                   quint32 nativeModifiers = 0, const QString &text = QString()) {
+                   quint32 nativeModifiers = 0, const QString &text = QString())
+{
     return QKeyEvent(QEvent::KeyPress, key, modifiers, scanCode, 0, nativeModifiers, text);
 }
 
 } // namespace
 
-class tst_SettingsViewController : public QObject {
+class tst_SettingsViewController : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -88,17 +93,20 @@ private:
     UserDefaults &defaults() { return *m_store->defaults; }
 };
 
-void tst_SettingsViewController::init() {
+void tst_SettingsViewController::init()
+{
     m_store = std::make_unique<TempStore>();
     m_registrar = FakeRegistrar();
 }
 
-void tst_SettingsViewController::cleanup() {
+void tst_SettingsViewController::cleanup()
+{
     m_panel.reset();
     m_store.reset();
 }
 
-SettingsViewController *tst_SettingsViewController::panel(QStringList families) {
+SettingsViewController *tst_SettingsViewController::panel(QStringList families)
+{
     SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running,
                             [families] {
                                 return families;
@@ -108,12 +116,14 @@ SettingsViewController *tst_SettingsViewController::panel(QStringList families) 
 }
 
 // What a user's pick does: the combo moves, then sends its action.
-void tst_SettingsViewController::choose(QComboBox *box, int index) {
+void tst_SettingsViewController::choose(QComboBox *box, int index)
+{
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
 
-void tst_SettingsViewController::partialStringRule_data() {
+void tst_SettingsViewController::partialStringRule_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::newRow("empty") << "" << true;
@@ -135,7 +145,8 @@ void tst_SettingsViewController::partialStringRule_data() {
         << QStringLiteral("e\u0301e\u0301e\u0301e\u0301") << false;
 }
 
-void tst_SettingsViewController::partialStringRule() {
+void tst_SettingsViewController::partialStringRule()
+{
     QFETCH(QString, text);
     QFETCH(bool, valid);
     QCOMPARE(NumericNumberFormatter::isPartialStringValid(text), valid);
@@ -146,7 +157,8 @@ void tst_SettingsViewController::partialStringRule() {
     QCOMPARE(copy, text); // never rewritten
 }
 
-void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses() {
+void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses()
+{
     SettingsViewController *settings = panel();
     choose(settings->popupSizeButton(), 3);
     QLineEdit *width = settings->customWidth();
@@ -159,7 +171,8 @@ void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses() {
     QCOMPARE(width->text(), QString());
 }
 
-void tst_SettingsViewController::emptyStoreLoad() {
+void tst_SettingsViewController::emptyStoreLoad()
+{
     SettingsViewController *settings = panel();
     QCOMPARE(settings->fontButton()->currentIndex(), 2);
     QCOMPARE(settings->fontSizeButton()->currentIndex(), 4);
@@ -179,7 +192,8 @@ void tst_SettingsViewController::emptyStoreLoad() {
              QStringLiteral("route text"));
 }
 
-void tst_SettingsViewController::loadSelections_data() {
+void tst_SettingsViewController::loadSelections_data()
+{
     QTest::addColumn<QString>("font");
     QTest::addColumn<double>("size");
     QTest::addColumn<qint64>("width");
@@ -195,7 +209,8 @@ void tst_SettingsViewController::loadSelections_data() {
         << "Comic" << 20.0 << qint64(50) << qint64(5000) << 0 << -1 << 3;
 }
 
-void tst_SettingsViewController::loadSelections() {
+void tst_SettingsViewController::loadSelections()
+{
     QFETCH(QString, font);
     QFETCH(double, size);
     QFETCH(qint64, width);
@@ -216,7 +231,8 @@ void tst_SettingsViewController::loadSelections() {
     QCOMPARE(settings->customHeight()->text(), QString::number(height));
 }
 
-void tst_SettingsViewController::loadingWritesNothing() {
+void tst_SettingsViewController::loadingWritesNothing()
+{
     QVERIFY(defaults().setBool("fixedpopup", true));
     QVERIFY(defaults().setBool("usefivenotes", true));
     SettingsViewController *settings = panel();
@@ -227,7 +243,8 @@ void tst_SettingsViewController::loadingWritesNothing() {
     QVERIFY(!defaults().contains("popup_width"));
 }
 
-void tst_SettingsViewController::fontChoice_data() {
+void tst_SettingsViewController::fontChoice_data()
+{
     QTest::addColumn<int>("item");
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QString>("stored");
@@ -240,7 +257,8 @@ void tst_SettingsViewController::fontChoice_data() {
     QTest::newRow("system font item") << 0 << QStringList{} << "System" << 0;
 }
 
-void tst_SettingsViewController::fontChoice() {
+void tst_SettingsViewController::fontChoice()
+{
     QFETCH(int, item);
     QFETCH(QStringList, installed);
     QFETCH(QString, stored);
@@ -252,7 +270,8 @@ void tst_SettingsViewController::fontChoice() {
     QCOMPARE(settings->fontButton()->currentIndex(), shownItem);
 }
 
-void tst_SettingsViewController::fontSizeChoice() {
+void tst_SettingsViewController::fontSizeChoice()
+{
     SettingsViewController *settings = panel();
     choose(settings->fontSizeButton(), 10);
     QCOMPARE(defaults().doubleForKey("fontsize"), 18.0);
@@ -261,7 +280,8 @@ void tst_SettingsViewController::fontSizeChoice() {
     QCOMPARE(defaults().kindForKey("fontsize"), UserDefaults::Kind::Real);
 }
 
-void tst_SettingsViewController::presetSizeStoresAndFillsFields() {
+void tst_SettingsViewController::presetSizeStoresAndFillsFields()
+{
     SettingsViewController *settings = panel();
     choose(settings->popupSizeButton(), 3);
     QVERIFY(settings->customWidth()->isEnabled());
@@ -274,7 +294,8 @@ void tst_SettingsViewController::presetSizeStoresAndFillsFields() {
     QVERIFY(!settings->customHeight()->isEnabled());
 }
 
-void tst_SettingsViewController::customBranch_data() {
+void tst_SettingsViewController::customBranch_data()
+{
     QTest::addColumn<QString>("width");
     QTest::addColumn<QString>("height");
     QTest::addColumn<qint64>("storedWidth"); // -1: nothing stored
@@ -305,7 +326,8 @@ void tst_SettingsViewController::customBranch_data() {
                                   << "260";
 }
 
-void tst_SettingsViewController::customBranch() {
+void tst_SettingsViewController::customBranch()
+{
     QFETCH(QString, width);
     QFETCH(QString, height);
     QFETCH(qint64, storedWidth);
@@ -326,7 +348,8 @@ void tst_SettingsViewController::customBranch() {
     QVERIFY(settings->customWidth()->isEnabled());
 }
 
-void tst_SettingsViewController::returnInAFieldAppliesTheSize() {
+void tst_SettingsViewController::returnInAFieldAppliesTheSize()
+{
     SettingsViewController *settings = panel();
     choose(settings->popupSizeButton(), 3);
     settings->customWidth()->setText(QStringLiteral("500"));
@@ -336,7 +359,8 @@ void tst_SettingsViewController::returnInAFieldAppliesTheSize() {
     QCOMPARE(defaults().integerForKey("popup_height"), 450);
 }
 
-void tst_SettingsViewController::closingAppliesTypedSize() {
+void tst_SettingsViewController::closingAppliesTypedSize()
+{
     SettingsViewController *settings = panel();
     settings->show();
     choose(settings->popupSizeButton(), 3);
@@ -348,7 +372,8 @@ void tst_SettingsViewController::closingAppliesTypedSize() {
     QCOMPARE(defaults().integerForKey("popup_height"), 700);
 }
 
-void tst_SettingsViewController::checkboxesWriteFlags() {
+void tst_SettingsViewController::checkboxesWriteFlags()
+{
     SettingsViewController *settings = panel();
     QTest::mouseClick(settings->fixedPopupOption(), Qt::LeftButton);
     QTest::mouseClick(settings->hideMenuButtonOption(), Qt::LeftButton);
@@ -358,7 +383,8 @@ void tst_SettingsViewController::checkboxesWriteFlags() {
     QCOMPARE(defaults().boolForKey("fixedpopup"), false);
 }
 
-void tst_SettingsViewController::fiveNotesOffMakesNoteOneCurrent() {
+void tst_SettingsViewController::fiveNotesOffMakesNoteOneCurrent()
+{
     QVERIFY(defaults().setBool("usefivenotes", true));
     QVERIFY(defaults().setInteger("current-note", 5));
     SettingsViewController *settings = panel();
@@ -367,7 +393,8 @@ void tst_SettingsViewController::fiveNotesOffMakesNoteOneCurrent() {
     QCOMPARE(defaults().integerForKey("current-note"), 1);
 }
 
-void tst_SettingsViewController::storedShortcutShownOnLoad() {
+void tst_SettingsViewController::storedShortcutShownOnLoad()
+{
     GlobalKeybindPreferences keybinding;
     keybinding.command = keybinding.shift = true;
     keybinding.characters = QStringLiteral("k");
@@ -377,14 +404,16 @@ void tst_SettingsViewController::storedShortcutShownOnLoad() {
     QVERIFY(settings->clearButton()->isEnabled());
 }
 
-void tst_SettingsViewController::foundrySuffixIsStripped() {
+void tst_SettingsViewController::foundrySuffixIsStripped()
+{
     const QStringList families = SettingsViewController::installedFamiliesFromFontDatabase();
     QVERIFY(!families.isEmpty());
     for (const QString &family : families)
         QVERIFY2(!family.endsWith(u']'), qPrintable(family));
 }
 
-void tst_SettingsViewController::recordFromKeyEvent_data() {
+void tst_SettingsViewController::recordFromKeyEvent_data()
+{
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<quint32>("nativeModifiers");
@@ -409,7 +438,8 @@ void tst_SettingsViewController::recordFromKeyEvent_data() {
                                      << "7";
 }
 
-void tst_SettingsViewController::recordFromKeyEvent() {
+void tst_SettingsViewController::recordFromKeyEvent()
+{
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(quint32, nativeModifiers);
@@ -425,7 +455,8 @@ void tst_SettingsViewController::recordFromKeyEvent() {
     QCOMPARE(record.description(), flags + characters.toUpper());
 }
 
-void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight() {
+void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight()
+{
     GlobalKeybindPreferences stored;
     stored.characters = QStringLiteral("k");
     m_store->notepad->saveKeybinding(stored);
@@ -443,7 +474,8 @@ void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight()
     QTRY_VERIFY(settings->shortcutButton()->isDown());
 }
 
-void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters() {
+void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters()
+{
     SettingsViewController *settings = panel();
     settings->show();
     settings->registerShortcutWithSender(nullptr);
@@ -465,7 +497,8 @@ void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters() {
     QCOMPARE(std::get<1>(*m_registrar.registered), 0x900u);
 }
 
-void tst_SettingsViewController::modifierAloneDoesNotEndRecording() {
+void tst_SettingsViewController::modifierAloneDoesNotEndRecording()
+{
     SettingsViewController *settings = panel();
     settings->registerShortcutWithSender(nullptr);
     for (int key : {int(Qt::Key_Control), int(Qt::Key_Alt), int(Qt::Key_Shift),
@@ -475,14 +508,16 @@ void tst_SettingsViewController::modifierAloneDoesNotEndRecording() {
     QVERIFY(!defaults().contains("keybinding"));
 }
 
-void tst_SettingsViewController::keyPressWhileNotRecordingChangesNothing() {
+void tst_SettingsViewController::keyPressWhileNotRecordingChangesNothing()
+{
     SettingsViewController *settings = panel();
     QVERIFY(!settings->keyDown(keyEvent(Qt::Key_K, Qt::ControlModifier, 45)));
     QVERIFY(!defaults().contains("keybinding"));
     QVERIFY(!m_registrar.registered);
 }
 
-void tst_SettingsViewController::unregisterWithNothingStored() {
+void tst_SettingsViewController::unregisterWithNothingStored()
+{
     SettingsViewController *settings = panel();
     settings->shortcutButton()->setText(QStringLiteral("stale"));
     settings->unregisterShortcutWithSender(nullptr);
@@ -492,7 +527,8 @@ void tst_SettingsViewController::unregisterWithNothingStored() {
     QVERIFY(!settings->isListening());
 }
 
-void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording() {
+void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
+{
     SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [] {
                                 return QStringList();
                             }};

@@ -12,13 +12,17 @@
 
 namespace {
 
-mode_t modeOf(const QString &path) {
-    struct stat info {};
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
     ::stat(QFile::encodeName(path).constData(), &info);
     return info.st_mode & 0777;
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes) {
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -27,7 +31,8 @@ void writeBytes(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-class tst_UserDefaults : public QObject {
+class tst_UserDefaults : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -45,7 +50,8 @@ private slots:
     void damagedIndexIsSalvagedAtFirstUse();
 };
 
-void tst_UserDefaults::valuesSurviveReopenWithTheirKind() {
+void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
+{
     TempStore store;
     QVERIFY(store.defaults->isPersistent());
     QVERIFY(store.defaults->setString("s", QStringLiteral("text")));
@@ -66,7 +72,8 @@ void tst_UserDefaults::valuesSurviveReopenWithTheirKind() {
     QVERIFY(!store.defaults->contains("never"));
 }
 
-void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept() {
+void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
+{
     TempStore store;
     QVERIFY(store.defaults->setString("popup_width", QStringLiteral("wide")));
     QCOMPARE(store.defaults->integerForKey("popup_width"), std::nullopt);
@@ -80,7 +87,8 @@ void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept() {
     QCOMPARE(store.defaults->boolForKey("n"), std::nullopt);
 }
 
-void tst_UserDefaults::removeDeletesOnlyThatKey() {
+void tst_UserDefaults::removeDeletesOnlyThatKey()
+{
     TempStore store;
     QVERIFY(store.defaults->setData("keybinding", "{}"));
     QVERIFY(store.defaults->setBool("other", true));
@@ -91,7 +99,8 @@ void tst_UserDefaults::removeDeletesOnlyThatKey() {
     QCOMPARE(store.defaults->boolForKey("other"), true);
 }
 
-void tst_UserDefaults::textRoundTripsExactly_data() {
+void tst_UserDefaults::textRoundTripsExactly_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
     QTest::newRow("non-ascii") << QStringLiteral("Grüße, 日本語, emoji \U0001F600");
@@ -102,7 +111,8 @@ void tst_UserDefaults::textRoundTripsExactly_data() {
     QTest::newRow("long line") << QString(200000, u'x');
 }
 
-void tst_UserDefaults::textRoundTripsExactly() {
+void tst_UserDefaults::textRoundTripsExactly()
+{
     QFETCH(QString, text);
     TempStore store;
     QVERIFY(store.defaults->setString("note", text));
@@ -113,7 +123,8 @@ void tst_UserDefaults::textRoundTripsExactly() {
     QVERIFY(*back == text);
 }
 
-void tst_UserDefaults::writeIsVisibleToAnotherConnectionAtOnce() {
+void tst_UserDefaults::writeIsVisibleToAnotherConnectionAtOnce()
+{
     TempStore store;
     UserDefaults second(store.path());
     QVERIFY(store.defaults->setInteger("current-note", 3));
@@ -122,7 +133,8 @@ void tst_UserDefaults::writeIsVisibleToAnotherConnectionAtOnce() {
     QCOMPARE(store.defaults->integerForKey("current-note"), 2);
 }
 
-void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted_data() {
+void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("text") << QByteArray("these are not the bytes of a database\n").repeated(200);
     QByteArray header("SQLite format 3");
@@ -130,7 +142,8 @@ void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted_data() {
     QTest::newRow("truncated header") << header + QByteArray(100, '\x07');
 }
 
-void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted() {
+void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted()
+{
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cfg/defaults.sqlite"));
@@ -152,7 +165,8 @@ void tst_UserDefaults::corruptFileIsMovedAsideNeverDeleted() {
     QVERIFY(again.movedAsidePath().isEmpty());
 }
 
-void tst_UserDefaults::folderAndFileModesAreTightened() {
+void tst_UserDefaults::folderAndFileModesAreTightened()
+{
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("cfg"));
     const QString path = folder + QStringLiteral("/defaults.sqlite");
@@ -171,7 +185,8 @@ void tst_UserDefaults::folderAndFileModesAreTightened() {
     QCOMPARE(reopened.boolForKey("b"), true);
 }
 
-void tst_UserDefaults::unusableLocationFallsBackToMemory() {
+void tst_UserDefaults::unusableLocationFallsBackToMemory()
+{
     QTemporaryDir dir;
     const QString blocker = dir.filePath(QStringLiteral("file"));
     writeBytes(blocker, "x");
@@ -182,7 +197,8 @@ void tst_UserDefaults::unusableLocationFallsBackToMemory() {
     QCOMPARE(defaults.stringForKey("note"), QStringLiteral("in memory"));
 }
 
-void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing() {
+void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing()
+{
     TempStore store;
     constexpr int kWrites = 150;
     const pid_t child = ::fork();
@@ -220,7 +236,8 @@ void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing() {
     sqlite3_close(db);
 }
 
-void tst_UserDefaults::damagedIndexIsSalvagedAtFirstUse() {
+void tst_UserDefaults::damagedIndexIsSalvagedAtFirstUse()
+{
     TempStore store;
     for (int i = 0; i < 50; ++i)
         QVERIFY(store.defaults->setString(QStringLiteral("note-%1").arg(i),
