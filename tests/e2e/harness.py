@@ -179,6 +179,10 @@ class Desktop:
     def type(self, text):
         self.xdotool("type", "--delay", "15", text)
 
+    def active_name(self):
+        """Title of the active window ("" when none is)."""
+        return self.x(["xdotool", "getactivewindow", "getwindowname"], check=False).strip()
+
     def screenshot(self, path):
         self.x(["import", "-window", "root", path])
 
@@ -250,6 +254,14 @@ class Scrivlet:
                 if geometry and geometry[2] > 40 and geometry[3] > 40:
                     return geometry
         return None
+
+    def open_settings(self):
+        """Settings… from the icon's menu; waits for the window to be active."""
+        self.click_icon(3)
+        wait_for(self.menu, what="the context menu")
+        self.desktop.key("Down", "Return")  # the first item
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet Settings",
+                 what="the settings window")
 
     # --- store -----------------------------------------------------------
     def store(self):

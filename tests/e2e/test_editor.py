@@ -20,9 +20,6 @@ class EditorTest(unittest.TestCase):
         app.click_icon(1)
         return wait_for(app.popover, what="the popover")
 
-    def active_name(self):
-        return self.desktop.x(["xdotool", "getactivewindow", "getwindowname"],
-                              check=False).strip()
 
     def start_xterm(self):
         self.desktop.spawn(["xterm", "-geometry", "60x20+40+300"], "xterm")
@@ -61,7 +58,7 @@ class EditorTest(unittest.TestCase):
         terminal = self.start_xterm()
         self.open_popover(app)
         self.desktop.click(terminal[0] + 50, terminal[1] + 50)
-        wait_for(lambda: self.active_name() not in ("", "Scrivlet Note"),
+        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
                  what="the terminal to become active")
         self.assertIsNotNone(app.popover())
         app.click_icon(1)
@@ -74,7 +71,7 @@ class EditorTest(unittest.TestCase):
         app.click_icon(1)
         x, y, w, h = wait_for(app.window, what="the windowed-mode window")
         self.assertEqual((w, h), (400, 300))
-        wait_for(lambda: self.active_name() == "Scrivlet", what="the window to be active")
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window to be active")
         self.assertIsNone(app.popover())
         self.desktop.type(" windowed")
         app.click_icon(1)
@@ -111,7 +108,7 @@ class EditorTest(unittest.TestCase):
         app.click_icon(3)
         wait_for(app.menu, what="the context menu")
         self.desktop.key("Down", "Down", "Return")  # Export Note…
-        wait_for(lambda: self.active_name() not in ("", "Scrivlet Note"), what="the save dialog")
+        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"), what="the save dialog")
         target = os.path.join(self.desktop.root, "exported.txt")
         self.desktop.key("ctrl+a")
         self.desktop.type(target)

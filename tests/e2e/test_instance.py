@@ -26,9 +26,6 @@ class InstanceTest(unittest.TestCase):
         return subprocess.run([self.binary, *args], env=self.desktop.env, timeout=20,
                               capture_output=True, text=True)
 
-    def active_name(self):
-        return self.desktop.x(["xdotool", "getactivewindow", "getwindowname"],
-                              check=False).strip()
 
     def test_second_start_hands_over_and_toggle_command(self):
         app = Scrivlet(self.desktop)
@@ -73,18 +70,12 @@ class InstanceTest(unittest.TestCase):
         self.assertEqual(processes_of(self.desktop, self.binary), [app.process.pid])
         self.assertIsNone(helper.poll())
 
-    def open_settings(self, app):
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
-        self.desktop.key("Down", "Return")
-        wait_for(lambda: self.active_name() == "Scrivlet Settings", what="the settings")
-
     def test_start_at_login_checkbox(self):
         app = Scrivlet(self.desktop)
         app.wait_icon()
         entry = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "autostart",
                              HELPER_ID + ".desktop")
-        self.open_settings(app)
+        app.open_settings()
         self.desktop.key("alt+l")
         wait_for(lambda: os.path.exists(entry), what="the autostart entry")
         wait_for(lambda: HELPER_ID in bus_names(self.desktop), what="the helper to run")
@@ -94,7 +85,7 @@ class InstanceTest(unittest.TestCase):
             self.assertIn("Exec=\"" + os.path.realpath(self.helper) + "\"", f.read())
         self.desktop.key("alt+F4")
 
-        self.open_settings(app)
+        app.open_settings()
         self.desktop.screenshot(os.path.join(self.desktop.root, "settings.png"))
         self.desktop.key("alt+l")  # was on: now off
         wait_for(lambda: not os.path.exists(entry), what="the entry to go")

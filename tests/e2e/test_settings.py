@@ -13,15 +13,6 @@ class SettingsTest(unittest.TestCase):
     def tearDown(self):
         self.desktop.stop()
 
-    def active_name(self):
-        return self.desktop.x(["xdotool", "getactivewindow", "getwindowname"],
-                              check=False).strip()
-
-    def open_settings(self):
-        self.app.click_icon(3)
-        wait_for(self.app.menu, what="the context menu")
-        self.desktop.key("Down", "Return")  # the first item: Settings…
-        wait_for(lambda: self.active_name() == "Scrivlet Settings", what="the settings window")
 
     def close_settings(self):
         self.desktop.key("alt+F4")
@@ -31,7 +22,7 @@ class SettingsTest(unittest.TestCase):
     def test_preset_size_and_five_notes_reach_the_next_popover(self):
         self.app.click_icon(1)
         wait_for(self.app.popover, what="the popover")
-        self.open_settings()
+        self.app.open_settings()
         self.assertIsNone(self.app.popover(), "opening the settings closes the popover")
 
         self.desktop.key("alt+i", "Down")  # popup size: 400 × 300 → 600 × 400
@@ -50,8 +41,8 @@ class SettingsTest(unittest.TestCase):
         wait_for(lambda: self.app.value("current-note") == 1, what="Ctrl+1 to pick note 1")
 
     def test_two_settings_windows_can_be_open(self):
-        self.open_settings()
-        self.open_settings()
+        self.app.open_settings()
+        self.app.open_settings()
         self.assertEqual(len(self.desktop.windows(name="^Scrivlet Settings$")), 2)
         self.assertTrue(self.app.alive())
 

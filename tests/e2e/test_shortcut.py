@@ -22,9 +22,6 @@ class ShortcutTest(unittest.TestCase):
     def tearDown(self):
         self.desktop.stop()
 
-    def active_name(self):
-        return self.desktop.x(["xdotool", "getactivewindow", "getwindowname"],
-                              check=False).strip()
 
     def focus_terminal(self):
         if not self.desktop.windows(cls="xterm"):
@@ -32,7 +29,7 @@ class ShortcutTest(unittest.TestCase):
         window = wait_for(lambda: self.desktop.windows(cls="xterm"), what="xterm")[0]
         x, y, w, h = self.desktop.geometry(window)
         self.desktop.click(x + 30, y + 30)
-        wait_for(lambda: self.active_name() not in ("", "Scrivlet Note", "Scrivlet Settings"),
+        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note", "Scrivlet Settings"),
                  what="the terminal to have the focus")
 
     def press(self, app, keys, shown):
@@ -63,10 +60,7 @@ class ShortcutTest(unittest.TestCase):
 
     def test_record_a_new_shortcut_then_clear_it(self):
         app = self.start()
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
-        self.desktop.key("Down", "Return")
-        wait_for(lambda: self.active_name() == "Scrivlet Settings", what="the settings")
+        app.open_settings()
         self.desktop.key("alt+g", "space")  # focus the shortcut button and press it
         wait_for(lambda: app.value("keybinding") is None, what="recording to start")
         self.desktop.key("ctrl+shift+j")
@@ -84,10 +78,7 @@ class ShortcutTest(unittest.TestCase):
         self.press(app, "ctrl+shift+j", False)
 
         # Clear: the settings window's Clear button, next to the shortcut button.
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
-        self.desktop.key("Down", "Return")
-        wait_for(lambda: self.active_name() == "Scrivlet Settings", what="the settings")
+        app.open_settings()
         self.desktop.key("alt+c")  # &Clear
         wait_for(lambda: "keybinding" not in app.store(), what="the shortcut to be cleared")
         self.desktop.key("alt+F4")
