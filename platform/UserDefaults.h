@@ -88,5 +88,5 @@ private:
     Statement m_upsert;
     Statement m_delete;
     QByteArray m_boundKey;  // keeps the bound key bytes alive during a step
-    bool m_damaged = false; // the last statement met a damaged file
+    bool m_failing = false; // writes fail now; said once
 };

@@ -28,6 +28,9 @@ QString RecoveryStore::fileFor(qint64 note) const
 
 bool RecoveryStore::write(qint64 note, const QString &text)
 {
+    // Also in memory: if neither the store nor this folder can be written, the
+    // next editor of this run still shows the text.
+    m_pending.insert(note, text);
     QDir().mkpath(m_folder);
     ::chmod(QFile::encodeName(m_folder).constData(), 0700);
     QSaveFile file(fileFor(note));

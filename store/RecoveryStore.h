@@ -16,6 +16,7 @@ public:
     // $XDG_STATE_HOME/<bundleId>, or ~/.local/state/<bundleId>
     static QString defaultFolder(const QString &bundleId);
 
+    // Keeps text as the note's unsaved typing, on disk and for this run.
     [[nodiscard]] bool write(qint64 note, const QString &text);
     // The note was stored: its recovery text has done its job.
     void clear(qint64 note);

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +50,7 @@ private slots:
     void unusableLocationFallsBackToMemory();
     void twoProcessesWritingAtOnceLoseNothing();
     void damagedIndexIsSalvagedAtFirstUse();
+    void diskFullWriteFailsAndKeepsTheOldValue();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -280,6 +283,29 @@ void tst_UserDefaults::damagedIndexIsSalvagedAtFirstUse()
     UserDefaults again(store.path());
     QCOMPARE(again.stringForKey("note"), QStringLiteral("edited"));
     QCOMPARE(again.stringForKey("note-49"), QString(300, QChar(u'a' + 49 % 26)));
+}
+
+void tst_UserDefaults::diskFullWriteFailsAndKeepsTheOldValue()
+{
+    TempStore store;
+    QVERIFY(store.defaults->setString("note", QStringLiteral("kept")));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A full disk, as far as this process can tell.
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 64 * 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        UserDefaults defaults(store.path());
+        const bool stored = defaults.setString("note", QString(1024 * 1024, u'x'));
+        const bool old = defaults.stringForKey("note") == QStringLiteral("kept");
+        ::_exit((stored ? 1 : 0) | (old ? 0 : 2));
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QCOMPARE(WEXITSTATUS(status), 0);
+    store.reopen();
+    QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("kept"));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)
