@@ -1,12 +1,12 @@
 #include "platform/UserDefaults.h"
 
 #include "platform/Logging.h"
+#include "platform/XdgPaths.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -163,8 +163,7 @@ void UserDefaults::StatementDeleter::operator()(sqlite3_stmt *statement) const
 
 QString UserDefaults::defaultPath(const QString &bundleId)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
-           bundleId + QStringLiteral("/defaults.sqlite");
+    return XdgPaths::configHome() + u'/' + bundleId + QStringLiteral("/defaults.sqlite");
 }
 
 UserDefaults::UserDefaults(const QString &path)

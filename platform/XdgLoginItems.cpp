@@ -2,13 +2,13 @@
 
 #include "platform/Logging.h"
 #include "platform/SessionBus.h"
+#include "platform/XdgPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -43,8 +43,8 @@ XdgLoginItems::XdgLoginItems(QString programPath)
 
 QString XdgLoginItems::entryPath(const QString &bundleId)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart/") + bundleId + QStringLiteral(".desktop");
+    return XdgPaths::configHome() + QStringLiteral("/autostart/") + bundleId +
+           QStringLiteral(".desktop");
 }
 
 QString XdgLoginItems::execQuoted(const QString &argument)

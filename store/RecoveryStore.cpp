@@ -1,6 +1,7 @@
 #include "store/RecoveryStore.h"
 
 #include "platform/Logging.h"
+#include "platform/XdgPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,7 @@ RecoveryStore::RecoveryStore(QString folder)
 
 QString RecoveryStore::defaultFolder(const QString &bundleId)
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + u'/' + bundleId;
+    return XdgPaths::stateHome() + u'/' + bundleId;
 }
 
 QString RecoveryStore::fileFor(qint64 note) const

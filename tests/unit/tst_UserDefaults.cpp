@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
-#include <sqlite3.h>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,6 +52,7 @@ private slots:
     void twoProcessesWritingAtOnceLoseNothing();
     void damagedIndexIsSalvagedAtFirstUse();
     void diskFullWriteFailsAndKeepsTheOldValue();
+    void relativeConfigHomeIsIgnored();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -293,7 +295,9 @@ void tst_UserDefaults::diskFullWriteFailsAndKeepsTheOldValue()
     if (child == 0) {
         // A full disk, as far as this process can tell.
         ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {};
+        struct rlimit limit
+        {
+        };
         limit.rlim_cur = limit.rlim_max = 64 * 1024;
         ::setrlimit(RLIMIT_FSIZE, &limit);
         UserDefaults defaults(store.path());
@@ -306,6 +310,16 @@ void tst_UserDefaults::diskFullWriteFailsAndKeepsTheOldValue()
     QCOMPARE(WEXITSTATUS(status), 0);
     store.reopen();
     QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("kept"));
+}
+
+void tst_UserDefaults::relativeConfigHomeIsIgnored()
+{
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", old); });
+    qputenv("XDG_CONFIG_HOME", "relative/config");
+    const QString path = UserDefaults::defaultPath(QStringLiteral("org.example.App"));
+    QVERIFY2(QDir::isAbsolutePath(path), qPrintable(path));
+    QVERIFY(path.endsWith(QStringLiteral("/org.example.App/defaults.sqlite")));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)
