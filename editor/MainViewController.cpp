@@ -190,14 +190,16 @@ QString MainViewController::textOfNote(qint64 note) const
 void MainViewController::showCurrentNote()
 {
     Notepad &notepad = *m_context.notepad;
+    qsizetype size = 0;
     {
         const QString text = textOfNote(m_currentNote);
+        size = text.size();
         m_filling = true;
         m_ui->noteView->setPlainText(text);
         m_filling = false;
-        if (text.size() > kBigNote)
-            releaseFreedMemory();
     }
+    if (size > kBigNote)
+        releaseFreedMemory(); // the temporary copies are gone by now
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
     if (notepad.usesFiveNotes()) {
         m_ui->note0Btn->show();
