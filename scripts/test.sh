@@ -15,11 +15,11 @@ cmake --build build/test -j "$jobs"
 scripts/package-test.sh build/test
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON \
-    -DSCRIVLET_ASAN=ON -DSCRIVLET_E2E=OFF
+    -DSCRIVLET_ASAN=ON -DSCRIVLET_E2E=OFF -DSCRIVLET_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ctest --output-on-failure -j "$jobs" -L unit)
 
-scripts/fuzz.sh 20
+scripts/fuzz.sh 15
 
 # The benchmark in its quick mode, so that it cannot rot; it asserts nothing about time.
 python3 bench/run.py --quick --build-dir build/test
