@@ -4,6 +4,8 @@
 #include "store/NoteExport.h"
 #include "store/NoteTexts.h"
 
+#include <QFile>
+#include <QStringDecoder>
 #include <QTest>
 
 class tst_Notepad : public QObject
@@ -26,6 +28,7 @@ private slots:
     void fiveNoteTextsSurviveModeOffAndOn();
     void writesAreSeenByAnotherNotepadAndAfterReopen();
     void proposedExportName();
+    void exportOfOddTextIsValidUtf8();
 
 private:
     std::unique_ptr<TempStore> m_store;
@@ -195,6 +198,22 @@ void tst_Notepad::proposedExportName()
     QVERIFY(defaults().setInteger("current-note", 3));
     QCOMPARE(NoteExport::proposedFileName(notepad().currentNote()),
              QStringLiteral("Scrivlet-Note-3.txt"));
+}
+
+void tst_Notepad::exportOfOddTextIsValidUtf8()
+{
+    const QString odd = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(u'\0') +
+                        QStringLiteral("שלום \U0001F600");
+    const QString path = m_store->dir.filePath(QStringLiteral("odd.txt"));
+    QVERIFY(NoteExport::writeFile(path, odd));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(!bytes.startsWith("\xEF\xBB\xBF")); // no byte-order mark
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString back = decoder.decode(bytes);
+    QVERIFY(!decoder.hasError());
+    QCOMPARE(back, QStringLiteral("a\uFFFDb") + QChar(u'\0') + QStringLiteral("שלום \U0001F600"));
 }
 
 QTEST_GUILESS_MAIN(tst_Notepad)
