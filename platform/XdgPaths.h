@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The XDG base folders. A relative XDG_* value is invalid (the spec says to
+// The XDG base folders. A relative XDG_* value is invalid (the base-directory rules say to
 // ignore it); Qt would take it as given and scatter files by working directory.
 namespace XdgPaths {
 QString configHome();
