@@ -263,7 +263,8 @@ def main():
     if not args.build_dir:
         args.build_dir = os.path.join(ROOT, "build", "bench")
         subprocess.run(["cmake", "-S", ROOT, "-B", args.build_dir, "-G", "Ninja",
-                        "-DCMAKE_BUILD_TYPE=Release", "-DSCRIVLET_TESTS=OFF"], check=True,
+                        "-DCMAKE_BUILD_TYPE=Release", "-DSCRIVLET_TESTS=OFF",
+                        "-DSCRIVLET_BENCH=ON"], check=True,
                        stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", args.build_dir], check=True)
     args.build_dir = os.path.abspath(args.build_dir)
