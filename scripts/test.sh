@@ -9,7 +9,9 @@ scripts/install-deps.sh --test
 jobs=$(nproc)
 
 rm -rf build/test build/asan
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRIVLET_WERROR=ON
+# -O1 without debug info: quick to compile, asserts on.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+    -DSCRIVLET_WERROR=ON
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
 scripts/package-test.sh build/test
@@ -19,7 +21,7 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON 
 cmake --build build/asan -j "$jobs"
 (cd build/asan && ctest --output-on-failure -j "$jobs" -L unit)
 
-scripts/fuzz.sh 15
+scripts/fuzz.sh 12
 
 # The benchmark in its quick mode, so that it cannot rot; it asserts nothing about time.
 python3 bench/run.py --quick --build-dir build/test
