@@ -330,39 +330,44 @@ void UserDefaults::moveAside()
                                   << "and a fresh store was started.";
 }
 
-sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const
+sqlite3_stmt *UserDefaults::lookup(QAnyStringView key) const
 {
-    int rc = SQLITE_OK;
-    sqlite3_stmt *statement = nullptr;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        statement = m_select.get();
+        sqlite3_stmt *statement = m_select.get();
         if (!statement)
             return nullptr;
         sqlite3_reset(statement);
         const QByteArray keyBytes = key.toString().toUtf8();
         sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()),
                           SQLITE_TRANSIENT);
-        rc = sqlite3_step(statement);
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
-            break;
-        qCWarning(lcStore) << "read failed:" << sqlite3_errmsg(m_db);
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW)
+            return statement;
         sqlite3_reset(statement);
+        if (rc == SQLITE_DONE)
+            return nullptr;
+        qCWarning(lcStore) << "read failed:" << sqlite3_errmsg(m_db);
         // A damaged file must not read as "nothing stored": a later save
         // would then replace a note that is still in there. Salvage first.
         if (!isNotADatabase(rc) || attempt > 0 || !const_cast<UserDefaults *>(this)->salvage())
             return nullptr;
     }
-    if (rc != SQLITE_ROW) {
-        sqlite3_reset(statement);
+    return nullptr;
+}
+
+std::optional<UserDefaults::Kind> UserDefaults::storedKind(sqlite3_stmt *row)
+{
+    return kindFromName(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)));
+}
+
+sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind) const
+{
+    sqlite3_stmt *row = lookup(key);
+    if (row && storedKind(row) != kind) {
+        sqlite3_reset(row);
         return nullptr;
     }
-    const auto stored =
-        kindFromName(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    if (stored != kind) {
-        sqlite3_reset(statement);
-        return nullptr;
-    }
-    return statement;
+    return row;
 }
 
 bool UserDefaults::contains(QAnyStringView key) const
@@ -372,16 +377,11 @@ bool UserDefaults::contains(QAnyStringView key) const
 
 std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key) const
 {
-    sqlite3_stmt *statement = m_select.get();
-    if (!statement)
+    sqlite3_stmt *row = lookup(key);
+    if (!row)
         return std::nullopt;
-    sqlite3_reset(statement);
-    const QByteArray keyBytes = key.toString().toUtf8();
-    sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_TRANSIENT);
-    std::optional<Kind> kind;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        kind = kindFromName(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
-    sqlite3_reset(statement);
+    const auto kind = storedKind(row);
+    sqlite3_reset(row);
     return kind;
 }
 

@@ -69,8 +69,11 @@ private:
     void closeDatabase();
     void moveAside();
 
-    // Runs the select for key; returns the statement positioned on the row
-    // of that kind, or nullptr when absent or of another kind.
+    // Runs the select for key; returns the statement positioned on its row,
+    // or nullptr when absent. A damaged file is salvaged first.
+    sqlite3_stmt *lookup(QAnyStringView key) const;
+    static std::optional<Kind> storedKind(sqlite3_stmt *row);
+    // lookup(), and nullptr also when the row is of another kind.
     sqlite3_stmt *selectRow(QAnyStringView key, Kind kind) const;
     // Binds the key and kind, lets bindValue bind the value, runs it; a store
     // found damaged on the way is salvaged and the write tried once more.

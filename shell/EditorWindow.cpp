@@ -5,7 +5,6 @@
 #include "platform/UserDefaults.h"
 #include "store/PreferenceKeys.h"
 
-#include <QCloseEvent>
 #include <QHideEvent>
 #include <QVBoxLayout>
 
@@ -38,14 +37,9 @@ void EditorWindow::makeKeyAndOrderFront()
     activateWindow();
 }
 
-void EditorWindow::closeEvent(QCloseEvent *event)
-{
-    saveFrame();
-    QWidget::closeEvent(event);
-}
-
 void EditorWindow::hideEvent(QHideEvent *event)
 {
+    // Closing hides too: one write of the frame, not two.
     if (!event->spontaneous())
         saveFrame();
     QWidget::hideEvent(event);

@@ -23,7 +23,6 @@ public:
     void makeKeyAndOrderFront();
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
