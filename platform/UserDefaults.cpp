@@ -249,6 +249,9 @@ UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
 
     const char *setup = "PRAGMA journal_mode=WAL;"
                         "PRAGMA synchronous=FULL;"
+                        // A few small rows: a big page cache would only keep the
+                        // pages of the last big note that passed through.
+                        "PRAGMA cache_size=-256;"
                         "CREATE TABLE IF NOT EXISTS defaults("
                         "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
     rc = sqlite3_exec(m_db, setup, nullptr, nullptr, nullptr);
