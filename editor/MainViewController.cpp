@@ -15,23 +15,9 @@
 
 #include <QFontDatabase>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace {
 
-constexpr qsizetype kBigNote = 512 * 1024;
 constexpr int kRecoveryDelayMs = 1000;
-
-// A big note passes through large temporary buffers (UTF-8 from the store,
-// UTF-16 for the editor); glibc keeps freed heap mapped unless asked.
-void releaseFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 bool isNamedFont(const QString &family)
 {
@@ -126,15 +112,27 @@ void MainViewController::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+void MainViewController::warmUp()
+{
+    if (m_viewLoaded)
+        return;
+    ensurePolished();
+    m_currentFont = m_context.notepad->font();
+    applyFont(m_context.notepad->fontSize());
+    // Shaping a word opens the font file and its shaper, the slow part of a first layout.
+    (void)m_ui->noteView->fontMetrics().horizontalAdvance(QStringLiteral("Scrivlet"));
+}
+
 void MainViewController::viewDidLoad()
 {
     Notepad &notepad = *m_context.notepad;
     m_viewLoaded = true;
     m_ui->menuButton->setVisible(!notepad.hidesMenuButton());
     m_currentNote = notepad.currentNote();
-    showCurrentNote();
+    // The font before the text: a font change lays out the whole document again.
     m_currentFont = notepad.font();
     applyFont(notepad.fontSize());
+    showCurrentNote();
     updatePinAlpha();
     if (m_isWindow) {
         m_ui->menuButton->hide();
@@ -190,16 +188,9 @@ QString MainViewController::textOfNote(qint64 note) const
 void MainViewController::showCurrentNote()
 {
     Notepad &notepad = *m_context.notepad;
-    qsizetype size = 0;
-    {
-        const QString text = textOfNote(m_currentNote);
-        size = text.size();
-        m_filling = true;
-        m_ui->noteView->setPlainText(text);
-        m_filling = false;
-    }
-    if (size > kBigNote)
-        releaseFreedMemory(); // the temporary copies are gone by now
+    m_filling = true;
+    m_ui->noteView->setPlainText(textOfNote(m_currentNote));
+    m_filling = false;
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
     if (notepad.usesFiveNotes()) {
         m_ui->note0Btn->show();

@@ -44,6 +44,8 @@ public:
     void setIsWindow(bool isWindow) { m_isWindow = isWindow; }
     bool isViewLoaded() const { return m_viewLoaded; }
 
+    // Loads the stored font ahead, so that the first showing only lays out the note.
+    void warmUp();
     void viewDidLoad();
     void viewWillDisappear();
     // Stores the text on screen under the note on screen; false if the store refused.

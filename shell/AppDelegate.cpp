@@ -129,7 +129,7 @@ void AppDelegate::applicationDidFinishLaunching()
     QTimer::singleShot(kWarmUpDelayMs, this, [this] {
         (void)m_popover->winId();
         if (MainViewController *editor = popoverEditor())
-            editor->ensurePolished();
+            editor->warmUp();
     });
 }
 
@@ -312,6 +312,6 @@ void AppDelegate::toggleWindowModeWithSender(QObject *sender)
     QTimer::singleShot(kWarmUpDelayMs, this, [this] {
         (void)m_popover->winId();
         if (MainViewController *editor = popoverEditor())
-            editor->ensurePolished();
+            editor->warmUp();
     });
 }

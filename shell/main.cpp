@@ -16,6 +16,10 @@
 
 #include <csignal>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // Wayland lets no client place its popup at the tray icon; XWayland does,
@@ -33,6 +37,12 @@ void preferXcbOnWayland()
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // A big note passes through large short-lived buffers. A fixed threshold
+    // gives each its own mapping, returned when freed, instead of letting
+    // glibc raise the threshold and keep them in the heap for good.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     preferXcbOnWayland();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scrivlet"));
