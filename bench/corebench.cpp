@@ -130,7 +130,8 @@ int main(int argc, char *argv[])
     });
     popover.hide();
 
-    // Loading a 20 MB note into a fresh editor against a bare QPlainTextEdit.
+    // Loading a 20 MB note into a fresh editor and closing it (which stores
+    // it) against a bare QPlainTextEdit doing the same.
     const QString twenty = noteOf(20 * 1024 * 1024, u'z');
     (void)notepad.saveNoteText(1, twenty);
     out[QStringLiteral("editor_load_20MB")] = medianMs(std::min(runs, 3), [&] {
@@ -147,6 +148,7 @@ int main(int argc, char *argv[])
         view.setPlainText(QString::fromUtf8(twenty.toUtf8()));
         view.show();
         app.processEvents();
+        raw.write("note", view.toPlainText().toUtf8()); // what closing the editor stores
     });
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);

@@ -2,6 +2,7 @@
 // click shows or hides a frameless window holding a QPlainTextEdit.
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
@@ -27,17 +28,26 @@ int main(int argc, char *argv[])
     auto *editor = new QPlainTextEdit(&window);
     layout->addWidget(editor);
     window.setFixedSize(400, 300);
-    // A note of this many bytes, for the memory figure with a big note open.
-    const int bytes = qEnvironmentVariableIntValue("FLOOR_TEXT_BYTES");
-    if (bytes > 0)
-        editor->setPlainText((QString(79, u'x') + u'\n').repeated(bytes / 80));
+    // With a note file, every showing reads the note and every hiding writes
+    // it back: the work any notepad does for a stored note, done plainly.
+    const QString noteFile = qEnvironmentVariable("FLOOR_NOTE_FILE");
+    auto hide = [&] {
+        window.hide();
+        QFile file(noteFile);
+        if (!noteFile.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(editor->toPlainText().toUtf8());
+        editor->clear();
+    };
     QObject::connect(&tray, &QSystemTrayIcon::activated, [&](QSystemTrayIcon::ActivationReason r) {
         if (r != QSystemTrayIcon::Trigger && r != QSystemTrayIcon::DoubleClick)
             return;
         if (window.isVisible()) {
-            window.hide();
+            hide();
             return;
         }
+        QFile file(noteFile);
+        if (!noteFile.isEmpty() && file.open(QIODevice::ReadOnly))
+            editor->setPlainText(QString::fromUtf8(file.readAll()));
         const QRect icon = tray.geometry();
         window.move(icon.isValid() ? QPoint(icon.center().x() - 200, icon.bottom() + 2)
                                    : QCursor::pos());

@@ -74,6 +74,7 @@ class Bench:
         self.build = args.build_dir
         self.xwait = os.path.join(self.build, "bench", "xwait")
         self.results = {}  # subject → metric → [values]
+        self.skipped = {}  # peer → why
 
     def record(self, subject, metric, value):
         if value is None or value < 0:
@@ -103,12 +104,23 @@ class Bench:
         out = subprocess.run([self.xwait, "dock", str(self.tray_window(desktop)), "--", *argv],
                              env=env, capture_output=True, text=True, timeout=30).stdout.split()
         dock_ms, pid = float(out[0]), int(out[1])
+        if dock_ms < 0:
+            os.kill(pid, 9)
+            return None
         self.record(subject, "exec → icon docked (ms)", dock_ms)
         return pid
+
+    def click(self, env, icon):
+        x, y = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
+        return float(subprocess.run([self.xwait, "click", str(x), str(y)], env=env,
+                                    capture_output=True, text=True, timeout=30).stdout)
 
     def measure_start(self, desktop, subject, argv, env, hotkey=False, big_note=False):
         started = time.monotonic()
         pid = self.start(desktop, subject, argv, env)
+        if pid is None:
+            self.skipped[subject] = "its icon did not dock in the tray within 5 s"
+            return
         if big_note:
             # Only the showing of a big note is of interest here.
             self.results[subject]["exec → icon docked (ms)"].pop()
@@ -127,11 +139,13 @@ class Bench:
             self.record(subject, f"wakeups over {self.args.idle:g} s idle", wakeups(pid) - wake)
 
         icon = desktop.tray_icons()[-1]
-        x, y = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
-        click = subprocess.run([self.xwait, "click", str(x), str(y)], env=env,
-                               capture_output=True, text=True, timeout=30).stdout
+        shown = self.click(env, icon)
+        if shown < 0 and subject in PEERS:
+            # A peer that shows its notes at start hides them on the first click.
+            time.sleep(0.5)
+            shown = self.click(env, icon)
         self.record(subject, "click → popover mapped" + (", 5 MB note" if big_note else "") +
-                    " (ms)", float(click))
+                    " (ms)", shown)
         time.sleep(1.0)
         rss, pss = memory_mb(pid)
         label = "with a 5 MB note open" if big_note else "with the popover open"
@@ -163,7 +177,9 @@ class Bench:
                 for big_note in (False, True):
                     env = self.fresh_env(desktop)
                     if big_note:
-                        env["FLOOR_TEXT_BYTES"] = str(5 * 1024 * 1024)
+                        env["FLOOR_NOTE_FILE"] = os.path.join(env["HOME"], "note.txt")
+                        with open(env["FLOOR_NOTE_FILE"], "w") as f:
+                            f.write(big)
                     self.measure_start(desktop, "floor", [floor], env, big_note=big_note)
                     env = self.fresh_env(desktop)
                     rows = {"keybinding": ("data", keybinding)}
@@ -174,7 +190,7 @@ class Bench:
                                        big_note=big_note)
                 if not self.args.quick:
                     for name, argv in PEERS.items():
-                        if shutil.which(argv[0]):
+                        if shutil.which(argv[0]) and name not in self.skipped:
                             self.measure_start(desktop, name, argv, self.fresh_env(desktop))
         finally:
             desktop.stop()
@@ -219,9 +235,15 @@ class Bench:
                 ratio = f"{value:.2f}"
                 ratios.append((metric, value))
             lines.append(f"| {metric} | " + " | ".join(cells) + f" | {ratio} |")
-        missing = [p for p in PEERS if p not in self.results]
-        notes = [f"Runs per subject: {self.args.runs}. Machine: {os.cpu_count()} cores.",
-                 "Peers not installed, skipped: " + (", ".join(missing) or "none") + "."]
+        missing = [p for p in PEERS if not shutil.which(PEERS[p][0])]
+        notes = [f"Runs per subject: {self.args.runs}. Machine: {os.cpu_count()} cores."]
+        if self.args.quick:
+            notes.append("Quick mode: no peers.")
+        else:
+            notes.append("Peers not installed, skipped: " + (", ".join(missing) or "none") + ".")
+            notes += [f"Peer {p} skipped: {why}." for p, why in self.skipped.items()]
+        notes.append("Each start has fresh HOME and XDG folders. With a 5 MB note, the floor "
+                     "reads it from a file when shown and writes it back when hidden.")
         text = "\n".join(lines + [""] + notes) + "\n"
         print(text)
         if not self.args.quick:
