@@ -74,13 +74,13 @@ void prepareLocation(const QString &path)
 {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
-    QDir().mkpath(folder);
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    if (QDir().mkpath(folder))
+        XdgPaths::restrictToOwner(folder);
     const QByteArray file = QFile::encodeName(path);
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
-    ::chmod(file.constData(), 0600);
+    XdgPaths::restrictToOwner(path);
 }
 
 struct SalvagedRow
@@ -92,6 +92,16 @@ struct SalvagedRow
     qint64 integer = 0;
     double real = 0;
 };
+
+// Opens the file without writing anything to it or beside it. Without a
+// journal to replay, it is read as it lies (no -shm is made for it).
+int openForReading(const QString &path, sqlite3 **db)
+{
+    const bool journal = QFileInfo::exists(path + QStringLiteral("-wal"));
+    const QByteArray uri =
+        "file:" + QUrl::toPercentEncoding(path, "/") + (journal ? "" : "?immutable=1");
+    return sqlite3_open_v2(uri.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+}
 
 // Every row of a damaged file that can still be read, as it is stored.
 std::vector<SalvagedRow> readableRows(sqlite3 *db)
@@ -150,8 +160,6 @@ void restoreRows(sqlite3 *db, sqlite3_stmt *upsert, const std::vector<SalvagedRo
     sqlite3_reset(upsert);
     sqlite3_clear_bindings(upsert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    qCCritical(lcStore).noquote() << rows.size()
-                                  << "entries could still be read there and were kept.";
 }
 
 } // namespace
@@ -179,14 +187,31 @@ UserDefaults::UserDefaults(const QString &path)
     }
     if (result != OpenResult::Ok) {
         closeDatabase();
-        qCCritical(lcStore).noquote()
-            << "Cannot open the store at" << path
-            << "- notes and settings are kept in memory only until Scrivlet quits.";
+        // Reading may work where writing does not (a read-only folder or
+        // file): the notes are shown, and changes live in memory for the run.
+        if (salvaged.empty() && QFileInfo(path).isFile()) {
+            sqlite3 *reader = nullptr;
+            if (openForReading(path, &reader) == SQLITE_OK)
+                salvaged = readableRows(reader);
+            sqlite3_close_v2(reader);
+        }
+        m_openingProblem =
+            QStringLiteral("Scrivlet cannot write its store at %1. Notes and settings are kept "
+                           "in memory only until Scrivlet quits.")
+                .arg(path);
+        if (!salvaged.empty())
+            m_openingProblem += QStringLiteral(" Entries read from it: %1.").arg(salvaged.size());
+        qCCritical(lcStore).noquote() << m_openingProblem;
         openInMemory();
+        restoreRows(m_db, m_upsert.get(), salvaged);
         return;
     }
     m_persistent = true;
     restoreRows(m_db, m_upsert.get(), salvaged);
+    if (!m_movedAside.isEmpty()) {
+        m_openingProblem = movedAsideProblem(salvaged.size());
+        qCCritical(lcStore).noquote() << m_openingProblem;
+    }
 }
 
 UserDefaults::~UserDefaults()
@@ -201,12 +226,7 @@ UserDefaults::OpenResult UserDefaults::openFile(const QString &path)
     if (QFileInfo(path).size() > 0) {
         // Look before writing anything: a damaged file must go aside as it was.
         sqlite3 *probe = nullptr;
-        // Without a journal to replay, read the file as it lies (no -shm is made for it).
-        const bool journal = QFileInfo::exists(path + QStringLiteral("-wal"));
-        const QByteArray uri = "file:" + QUrl::toPercentEncoding(QFile::decodeName(file), "/") +
-                               (journal ? "" : "?immutable=1");
-        int rc = sqlite3_open_v2(uri.constData(), &probe, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                 nullptr);
+        int rc = openForReading(path, &probe);
         sqlite3_stmt *query = nullptr;
         if (rc == SQLITE_OK)
             rc = sqlite3_prepare_v2(probe, "SELECT count(*) FROM sqlite_master", -1, &query,
@@ -328,9 +348,14 @@ void UserDefaults::moveAside()
             QFile::rename(side, target + QLatin1String(suffix));
     }
     m_movedAside = target;
-    qCCritical(lcStore).noquote() << "The store file" << m_path
-                                  << "is not a readable database; it was moved to" << target
-                                  << "and a fresh store was started.";
+}
+
+QString UserDefaults::movedAsideProblem(size_t kept) const
+{
+    return QStringLiteral("The store file %1 was damaged. It was moved to %2 and a fresh store "
+                          "was started with what could still be read (entries kept: %3).")
+        .arg(m_path, m_movedAside)
+        .arg(kept);
 }
 
 sqlite3_stmt *UserDefaults::lookup(QAnyStringView key) const
@@ -464,13 +489,30 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
         const int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        if (rc == SQLITE_DONE)
-            return true;
-        // The key is ours; the value may be a note, so it is never logged.
-        qCWarning(lcStore).noquote()
-            << "could not store" << key.toString() << "-" << sqlite3_errmsg(m_db);
-        if (!isNotADatabase(rc) || attempt > 0 || !salvage())
-            return false;
+        if (rc == SQLITE_DONE || !isNotADatabase(rc) || attempt > 0 || !salvage())
+            return noteWriteResult(rc, key);
+    }
+    return false;
+}
+
+bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
+{
+    if (rc == SQLITE_DONE) {
+        m_writeProblem.clear();
+        return true;
+    }
+    // The key is ours; the value may be a note, so it is never logged.
+    qCDebug(lcStore).noquote() << "could not store" << key.toString() << "-"
+                               << sqlite3_errmsg(m_db);
+    m_writeProblem = QStringLiteral("Scrivlet cannot save to %1: %2.")
+                         .arg(m_path, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    // Said once a run: a nearly full disk takes small writes and refuses big
+    // ones, which would otherwise repeat the message at every close.
+    if (!m_writeProblemTold) {
+        m_writeProblemTold = true;
+        qCCritical(lcStore).noquote() << m_writeProblem;
+        if (m_problemHandler)
+            m_problemHandler(m_writeProblem);
     }
     return false;
 }
@@ -488,6 +530,13 @@ bool UserDefaults::salvage()
         openInMemory();
     }
     restoreRows(m_db, m_upsert.get(), rows);
+    const QString problem = movedAsideProblem(rows.size()) +
+                            (m_persistent ? QString()
+                                          : QStringLiteral(" It is kept in memory only until "
+                                                           "Scrivlet quits."));
+    qCCritical(lcStore).noquote() << problem;
+    if (m_problemHandler)
+        m_problemHandler(problem);
     return true;
 }
 
@@ -545,12 +594,7 @@ bool UserDefaults::removeObject(QAnyStringView key)
         const int rc = sqlite3_step(statement);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
-        if (rc == SQLITE_DONE)
-            return true;
-        if (isNotADatabase(rc) && attempt == 0 && salvage())
-            continue;
-        qCWarning(lcStore).noquote()
-            << "could not remove" << key.toString() << "-" << sqlite3_errmsg(m_db);
-        return false;
+        if (rc == SQLITE_DONE || !isNotADatabase(rc) || attempt > 0 || !salvage())
+            return noteWriteResult(rc, key);
     }
 }

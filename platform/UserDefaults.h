@@ -40,6 +40,16 @@ public:
     // Where a corrupt file was moved to when this store was opened, if it was.
     QString movedAsidePath() const { return m_movedAside; }
 
+    // What went wrong when the file was opened, for the user; empty if nothing did.
+    QString openingProblem() const { return m_openingProblem; }
+    // Set while writes to the file fail (what the user should know), else empty.
+    QString writeProblem() const { return m_writeProblem; }
+    // Told the first time a write fails in this run.
+    void setProblemHandler(std::function<void(const QString &problem)> handler)
+    {
+        m_problemHandler = std::move(handler);
+    }
+
     bool contains(QAnyStringView key) const;
     std::optional<Kind> kindForKey(QAnyStringView key) const;
     std::optional<QString> stringForKey(QAnyStringView key) const;
@@ -68,6 +78,7 @@ private:
     [[nodiscard]] bool prepareStatements();
     void closeDatabase();
     void moveAside();
+    QString movedAsideProblem(size_t kept) const;
 
     // Runs the select for key; returns the statement positioned on its row,
     // or nullptr when absent. A damaged file is salvaged first.
@@ -82,6 +93,8 @@ private:
     // Copies every row that can still be read into a fresh file and keeps
     // the damaged one aside.
     bool salvage();
+    // Every write and removal ends here: says a failing run of them once.
+    [[nodiscard]] bool noteWriteResult(int rc, QAnyStringView key);
 
     QString m_path;
     QString m_movedAside;
@@ -90,6 +103,9 @@ private:
     Statement m_select;
     Statement m_upsert;
     Statement m_delete;
-    QByteArray m_boundKey;  // keeps the bound key bytes alive during a step
-    bool m_failing = false; // writes fail now; said once
+    QByteArray m_boundKey; // keeps the bound key bytes alive during a step
+    QString m_openingProblem;
+    QString m_writeProblem;
+    bool m_writeProblemTold = false;
+    std::function<void(const QString &)> m_problemHandler;
 };

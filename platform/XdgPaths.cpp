@@ -1,7 +1,10 @@
 #include "platform/XdgPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 namespace XdgPaths {
 
@@ -19,6 +22,16 @@ QString stateHome()
     return location.isEmpty() || QDir::isRelativePath(location)
                ? QDir::homePath() + QStringLiteral("/.local/state")
                : location;
+}
+
+void restrictToOwner(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info
+    {
+    };
+    if (::stat(name.constData(), &info) == 0 && (info.st_mode & 077) != 0)
+        ::chmod(name.constData(), info.st_mode & 0700);
 }
 
 } // namespace XdgPaths

@@ -29,20 +29,20 @@ bool RecoveryStore::write(qint64 note, const QString &text)
     // Also in memory: if neither the store nor this folder can be written, the
     // next editor of this run still shows the text.
     m_pending.insert(note, text);
-    QDir().mkpath(m_folder);
-    ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+    if (QDir().mkpath(m_folder))
+        XdgPaths::restrictToOwner(m_folder);
     QSaveFile file(fileFor(note));
     const QByteArray bytes = text.toUtf8();
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcStore).noquote() << "cannot keep unsaved typing in" << m_folder;
-        return false;
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        ::fchmod(file.handle(), 0600);
+        written = file.write(bytes) == bytes.size() && file.commit();
     }
-    ::fchmod(file.handle(), 0600);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // Said once for a run of failures; the next pause tries again anyway.
+    if (!written && !m_failing)
         qCWarning(lcStore).noquote() << "cannot keep unsaved typing in" << m_folder;
-        return false;
-    }
-    return true;
+    m_failing = !written;
+    return written;
 }
 
 void RecoveryStore::clear(qint64 note)

@@ -30,4 +30,5 @@ public:
 private:
     QString m_folder;
     QHash<qint64, QString> m_pending;
+    bool m_failing = false;
 };

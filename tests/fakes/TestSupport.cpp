@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -49,4 +51,15 @@ void TempStore::reopen()
     defaults.reset();
     defaults = std::make_unique<UserDefaults>(path());
     notepad = std::make_unique<Notepad>(*defaults);
+}
+
+void limitFileSize(rlim_t bytes)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit
+    {
+    };
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = std::min(bytes, limit.rlim_max);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 // Captures what the program writes to standard output while it lives.
 // Run the test with "-o /dev/stderr,txt" (ctest does) so that Qt Test's own
 // report stays out of the capture.
@@ -38,3 +40,7 @@ struct TempStore
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<Notepad> notepad;
 };
+
+// A full disk, as far as this process can tell, from now on until raised
+// again (RLIM_INFINITY). Writes past the size fail instead of raising SIGXFSZ.
+void limitFileSize(rlim_t bytes);

@@ -1,12 +1,14 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +34,32 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
+// Runs body in a forked child (limits and identity changes stay there);
+// returns the child's exit status, 0 when every check in it held.
+int inChild(const std::function<int()> &body)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// Root passes every permission check: the child drops to nobody first.
+bool becomeUnprivileged(const QString &tree)
+{
+    if (::geteuid() != 0)
+        return true;
+    constexpr uid_t kNobody = 65534;
+    QDirIterator it(tree, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    (void)::chown(QFile::encodeName(tree).constData(), kNobody, kNobody);
+    while (it.hasNext())
+        (void)::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
 } // namespace
 
 class tst_UserDefaults : public QObject
@@ -52,6 +80,9 @@ private slots:
     void twoProcessesWritingAtOnceLoseNothing();
     void damagedIndexIsSalvagedAtFirstUse();
     void diskFullWriteFailsAndKeepsTheOldValue();
+    void failingWritesAreToldOnceARun();
+    void unwritableStoreStillShowsItsNotes_data();
+    void unwritableStoreStillShowsItsNotes();
     void relativeConfigHomeIsIgnored();
 };
 
@@ -184,10 +215,17 @@ void tst_UserDefaults::folderAndFileModesAreTightened()
     }
     ::chmod(QFile::encodeName(folder).constData(), 0755);
     ::chmod(QFile::encodeName(path).constData(), 0644);
-    UserDefaults reopened(path);
-    QCOMPARE(modeOf(folder), mode_t(0700));
-    QCOMPARE(modeOf(path), mode_t(0600));
-    QCOMPARE(reopened.boolForKey("b"), true);
+    {
+        UserDefaults reopened(path);
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(path), mode_t(0600));
+        QCOMPARE(reopened.boolForKey("b"), true);
+    }
+    // Only others' access is taken away: what the owner took from himself stays taken.
+    ::chmod(QFile::encodeName(folder).constData(), 0550);
+    UserDefaults readOnly(path);
+    QCOMPARE(modeOf(folder), mode_t(0500));
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
 void tst_UserDefaults::unusableLocationFallsBackToMemory()
@@ -291,25 +329,90 @@ void tst_UserDefaults::diskFullWriteFailsAndKeepsTheOldValue()
 {
     TempStore store;
     QVERIFY(store.defaults->setString("note", QStringLiteral("kept")));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // A full disk, as far as this process can tell.
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit
-        {
-        };
-        limit.rlim_cur = limit.rlim_max = 64 * 1024;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const int status = inChild([&] {
+        limitFileSize(64 * 1024);
         UserDefaults defaults(store.path());
         const bool stored = defaults.setString("note", QString(1024 * 1024, u'x'));
         const bool old = defaults.stringForKey("note") == QStringLiteral("kept");
-        ::_exit((stored ? 1 : 0) | (old ? 0 : 2));
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    QCOMPARE(WEXITSTATUS(status), 0);
+        return (stored ? 1 : 0) | (old ? 0 : 2);
+    });
+    QCOMPARE(status, 0);
     store.reopen();
     QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("kept"));
+}
+
+void tst_UserDefaults::failingWritesAreToldOnceARun()
+{
+    TempStore store;
+    const QString big(1024 * 1024, u'x');
+    const int status = inChild([&] {
+        UserDefaults defaults(store.path());
+        QStringList told;
+        defaults.setProblemHandler([&](const QString &problem) { told << problem; });
+        limitFileSize(64 * 1024);
+        int failed = 0;
+        failed |= defaults.setString("note", big) ? 1 : 0;
+        failed |= defaults.setString("note", big) || defaults.setData("d", big.toUtf8()) ? 2 : 0;
+        failed |= told.size() == 1 && told[0].contains(store.path()) ? 0 : 4;
+        failed |= defaults.writeProblem() == told.value(0) ? 0 : 8;
+        limitFileSize(RLIM_INFINITY);
+        failed |= defaults.setString("note", QStringLiteral("small")) ? 0 : 16;
+        failed |= defaults.writeProblem().isEmpty() ? 0 : 32;
+        limitFileSize(64 * 1024);
+        failed |= !defaults.setString("note", big) && told.size() == 1 ? 0 : 64; // once a run
+        return failed;
+    });
+    QCOMPARE(status, 0);
+}
+
+void tst_UserDefaults::unwritableStoreStillShowsItsNotes_data()
+{
+    QTest::addColumn<bool>("folderReadOnly");
+    // No journal can be made beside the file: the run goes on in memory.
+    QTest::newRow("read-only folder") << true;
+    // The file opens but refuses writes: each refusal keeps the stored value.
+    QTest::newRow("read-only file") << false;
+}
+
+void tst_UserDefaults::unwritableStoreStillShowsItsNotes()
+{
+    QFETCH(bool, folderReadOnly);
+    TempStore store;
+    QVERIFY(store.defaults->setString("note", QStringLiteral("written last week")));
+    QVERIFY(store.defaults->setInteger("current-note", 2));
+    store.defaults.reset();
+    store.notepad.reset();
+    const QString folder = QFileInfo(store.path()).absolutePath();
+    const QString locked = folderReadOnly ? folder : store.path();
+    const mode_t lockedMode = folderReadOnly ? 0500 : 0400;
+
+    const int status = inChild([&] {
+        if (!becomeUnprivileged(store.dir.path()))
+            return 1;
+        ::chmod(QFile::encodeName(locked).constData(), lockedMode);
+        UserDefaults defaults(store.path());
+        int failed = 0;
+        failed |= defaults.stringForKey("note") == QStringLiteral("written last week") ? 0 : 2;
+        failed |= defaults.integerForKey("current-note") == 2 ? 0 : 4;
+        const bool stored = defaults.setString("note", QStringLiteral("typed today"));
+        const QString now = defaults.stringForKey("note").value_or(QString());
+        if (folderReadOnly) {
+            failed |= !defaults.isPersistent() && stored ? 0 : 8;
+            failed |= defaults.openingProblem().contains(u"in memory only") ? 0 : 16;
+            failed |= now == QStringLiteral("typed today") ? 0 : 32;
+        } else {
+            failed |= defaults.isPersistent() && !stored ? 0 : 8;
+            failed |= defaults.writeProblem().contains(store.path()) ? 0 : 16;
+            failed |= now == QStringLiteral("written last week") ? 0 : 32;
+        }
+        // The user's file and the mode chosen for it stay as they are.
+        failed |= modeOf(locked) == lockedMode ? 0 : 64;
+        return failed;
+    });
+    QCOMPARE(status, 0);
+    ::chmod(QFile::encodeName(locked).constData(), folderReadOnly ? 0700 : 0600);
+    store.reopen();
+    QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("written last week"));
 }
 
 void tst_UserDefaults::relativeConfigHomeIsIgnored()
