@@ -14,6 +14,7 @@
 #include "ui_MainViewController.h"
 
 #include <QFontDatabase>
+#include <QLabel>
 
 namespace {
 
@@ -83,6 +84,11 @@ NoteView *MainViewController::noteView() const
     return m_ui->noteView;
 }
 
+QLabel *MainViewController::problemLabel() const
+{
+    return m_ui->problemLabel;
+}
+
 EditorButton *MainViewController::noteButton(int index) const
 {
     return m_noteButtons.at(size_t(index));
@@ -141,6 +147,7 @@ void MainViewController::viewDidLoad()
     if (m_context.liveScroll)
         connect(m_context.liveScroll, &LiveScrollCenter::didLiveScroll, this,
                 &MainViewController::didScroll);
+    updateProblemLabel();
     m_ui->noteView->setFocus();
 }
 
@@ -159,7 +166,10 @@ void MainViewController::viewWillDisappear()
 bool MainViewController::saveText()
 {
     // The note on screen, which another part may have stopped making current.
-    if (!m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText())) {
+    const bool stored =
+        m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText());
+    updateProblemLabel();
+    if (!stored) {
         keepUnsavedTyping(); // not stored: at least not lost
         return false;
     }
@@ -167,6 +177,22 @@ bool MainViewController::saveText()
     if (m_context.recovery)
         m_context.recovery->clear(m_currentNote);
     return true;
+}
+
+void MainViewController::updateProblemLabel()
+{
+    const UserDefaults &defaults = m_context.notepad->defaults();
+    QString text;
+    QString details = defaults.writeProblem();
+    if (!defaults.isPersistent()) {
+        text = tr("Kept in memory only: Scrivlet cannot write its store.");
+        details = defaults.openingProblem();
+    } else if (!details.isEmpty()) {
+        text = tr("Not saved: Scrivlet cannot write its store. Your text stays here.");
+    }
+    m_ui->problemLabel->setText(text);
+    m_ui->problemLabel->setToolTip(details);
+    m_ui->problemLabel->setVisible(!text.isEmpty());
 }
 
 void MainViewController::keepUnsavedTyping()

@@ -12,6 +12,7 @@ namespace Ui {
 class MainViewController;
 }
 class EditorButton;
+class QLabel;
 class NoteView;
 
 // The note editor: one note in a text view, note buttons, pin and menu.
@@ -34,6 +35,7 @@ public:
 
     NoteView *textField() const;
     NoteView *noteView() const;
+    QLabel *problemLabel() const;
     EditorButton *noteButton(int index) const;
     EditorButton *pinBtn() const;
     EditorButton *menuButton() const;
@@ -71,6 +73,8 @@ private:
     void updatePinAlpha();
     void didScroll(QObject *scrollView);
     void keepUnsavedTyping();
+    // Says above the text when what is typed cannot reach the store.
+    void updateProblemLabel();
     QString textOfNote(qint64 note) const;
 
     std::unique_ptr<Ui::MainViewController> m_ui;

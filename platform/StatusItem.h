@@ -29,6 +29,9 @@ public:
     virtual QRect buttonBounds() const = 0;
     // Pops menu up at the icon (or the pointer) without blocking.
     virtual void popUpStatusItemMenu(QMenu *menu) = 0;
+    // A passing warning at the icon: the desktop's notification where the
+    // tray host has them, else a balloon.
+    virtual void showMessage(const QString &title, const QString &text) = 0;
 
 signals:
     void clicked(StatusItem::Click click);

@@ -41,6 +41,12 @@ void TrayStatusItem::popUpStatusItemMenu(QMenu *menu)
     menu->popup(bounds.isEmpty() ? QCursor::pos() : bounds.bottomLeft() + QPoint(0, 1));
 }
 
+void TrayStatusItem::showMessage(const QString &title, const QString &text)
+{
+    constexpr int kShownMs = 20000; // long enough to read twice
+    m_icon.showMessage(title, text, QSystemTrayIcon::Warning, kShownMs);
+}
+
 void TrayStatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     switch (reason) {

@@ -17,6 +17,7 @@ public:
     void show() override;
     QRect buttonBounds() const override;
     void popUpStatusItemMenu(QMenu *menu) override;
+    void showMessage(const QString &title, const QString &text) override;
 
 private:
     void onActivated(QSystemTrayIcon::ActivationReason reason);

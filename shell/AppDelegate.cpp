@@ -37,6 +37,14 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_menuOwner(std::make_unique<QMenu>())
     , m_popover(std::make_unique<Popover>())
 {
+    if (!m_defaults.openingProblem().isEmpty())
+        tellUser(m_defaults.openingProblem());
+    m_defaults.setProblemHandler([this](const QString &problem) {
+        tellUser(m_defaults.writeProblem().isEmpty()
+                     ? problem
+                     : problem + u' ' +
+                           tr("What you type stays in the editor until it can be saved."));
+    });
     m_contextMenu = m_menuOwner.get();
     m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
     auto *settings = m_contextMenu->addAction(tr("Settings…"));
@@ -58,6 +66,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
 
 AppDelegate::~AppDelegate()
 {
+    m_defaults.setProblemHandler({}); // the store outlives this
     // Editors and panels store into the store while they go; they go first.
     for (const auto &window : std::as_const(m_settingsWindows))
         delete window.data();
@@ -85,6 +94,17 @@ void AppDelegate::prepareSpareEditor()
     });
 }
 
+void AppDelegate::tellUser(const QString &text)
+{
+    if (!m_launched) {
+        m_pendingMessages.append(text);
+        return;
+    }
+    m_pendingMessages.clear();
+    if (m_statusItem->hasButton())
+        m_statusItem->showMessage(QStringLiteral("Scrivlet"), text);
+}
+
 EditorContext AppDelegate::editorContext()
 {
     return EditorContext{&m_notepad,    m_popover.get(), m_statusItem.get(),
@@ -104,10 +124,12 @@ void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
             recovered << QString::number(note);
     }
     if (!recovered.isEmpty()) {
-        qCWarning(lcShell).noquote()
-            << "Scrivlet ended before storing what was typed last in note"
-            << recovered.join(QStringLiteral(", "))
-            << "- the editor shows that text, and stores it when it closes.";
+        const QString text =
+            tr("Scrivlet ended before storing what was typed last in note %1 - the editor "
+               "shows that text, and stores it when it closes.")
+                .arg(recovered.join(QStringLiteral(", ")));
+        qCWarning(lcShell).noquote() << text;
+        tellUser(text);
     }
 }
 
@@ -130,6 +152,10 @@ void AppDelegate::applicationDidFinishLaunching()
         (void)m_popover->winId();
         if (MainViewController *editor = popoverEditor())
             editor->warmUp();
+        // A message at the icon needs the icon docked, to point at it.
+        m_launched = true;
+        if (!m_pendingMessages.isEmpty())
+            tellUser(m_pendingMessages.join(QStringLiteral("\n\n")));
     });
 }
 
@@ -313,5 +339,9 @@ void AppDelegate::toggleWindowModeWithSender(QObject *sender)
         (void)m_popover->winId();
         if (MainViewController *editor = popoverEditor())
             editor->warmUp();
+        // A message at the icon needs the icon docked, to point at it.
+        m_launched = true;
+        if (!m_pendingMessages.isEmpty())
+            tellUser(m_pendingMessages.join(QStringLiteral("\n\n")));
     });
 }

@@ -83,6 +83,8 @@ private:
     // A fresh editor for the next showing: built ahead, so a click only loads it.
     std::unique_ptr<MainViewController> takeFreshEditor();
     void prepareSpareEditor();
+    // A message the user sees once at the icon; held until the icon is up.
+    void tellUser(const QString &text);
 
     UserDefaults &m_defaults;
     Notepad m_notepad;
@@ -104,4 +106,6 @@ private:
     QPointer<SettingsWindowController> m_settingsWindowController;
     QList<QPointer<SettingsWindowController>> m_settingsWindows;
     EventType m_currentEvent = EventType::None;
+    QStringList m_pendingMessages;
+    bool m_launched = false;
 };

@@ -245,14 +245,26 @@ class Scrivlet:
         return self.desktop.geometry(windows[0]) if windows else None
 
     def menu(self):
-        """Geometry of an open popup menu of the program, if any: Qt maps its
-        menus override-redirect, and nothing else of ours is."""
+        """Geometry of an open popup menu of the program, if any."""
+        return self._transient_window(tooltip=False)
+
+    def balloon(self):
+        """Geometry of a message balloon at the icon, if one is shown."""
+        return self._transient_window(tooltip=True)
+
+    def _transient_window(self, tooltip):
+        # Qt maps menus and balloons override-redirect, and only a balloon
+        # has the tooltip type; a plain tooltip is smaller than either.
         for window in self.desktop.windows(cls="scrivlet"):
             info = self.desktop.x(["xwininfo", "-id", str(window)], check=False)
-            if "Override Redirect State: yes" in info:
-                geometry = self.desktop.geometry(window)
-                if geometry and geometry[2] > 40 and geometry[3] > 40:
-                    return geometry
+            if "Override Redirect State: yes" not in info:
+                continue
+            types = self.desktop.x(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"],
+                                   check=False)
+            geometry = self.desktop.geometry(window)
+            if (("_NET_WM_WINDOW_TYPE_TOOLTIP" in types) == tooltip and geometry and
+                    geometry[2] > 40 and geometry[3] > 40):
+                return geometry
         return None
 
     def open_settings(self):

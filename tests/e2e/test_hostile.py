@@ -1,8 +1,13 @@
 """A hostile environment: the program keeps running, says so once, loses nothing."""
 import os
+import stat
+import subprocess
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, seed_store, wait_for
+
+NOBODY = 65534
+AS_NOBODY = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
 
 
 class HostileTest(unittest.TestCase):
@@ -41,6 +46,47 @@ class HostileTest(unittest.TestCase):
         store = os.path.join(self.desktop.home, ".config", BUNDLE_ID, "defaults.sqlite")
         wait_for(lambda: os.path.exists(store), what="the store under ~/.config")
         self.assertTrue(app.alive())
+
+
+    def test_read_only_store_folder_as_a_user(self):
+        # Root writes anywhere: the program runs as an ordinary user here.
+        binary = os.environ["SCRIVLET_BIN"]
+        if subprocess.run([*AS_NOBODY, "test", "-x", binary]).returncode != 0:
+            self.skipTest("the build tree is not open to an unprivileged user")
+        seed_store(self.desktop, {"note": ("text", "stored last week")})
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID)
+        os.chmod(self.desktop.root, 0o711)
+        for top, dirs, files in os.walk(self.desktop.home):
+            for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                os.chown(name, NOBODY, NOBODY)
+        runtime = os.path.join(self.desktop.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.chown(runtime, NOBODY, NOBODY)
+        os.chmod(folder, 0o500)
+
+        app = Scrivlet(self.desktop, binary=AS_NOBODY[0], args=[*AS_NOBODY[1:], binary],
+                       extra_env={"XDG_RUNTIME_DIR": runtime})
+        app.wait_icon()
+        wait_for(app.balloon, what="the message at the icon")
+        self.assertEqual(app.stderr_text().count("kept in memory only"), 1)
+        self.desktop.click(300, 700)  # a click elsewhere puts the balloon away
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.type(" and today")
+        self.desktop.key("Escape")
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover again")
+        # What the next editor holds reaches the recovery file once typing pauses.
+        self.desktop.type("!")
+        recovery = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID, "note-1.recovery")
+        wait_for(lambda: os.path.exists(recovery), what="the recovery file")
+        with open(recovery, encoding="utf-8") as f:
+            self.assertEqual(f.read(), "stored last week and today!")
+        self.assertTrue(app.alive())
+        app.stop()
+        # The user's file, its note and the mode the user chose are as they were.
+        self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o500)
+        self.assertEqual(app.value("note"), "stored last week")
 
 
 if __name__ == "__main__":

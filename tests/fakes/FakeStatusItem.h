@@ -28,6 +28,11 @@ public:
         m_lastMenu = menu;
     }
 
+    void showMessage(const QString &title, const QString &text) override
+    {
+        m_messages.append(title + u'\n' + text);
+    }
+
     void click(Click which) { emit clicked(which); }
 
     bool m_hasButton = true;
@@ -37,4 +42,5 @@ public:
     QRect m_bounds{600, 0, 22, 22};
     int m_menuPopUps = 0;
     QPointer<QMenu> m_lastMenu;
+    QStringList m_messages; // title and text of each, one line apart
 };

@@ -12,6 +12,7 @@
 #include "shell/EditorWindow.h"
 #include "store/NoteExport.h"
 #include "store/NoteTexts.h"
+#include "store/RecoveryStore.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -54,6 +55,8 @@ private slots:
     void refusedShortcutIsKeptButNeverFires();
     void recorderReplacesAndClearsTheRegistration();
     void nextPopoverFollowsTheSettings();
+    void startProblemsAreToldOnceTheIconIsUp();
+    void refusedWritesAreToldOnce();
 
 private:
     void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
@@ -64,7 +67,7 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
 
     UserDefaults &defaults() { return *m_store->defaults; }
-    void launch()
+    void launch(std::unique_ptr<RecoveryStore> recovery = {})
     {
         auto statusItem = std::make_unique<FakeStatusItem>();
         m_statusItem = statusItem.get();
@@ -75,6 +78,8 @@ private:
         m_delegate = std::make_unique<AppDelegate>(
             defaults(), PlatformServices{std::move(statusItem), std::move(hotKeys),
                                          std::move(loginItems), &m_running});
+        if (recovery)
+            m_delegate->setRecoveryStore(std::move(recovery));
         m_delegate->applicationDidFinishLaunching();
     }
     FakeHotKeyCenter *m_hotKeys = nullptr;
@@ -118,6 +123,7 @@ void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
     QVERIFY(popoverEditor()); // built ahead, not loaded
     QVERIFY(!popoverEditor()->isViewLoaded());
     QCOMPARE(m_delegate->contextMenu()->actions().size(), 5); // four items and a separator
+    QVERIFY(m_statusItem->m_messages.isEmpty());
 }
 
 void tst_AppDelegate::popoverModeToggle()
@@ -530,6 +536,50 @@ void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
     QVERIFY(!m_delegate->hotKey());
     QCOMPARE(m_hotKeys->liveCount(), 0);
     QVERIFY(!defaults().contains("keybinding"));
+}
+
+void tst_AppDelegate::startProblemsAreToldOnceTheIconIsUp()
+{
+    const QString state = m_store->dir.filePath(QStringLiteral("state"));
+    QVERIFY(RecoveryStore(state).write(1, QStringLiteral("typed before the crash")));
+    m_store->notepad.reset();
+    m_store->defaults.reset();
+    QFile damaged(m_store->path());
+    QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray("not a database\n").repeated(100));
+    damaged.close();
+    m_store->reopen();
+    launch(std::make_unique<RecoveryStore>(state));
+    QVERIFY(m_statusItem->m_messages.isEmpty());      // not before the icon is docked
+    QTRY_COMPARE(m_statusItem->m_messages.size(), 1); // one message, both things in it
+    const QString message = m_statusItem->m_messages.first();
+    QVERIFY(message.contains(m_store->defaults->movedAsidePath()));
+    QVERIFY(message.contains(u"typed last in note 1"));
+    leftClick();
+    QCOMPARE(popoverEditor()->textField()->toPlainText(), QStringLiteral("typed before the crash"));
+    QCOMPARE(m_statusItem->m_messages.size(), 1);
+}
+
+void tst_AppDelegate::refusedWritesAreToldOnce()
+{
+    launch(std::make_unique<RecoveryStore>(m_store->dir.filePath(QStringLiteral("state"))));
+    QTest::qWait(600); // docked
+    leftClick();
+    const QString typed = (QString(79, u'z') + u'\n').repeated(1024);
+    popoverEditor()->textField()->setPlainText(typed);
+    limitFileSize(64 * 1024);
+    leftClick(); // closing stores, which the store refuses
+    leftClick();
+    QCOMPARE(popoverEditor()->textField()->toPlainText(), typed); // not lost meanwhile
+    leftClick();
+    limitFileSize(RLIM_INFINITY);
+    QCOMPARE(m_statusItem->m_messages.size(), 1);
+    QVERIFY(m_statusItem->m_messages.first().contains(m_store->path()));
+    QVERIFY(m_statusItem->m_messages.first().contains(u"stays in the editor"));
+    leftClick();
+    leftClick(); // stored now
+    QCOMPARE(defaults().stringForKey("note"), typed);
+    QCOMPARE(m_statusItem->m_messages.size(), 1);
 }
 
 QTEST_MAIN(tst_AppDelegate)

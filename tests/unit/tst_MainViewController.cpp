@@ -10,6 +10,7 @@
 #include "store/RecoveryStore.h"
 
 #include <QFile>
+#include <QLabel>
 #include <sys/stat.h>
 
 #include <QFontDatabase>
@@ -47,6 +48,8 @@ private slots:
     void liveScrollPrintsOneLinePerLoadedEditor();
     void pausedTypingIsKeptUntilStored();
     void recoveredTypingIsShownAndStoredOnClose();
+    void refusedSaveIsSaidAboveTheKeptText();
+    void storeInMemoryIsSaidAboveTheText();
 
 private:
     MainViewController *present(bool isWindow = false);
@@ -416,6 +419,42 @@ void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose()
              QStringLiteral("stored and typed before the crash"));
     QVERIFY(!QFile::exists(m_recovery->fileFor(2)));
     QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("three"));
+}
+
+void tst_MainViewController::refusedSaveIsSaidAboveTheKeptText()
+{
+    MainViewController *editor = present();
+    QVERIFY(editor->problemLabel()->isHidden());
+    const QString typed = (QString(79, u'y') + u'\n').repeated(1024); // past the limit below
+    editor->textField()->setPlainText(typed);
+    limitFileSize(64 * 1024);
+    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+    limitFileSize(RLIM_INFINITY);
+    QVERIFY(editor->problemLabel()->isVisible());
+    QVERIFY(editor->problemLabel()->text().contains(u"Not saved"));
+    QVERIFY(editor->problemLabel()->toolTip().contains(m_store->path()));
+    QCOMPARE(editor->currentNote(), 1); // stays with the text that is not stored
+    QCOMPARE(editor->textField()->toPlainText(), typed);
+    QCOMPARE(m_recovery->pendingText(1), typed);
+
+    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton); // the store takes it now
+    QVERIFY(editor->problemLabel()->isHidden());
+    QCOMPARE(editor->currentNote(), 2);
+    QCOMPARE(m_store->defaults->stringForKey("note"), typed);
+}
+
+void tst_MainViewController::storeInMemoryIsSaidAboveTheText()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    m_store->notepad.reset();
+    m_store->defaults =
+        std::make_unique<UserDefaults>(blocker.fileName() + QStringLiteral("/defaults.sqlite"));
+    m_store->notepad = std::make_unique<Notepad>(*m_store->defaults);
+    MainViewController *editor = present();
+    QVERIFY(editor->problemLabel()->isVisible());
+    QVERIFY(editor->problemLabel()->text().contains(u"memory only"));
 }
 
 QTEST_MAIN(tst_MainViewController)
