@@ -1,6 +1,7 @@
 """The editor in its popover and window, driven like a user would."""
 import os
 import signal
+import subprocess
 import unittest
 
 from harness import Desktop, Scrivlet, seed_store, wait_for
@@ -100,6 +101,31 @@ class EditorTest(unittest.TestCase):
         self.desktop.type(" terminated")
         self.assertEqual(app.stop(signal.SIGTERM), 0)
         self.assertTrue(app.value("note-3").endswith(" terminated"))
+
+    def test_logout_stores_unsaved_typing(self):
+        # A session manager asks the program to save as the session ends; the
+        # text must be in the store when it answers, whether or not it quits.
+        manager = subprocess.Popen([os.environ["SCRIVLET_XSMP_MANAGER"]], env=self.desktop.env,
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (manager.kill(), manager.wait(), manager.stdin.close(),
+                                 manager.stdout.close()))
+        name, _, address = manager.stdout.readline().strip().partition("=")
+        self.assertEqual(name, "SESSION_MANAGER")
+        seed_store(self.desktop, {"fixedpopup": ("bool", 1)})
+        app = Scrivlet(self.desktop, extra_env={"SESSION_MANAGER": address})
+        self.assertEqual(manager.stdout.readline().strip(), "registered")
+        app.wait_icon()
+        self.open_popover(app)
+        self.desktop.type(" before logout")
+        manager.stdin.write("save\n")
+        manager.stdin.flush()
+        self.assertEqual(manager.stdout.readline().strip(), "saved")
+        self.assertEqual(app.value("note"), WELCOME + " before logout")
+        self.desktop.type(" and after")  # the session went on after all
+        manager.stdin.write("die\n")
+        manager.stdin.flush()
+        app.process.wait(10)
+        self.assertEqual(app.value("note"), WELCOME + " before logout and after")
 
     def test_export_through_the_real_dialog(self):
         seed_store(self.desktop, {"note": ("text", "Grüße\nzweite Zeile")})
