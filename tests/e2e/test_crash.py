@@ -1,6 +1,7 @@
 """Kill the program at random moments while a scripted user types; nothing
 stored may be lost or damaged, and the typing since the last store is
-recovered but for about a second of it.
+recovered but for about a second of it: whatever was followed by a pause
+of SETTLED_S before the kill must be in the recovery file.
 
 SCRIVLET_CRASH_ROUNDS sets the number of rounds (the test command runs a few;
 scripts/crash-test.sh runs 500 and prints the figures).
@@ -16,6 +17,27 @@ from harness import BUNDLE_ID, Desktop, Scrivlet, wait_for
 
 ROUNDS = int(os.environ.get("SCRIVLET_CRASH_ROUNDS", "6"))
 NOTES = {1: "note", 2: "note-2", 3: "note-3"}
+# Typing followed by this long a pause must be in the recovery file: the
+# editor writes it a second after typing pauses, and the rest is margin.
+SETTLED_S = 1.5
+
+
+class Typing:
+    """What was typed since the note was last stored, with when each key went."""
+
+    def __init__(self):
+        self.text = ""
+        self.times = []  # one per character
+        self.settled = 0  # characters followed by a pause of SETTLED_S
+
+    def pause_ends(self, now):
+        if self.times and now - self.times[-1] >= SETTLED_S:
+            self.settled = len(self.text)
+
+    def add(self, chunk, start, end):
+        step = (end - start) / max(1, len(chunk))
+        self.times += [start + step * (i + 1) for i in range(len(chunk))]
+        self.text += chunk
 
 
 def read_notes(path):
@@ -34,7 +56,8 @@ class CrashTest(unittest.TestCase):
         desktop = Desktop()
         rng = random.Random(int(os.environ.get("SCRIVLET_CRASH_SEED", "7")))
         figures = {"rounds": 0, "kills": 0, "notes verified": 0, "typed since last store": 0,
-                   "recovered": 0}
+                   "settled before the kill": 0, "recovered": 0,
+                   "longest typing lost (s)": 0.0}
         try:
             for round_number in range(ROUNDS):
                 app = Scrivlet(desktop)
@@ -42,33 +65,37 @@ class CrashTest(unittest.TestCase):
                 store = app.store_path
                 app.click_icon(1)
                 wait_for(app.popover, what="the popover")
-                typed_since_store = ""
+                typing = Typing()
                 note = 1
                 for step in range(rng.randint(2, 6)):
                     action = rng.choice(["type", "type", "switch", "close"])
+                    typing.pause_ends(time.monotonic())
                     if action == "type":
                         chunk = "".join(rng.choice("abcdefgh ") for _ in range(rng.randint(3, 12)))
+                        start = time.monotonic()
                         desktop.type(chunk)
-                        typed_since_store += chunk
+                        typing.add(chunk, start, time.monotonic())
                     elif action == "switch":
                         note = rng.choice([1, 2, 3])
                         desktop.key(f"ctrl+{note}")
                         time.sleep(0.25)
-                        typed_since_store = ""
+                        typing = Typing()
                     else:
                         desktop.key("Escape")
                         time.sleep(0.25)
-                        typed_since_store = ""
+                        typing = Typing()
                         app.click_icon(1)
                         wait_for(app.popover, what="the popover")
                     if rng.random() < 0.5:
-                        time.sleep(rng.uniform(0.0, 1.6))
+                        time.sleep(rng.uniform(0.0, 2.0))
                 # What the program had stored right before the kill.
-                time.sleep(rng.uniform(0.0, 1.6))
+                time.sleep(rng.uniform(0.0, 2.0))
                 if os.path.exists(store):
                     _, before = read_notes(store)
                 else:
                     before = {}
+                killed_at = time.monotonic()
+                typing.pause_ends(killed_at)
                 app.process.send_signal(signal.SIGKILL)
                 app.process.wait()
                 figures["kills"] += 1
@@ -80,16 +107,23 @@ class CrashTest(unittest.TestCase):
                     figures["notes verified"] += 1
                 recovery = os.path.join(app.env["XDG_STATE_HOME"], BUNDLE_ID,
                                         f"note-{note}.recovery")
-                if typed_since_store:
-                    figures["typed since last store"] += len(typed_since_store)
+                if typing.text:
+                    kept = ""
                     if os.path.exists(recovery):
                         with open(recovery, encoding="utf-8") as f:
                             kept = f.read()
-                        # How much of the typing since the last store the file holds.
-                        for length in range(len(typed_since_store), 0, -1):
-                            if typed_since_store[:length] in kept:
-                                figures["recovered"] += length
-                                break
+                    # How much of the typing since the last store the file holds.
+                    recovered = next((n for n in range(len(typing.text), 0, -1)
+                                      if typing.text[:n] in kept), 0)
+                    self.assertGreaterEqual(recovered, typing.settled,
+                                            f"round {round_number}: typing before a pause lost")
+                    figures["typed since last store"] += len(typing.text)
+                    figures["settled before the kill"] += typing.settled
+                    figures["recovered"] += recovered
+                    if recovered < len(typing.text):
+                        lost = killed_at - typing.times[recovered]
+                        figures["longest typing lost (s)"] = round(
+                            max(figures["longest typing lost (s)"], lost), 2)
                 figures["rounds"] += 1
 
                 # The next start offers the recovered text back and stores it on close.
