@@ -22,6 +22,18 @@ NOTES = {1: "note", 2: "note-2", 3: "note-3"}
 SETTLED_S = 1.5
 
 
+def current_note(path):
+    if not os.path.exists(path):
+        return 1
+    connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=10)
+    try:
+        row = connection.execute(
+            "SELECT value FROM defaults WHERE key = 'current-note' AND kind = 'integer'").fetchone()
+    finally:
+        connection.close()
+    return row[0] if row else 1
+
+
 class Typing:
     """What was typed since the note was last stored, with when each key went."""
 
@@ -66,7 +78,7 @@ class CrashTest(unittest.TestCase):
                 app.click_icon(1)
                 wait_for(app.popover, what="the popover")
                 typing = Typing()
-                note = 1
+                note = current_note(store)  # the editor opens on the note left current
                 for step in range(rng.randint(2, 6)):
                     action = rng.choice(["type", "type", "switch", "close"])
                     typing.pause_ends(time.monotonic())
@@ -116,7 +128,9 @@ class CrashTest(unittest.TestCase):
                     recovered = next((n for n in range(len(typing.text), 0, -1)
                                       if typing.text[:n] in kept), 0)
                     self.assertGreaterEqual(recovered, typing.settled,
-                                            f"round {round_number}: typing before a pause lost")
+                                            f"round {round_number}: typing before a pause lost"
+                                            f" ({typing.text!r}, kept {kept!r}, times "
+                                            f"{[round(killed_at - t, 2) for t in typing.times]})")
                     figures["typed since last store"] += len(typing.text)
                     figures["settled before the kill"] += typing.settled
                     figures["recovered"] += recovered
