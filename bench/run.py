@@ -236,7 +236,8 @@ class Bench:
                 ratios.append((metric, value))
             lines.append(f"| {metric} | " + " | ".join(cells) + f" | {ratio} |")
         missing = [p for p in PEERS if not shutil.which(PEERS[p][0])]
-        notes = [f"Runs per subject: {self.args.runs}. Machine: {os.cpu_count()} cores."]
+        cores = len(os.sched_getaffinity(0))
+        notes = [f"Runs per subject: {self.args.runs}. Cores used: {cores}."]
         if self.args.quick:
             notes.append("Quick mode: no peers.")
         else:
