@@ -149,14 +149,19 @@ void AppDelegate::applicationDidFinishLaunching()
     // Once the icon is up: make the popover's window and lay out the first
     // editor now, so that the first click only reads the note.
     QTimer::singleShot(kWarmUpDelayMs, this, [this] {
-        (void)m_popover->winId();
-        if (MainViewController *editor = popoverEditor())
-            editor->warmUp();
+        warmUpPopover();
         // A message at the icon needs the icon docked, to point at it.
         m_launched = true;
         if (!m_pendingMessages.isEmpty())
             tellUser(m_pendingMessages.join(QStringLiteral("\n\n")));
     });
+}
+
+void AppDelegate::warmUpPopover()
+{
+    (void)m_popover->winId();
+    if (MainViewController *editor = popoverEditor())
+        editor->warmUp();
 }
 
 void AppDelegate::shortcutHandler()
@@ -333,15 +338,6 @@ void AppDelegate::toggleWindowModeWithSender(QObject *sender)
     if (!m_defaults.setBool(Keys::windowed, !m_notepad.isWindowed()))
         qCWarning(lcShell) << "could not store windowed mode";
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
-    // Once the icon is up: make the popover's window and lay out the first
-    // editor now, so that the first click only reads the note.
-    QTimer::singleShot(kWarmUpDelayMs, this, [this] {
-        (void)m_popover->winId();
-        if (MainViewController *editor = popoverEditor())
-            editor->warmUp();
-        // A message at the icon needs the icon docked, to point at it.
-        m_launched = true;
-        if (!m_pendingMessages.isEmpty())
-            tellUser(m_pendingMessages.join(QStringLiteral("\n\n")));
-    });
+    // The next click may open the popover: have it ready.
+    QTimer::singleShot(kWarmUpDelayMs, this, &AppDelegate::warmUpPopover);
 }

@@ -83,6 +83,8 @@ private:
     // A fresh editor for the next showing: built ahead, so a click only loads it.
     std::unique_ptr<MainViewController> takeFreshEditor();
     void prepareSpareEditor();
+    // The popover's window made and its editor's font loaded, ahead of a click.
+    void warmUpPopover();
     // A message the user sees once at the icon; held until the icon is up.
     void tellUser(const QString &text);
 
