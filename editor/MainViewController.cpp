@@ -169,9 +169,10 @@ bool MainViewController::saveText()
     const bool stored =
         m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText());
     updateProblemLabel();
-    if (!stored) {
-        keepUnsavedTyping(); // not stored: at least not lost
-        return false;
+    // Not stored, or only in memory for this run: at least not lost.
+    if (!stored || !m_context.notepad->defaults().isPersistent()) {
+        keepUnsavedTyping();
+        return stored;
     }
     m_recoveryTimer.stop();
     if (m_context.recovery)

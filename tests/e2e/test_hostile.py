@@ -76,12 +76,17 @@ class HostileTest(unittest.TestCase):
         self.desktop.key("Escape")
         app.click_icon(1)
         wait_for(app.popover, what="the popover again")
-        # What the next editor holds reaches the recovery file once typing pauses.
+        # What the next editor holds reaches the recovery file once typing pauses:
+        # a store in memory ends with the run, the file does not.
         self.desktop.type("!")
         recovery = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID, "note-1.recovery")
-        wait_for(lambda: os.path.exists(recovery), what="the recovery file")
-        with open(recovery, encoding="utf-8") as f:
-            self.assertEqual(f.read(), "stored last week and today!")
+
+        def kept():
+            if not os.path.exists(recovery):
+                return None
+            with open(recovery, encoding="utf-8") as f:
+                return f.read()
+        wait_for(lambda: kept() == "stored last week and today!", what="the recovery file")
         self.assertTrue(app.alive())
         app.stop()
         # The user's file, its note and the mode the user chose are as they were.

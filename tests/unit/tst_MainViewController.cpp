@@ -455,6 +455,13 @@ void tst_MainViewController::storeInMemoryIsSaidAboveTheText()
     MainViewController *editor = present();
     QVERIFY(editor->problemLabel()->isVisible());
     QVERIFY(editor->problemLabel()->text().contains(u"memory only"));
+    // Stored in memory is not stored: the recovery file keeps it past this run.
+    QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
+    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+    QCOMPARE(editor->currentNote(), 2);
+    QFile kept(m_recovery->fileFor(1));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(kept.readAll()).endsWith(u" typed"));
 }
 
 QTEST_MAIN(tst_MainViewController)
