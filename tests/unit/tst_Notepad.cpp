@@ -8,6 +8,8 @@
 #include <QStringDecoder>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class tst_Notepad : public QObject
 {
     Q_OBJECT
@@ -29,6 +31,8 @@ private slots:
     void writesAreSeenByAnotherNotepadAndAfterReopen();
     void proposedExportName();
     void exportOfOddTextIsValidUtf8();
+    void exportedFileFollowsTheUmask_data();
+    void exportedFileFollowsTheUmask();
 
 private:
     std::unique_ptr<TempStore> m_store;
@@ -215,6 +219,31 @@ void tst_Notepad::exportOfOddTextIsValidUtf8()
     QVERIFY(!decoder.hasError());
     // Qt writes "?" for the half surrogate; everything else comes back as it was.
     QCOMPARE(back, QStringLiteral("a?b") + QChar(u'\0') + QStringLiteral("שלום \U0001F600"));
+}
+
+void tst_Notepad::exportedFileFollowsTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("022") << 022 << 0644;
+    QTest::newRow("077") << 077 << 0600;
+}
+
+void tst_Notepad::exportedFileFollowsTheUmask()
+{
+    // An export is the user's own file, not Scrivlet's private data.
+    QFETCH(int, mask);
+    QFETCH(int, expected);
+    const mode_t old = ::umask(mode_t(mask));
+    const QString path = m_store->dir.filePath(QStringLiteral("export-%1.txt").arg(mask));
+    const bool written = NoteExport::writeFile(path, QStringLiteral("text"));
+    ::umask(old);
+    QVERIFY(written);
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_Notepad)

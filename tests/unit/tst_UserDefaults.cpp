@@ -83,7 +83,8 @@ private slots:
     void failingWritesAreToldOnceARun();
     void unwritableStoreStillShowsItsNotes_data();
     void unwritableStoreStillShowsItsNotes();
-    void relativeConfigHomeIsIgnored();
+    void unsetOrRelativeConfigHomeMeansTheDefault_data();
+    void unsetOrRelativeConfigHomeMeansTheDefault();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -415,14 +416,25 @@ void tst_UserDefaults::unwritableStoreStillShowsItsNotes()
     QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("written last week"));
 }
 
-void tst_UserDefaults::relativeConfigHomeIsIgnored()
+void tst_UserDefaults::unsetOrRelativeConfigHomeMeansTheDefault_data()
 {
+    QTest::addColumn<QByteArray>("value"); // null: unset
+    QTest::newRow("unset") << QByteArray();
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("relative") << QByteArray("relative/config");
+}
+
+void tst_UserDefaults::unsetOrRelativeConfigHomeMeansTheDefault()
+{
+    QFETCH(QByteArray, value);
     const QByteArray old = qgetenv("XDG_CONFIG_HOME");
     const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", old); });
-    qputenv("XDG_CONFIG_HOME", "relative/config");
-    const QString path = UserDefaults::defaultPath(QStringLiteral("org.example.App"));
-    QVERIFY2(QDir::isAbsolutePath(path), qPrintable(path));
-    QVERIFY(path.endsWith(QStringLiteral("/org.example.App/defaults.sqlite")));
+    if (value.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", value);
+    QCOMPARE(UserDefaults::defaultPath(QStringLiteral("org.example.App")),
+             QDir::homePath() + QStringLiteral("/.config/org.example.App/defaults.sqlite"));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)
