@@ -83,6 +83,12 @@ bool Popover::closedByClickAt(const QPoint &pointer) const
            (pointer - m_autoClosePointer).manhattanLength() <= kSameClickDistance;
 }
 
+void Popover::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    emit didClose();
+}
+
 bool Popover::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)

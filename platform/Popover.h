@@ -42,8 +42,13 @@ public:
     // Where a popover of size goes for anchor on a screen with available area.
     static QPoint placement(const QRect &anchor, const QSize &size, const QRect &available);
 
+signals:
+    // The popover was hidden (its content saw its own hide first, after this returns).
+    void didClose();
+
 protected:
     bool event(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

@@ -45,6 +45,10 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
                      : problem + u' ' +
                            tr("What you type stays in the editor until it can be saved."));
     });
+    // A closed popover lets its editor go once that has stored its text, so
+    // that the next click does not pay for taking it down.
+    connect(m_popover.get(), &Popover::didClose, this, &AppDelegate::retireClosedEditor,
+            Qt::QueuedConnection);
     m_contextMenu = m_menuOwner.get();
     m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
     auto *settings = m_contextMenu->addAction(tr("Settings…"));
@@ -224,6 +228,13 @@ void AppDelegate::saveOpenEditors()
     }
     if (m_controller && m_controller->isVisible() && !m_controller->editor()->saveText())
         qCCritical(lcShell) << "the open note could not be stored";
+}
+
+void AppDelegate::retireClosedEditor()
+{
+    MainViewController *editor = popoverEditor();
+    if (editor && editor->isViewLoaded() && !m_popover->isShown())
+        m_popover->setContentWidget(nullptr);
 }
 
 MainViewController *AppDelegate::popoverEditor() const

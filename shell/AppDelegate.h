@@ -85,6 +85,7 @@ private:
     void prepareSpareEditor();
     // The popover's window made and its editor's font loaded, ahead of a click.
     void warmUpPopover();
+    void retireClosedEditor();
     // A message the user sees once at the icon; held until the icon is up.
     void tellUser(const QString &text);
 

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <sys/wait.h>
@@ -132,14 +133,18 @@ void tst_AppDelegate::popoverModeToggle()
     QVERIFY(!popoverEditor()->isViewLoaded());
     leftClick();
     QVERIFY(m_delegate->popover()->isShown());
-    MainViewController *first = popoverEditor();
+    QPointer<MainViewController> first = popoverEditor();
     QVERIFY(first->isViewLoaded());
+    QTest::keyClicks(first->textField(), QStringLiteral(" typed"));
     leftClick();
     QVERIFY(!m_delegate->popover()->isShown());
+    QVERIFY(defaults().stringForKey("note")->endsWith(u" typed"));
+    // Taken down once closed, not at the next click; every showing has a fresh editor.
+    QTRY_VERIFY(first.isNull());
     QTest::qWait(350); // the spare editor for the next showing is built meanwhile
     leftClick();
-    QVERIFY(popoverEditor() != first); // every showing has a fresh editor
     QVERIFY(popoverEditor()->isViewLoaded());
+    QVERIFY(popoverEditor()->textField()->toPlainText().endsWith(u" typed"));
 }
 
 void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour_data()
