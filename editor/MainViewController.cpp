@@ -58,7 +58,9 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
     m_recoveryTimer.setInterval(kRecoveryDelayMs);
     connect(&m_recoveryTimer, &QTimer::timeout, this, &MainViewController::keepUnsavedTyping);
     connect(m_ui->noteView, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_filling && m_viewLoaded && m_context.recovery)
+        // Not restarted by each key: typing that never pauses is kept every
+        // second too, so a crash loses about the last second of it at most.
+        if (!m_filling && m_viewLoaded && m_context.recovery && !m_recoveryTimer.isActive())
             m_recoveryTimer.start();
     });
     if (m_context.liveScroll) {

@@ -85,5 +85,5 @@ private:
     bool m_isWindow = false;
     bool m_viewLoaded = false;
     bool m_filling = false; // the program, not the user, is changing the text
-    QTimer m_recoveryTimer; // single shot after typing pauses; nothing runs while idle
+    QTimer m_recoveryTimer; // single shot a second after unkept typing; nothing runs while idle
 };

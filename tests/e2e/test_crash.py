@@ -1,7 +1,7 @@
 """Kill the program at random moments while a scripted user types; nothing
 stored may be lost or damaged, and the typing since the last store is
-recovered but for about a second of it: whatever was followed by a pause
-of SETTLED_S before the kill must be in the recovery file.
+recovered but for about a second of it: whatever was typed SETTLED_S or
+more before the kill must be in the recovery file.
 
 SCRIVLET_CRASH_ROUNDS sets the number of rounds (the test command runs a few;
 scripts/crash-test.sh runs 500 and prints the figures).
@@ -17,8 +17,8 @@ from harness import BUNDLE_ID, Desktop, Scrivlet, wait_for
 
 ROUNDS = int(os.environ.get("SCRIVLET_CRASH_ROUNDS", "6"))
 NOTES = {1: "note", 2: "note-2", 3: "note-3"}
-# Typing followed by this long a pause must be in the recovery file: the
-# editor writes it a second after typing pauses, and the rest is margin.
+# Typing this old at the kill must be in the recovery file: the editor
+# writes it a second after the first key it has not kept; the rest is margin.
 SETTLED_S = 1.5
 
 
@@ -40,11 +40,10 @@ class Typing:
     def __init__(self):
         self.text = ""
         self.times = []  # one per character
-        self.settled = 0  # characters followed by a pause of SETTLED_S
 
-    def pause_ends(self, now):
-        if self.times and now - self.times[-1] >= SETTLED_S:
-            self.settled = len(self.text)
+    def settled(self, now):
+        """How many characters were typed at least SETTLED_S before now."""
+        return sum(1 for t in self.times if now - t >= SETTLED_S)
 
     def add(self, chunk, start, end):
         step = (end - start) / max(1, len(chunk))
@@ -68,7 +67,7 @@ class CrashTest(unittest.TestCase):
         desktop = Desktop()
         rng = random.Random(int(os.environ.get("SCRIVLET_CRASH_SEED", "7")))
         figures = {"rounds": 0, "kills": 0, "notes verified": 0, "typed since last store": 0,
-                   "settled before the kill": 0, "recovered": 0,
+                   "typed 1.5 s or more before the kill": 0, "recovered": 0,
                    "longest typing lost (s)": 0.0}
         try:
             for round_number in range(ROUNDS):
@@ -81,7 +80,6 @@ class CrashTest(unittest.TestCase):
                 note = current_note(store)  # the editor opens on the note left current
                 for step in range(rng.randint(2, 6)):
                     action = rng.choice(["type", "type", "switch", "close"])
-                    typing.pause_ends(time.monotonic())
                     if action == "type":
                         chunk = "".join(rng.choice("abcdefgh ") for _ in range(rng.randint(3, 12)))
                         start = time.monotonic()
@@ -107,7 +105,6 @@ class CrashTest(unittest.TestCase):
                 else:
                     before = {}
                 killed_at = time.monotonic()
-                typing.pause_ends(killed_at)
                 app.process.send_signal(signal.SIGKILL)
                 app.process.wait()
                 figures["kills"] += 1
@@ -127,12 +124,13 @@ class CrashTest(unittest.TestCase):
                     # How much of the typing since the last store the file holds.
                     recovered = next((n for n in range(len(typing.text), 0, -1)
                                       if typing.text[:n] in kept), 0)
-                    self.assertGreaterEqual(recovered, typing.settled,
+                    settled = typing.settled(killed_at)
+                    self.assertGreaterEqual(recovered, settled,
                                             f"round {round_number}: typing before a pause lost"
                                             f" ({typing.text!r}, kept {kept!r}, times "
                                             f"{[round(killed_at - t, 2) for t in typing.times]})")
                     figures["typed since last store"] += len(typing.text)
-                    figures["settled before the kill"] += typing.settled
+                    figures["typed 1.5 s or more before the kill"] += settled
                     figures["recovered"] += recovered
                     if recovered < len(typing.text):
                         lost = killed_at - typing.times[recovered]

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <sys/stat.h>
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -48,6 +49,7 @@ private slots:
     void liveScrollPrintsOneLinePerLoadedEditor();
     void pausedTypingIsKeptUntilStored();
     void recoveredTypingIsShownAndStoredOnClose();
+    void typingThatNeverPausesIsKeptToo();
     void refusedSaveIsSaidAboveTheKeptText();
     void storeInMemoryIsSaidAboveTheText();
 
@@ -419,6 +421,20 @@ void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose()
              QStringLiteral("stored and typed before the crash"));
     QVERIFY(!QFile::exists(m_recovery->fileFor(2)));
     QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("three"));
+}
+
+void tst_MainViewController::typingThatNeverPausesIsKeptToo()
+{
+    MainViewController *editor = present();
+    const QString file = m_recovery->fileFor(1);
+    QElapsedTimer typing;
+    typing.start();
+    while (!QFile::exists(file) && typing.elapsed() < 3000) {
+        QTest::keyClick(editor->textField(), Qt::Key_A);
+        QTest::qWait(150); // shorter than any pause the recovery waits for
+    }
+    QVERIFY2(QFile::exists(file), "nothing kept after 3 s of steady typing");
+    QVERIFY(typing.elapsed() < 1600);
 }
 
 void tst_MainViewController::refusedSaveIsSaidAboveTheKeptText()
