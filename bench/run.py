@@ -160,8 +160,29 @@ class Bench:
                                    text=True, timeout=30).stdout
             self.record(subject, "hot-key → popover mapped (ms)", float(press))
             desktop.key("Escape")
-        os.kill(pid, 15)
-        time.sleep(0.3)
+        self.stop(desktop, pid)
+
+    @staticmethod
+    def stop(desktop, pid):
+        """Ends a subject and waits until its icon has left the tray: the next
+        subject's clicks go to the last icon docked."""
+        def gone():
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except FileNotFoundError:
+                return True
+        for sig in (15, 9):
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                break
+            deadline = time.monotonic() + 3.0
+            while not gone() and time.monotonic() < deadline:
+                time.sleep(0.05)
+            if gone():
+                break
+        wait_for(lambda: not desktop.tray_icons(), timeout=5.0, what="the icon to leave")
 
     def run_x(self):
         desktop = Desktop()
