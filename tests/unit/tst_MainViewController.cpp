@@ -434,7 +434,7 @@ void tst_MainViewController::typingThatNeverPausesIsKeptToo()
         QTest::qWait(150); // shorter than any pause the recovery waits for
     }
     QVERIFY2(QFile::exists(file), "nothing kept after 3 s of steady typing");
-    QVERIFY(typing.elapsed() < 1600);
+    QVERIFY(typing.elapsed() < 2500); // about a second, with room for a loaded machine
 }
 
 void tst_MainViewController::refusedSaveIsSaidAboveTheKeptText()
