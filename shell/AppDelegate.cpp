@@ -104,7 +104,6 @@ void AppDelegate::tellUser(const QString &text)
         m_pendingMessages.append(text);
         return;
     }
-    m_pendingMessages.clear();
     if (m_statusItem->hasButton())
         m_statusItem->showMessage(QStringLiteral("Scrivlet"), text);
 }
@@ -156,8 +155,10 @@ void AppDelegate::applicationDidFinishLaunching()
         warmUpPopover();
         // A message at the icon needs the icon docked, to point at it.
         m_launched = true;
-        if (!m_pendingMessages.isEmpty())
-            tellUser(m_pendingMessages.join(QStringLiteral("\n\n")));
+        const QString pending = m_pendingMessages.join(QStringLiteral("\n\n"));
+        m_pendingMessages.clear();
+        if (!pending.isEmpty())
+            tellUser(pending);
     });
 }
 
@@ -349,6 +350,4 @@ void AppDelegate::toggleWindowModeWithSender(QObject *sender)
     if (!m_defaults.setBool(Keys::windowed, !m_notepad.isWindowed()))
         qCWarning(lcShell) << "could not store windowed mode";
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
-    // The next click may open the popover: have it ready.
-    QTimer::singleShot(kWarmUpDelayMs, this, &AppDelegate::warmUpPopover);
 }
