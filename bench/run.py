@@ -26,6 +26,9 @@ from harness import Desktop, seed_store, wait_for  # noqa: E402
 TICK_MS = 1000.0 / os.sysconf("SC_CLK_TCK")
 KEYCODES = {"ctrl": 37, "alt": 64, "k": 45}
 PEERS = {"copyq": ["copyq"], "xpad": ["xpad"], "gnote": ["gnote"]}
+# Peers whose icon opens a menu on a left click; their notes are shown from it.
+# Offsets (px) of the items from the menu's top, for Debian's default font.
+MENU_PEERS = {"xpad": {"hide notes": 66, "show notes": 41}}
 
 
 def cpu_ticks(pid):
@@ -111,9 +114,32 @@ class Bench:
         return pid
 
     def click(self, env, icon):
-        x, y = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
+        return self.click_at(env, icon[0] + icon[2] // 2, icon[1] + icon[3] // 2)
+
+    def click_at(self, env, x, y):
+        """Milliseconds from a click to the next window the window manager maps."""
         return float(subprocess.run([self.xwait, "click", str(x), str(y)], env=env,
                                     capture_output=True, text=True, timeout=30).stdout)
+
+    def open_menu(self, desktop, env, icon):
+        out = subprocess.run([self.xwait, "menu", str(icon[0] + icon[2] // 2),
+                              str(icon[1] + icon[3] // 2)], env=env, capture_output=True,
+                             text=True, timeout=30).stdout.split()
+        return desktop.geometry(int(out[1])) if float(out[0]) >= 0 else None
+
+    def click_from_menu(self, desktop, env, icon, items):
+        """A click on the icon opens a menu, and the notes are shown from it:
+        timed from the click on the menu item to the note mapped."""
+        menu = self.open_menu(desktop, env, icon)
+        if not menu:
+            return -1.0
+        # Hidden first: showing notes already shown maps nothing.
+        desktop.click(menu[0] + menu[2] // 2, menu[1] + items["hide notes"])
+        time.sleep(0.5)
+        menu = self.open_menu(desktop, env, icon)
+        if not menu:
+            return -1.0
+        return self.click_at(env, menu[0] + menu[2] // 2, menu[1] + items["show notes"])
 
     def measure_start(self, desktop, subject, argv, env, hotkey=False, big_note=False):
         started = time.monotonic()
@@ -139,10 +165,9 @@ class Bench:
             self.record(subject, f"wakeups over {self.args.idle:g} s idle", wakeups(pid) - wake)
 
         icon = desktop.tray_icons()[-1]
-        shown = self.click(env, icon)
-        if shown < 0 and subject in PEERS:
-            # A peer that shows its notes at start hides them on the first click.
-            time.sleep(0.5)
+        if subject in MENU_PEERS:
+            shown = self.click_from_menu(desktop, env, icon, MENU_PEERS[subject])
+        else:
             shown = self.click(env, icon)
         self.record(subject, "click → popover mapped" + (", 5 MB note" if big_note else "") +
                     " (ms)", shown)
@@ -266,6 +291,12 @@ class Bench:
             notes += [f"Peer {p} skipped: {why}." for p, why in self.skipped.items()]
         notes.append("Each start has fresh HOME and XDG folders. With a 5 MB note, the floor "
                      "reads it from a file when shown and writes it back when hidden.")
+        notes.append("A window counts as shown when the window manager maps it; menus and "
+                     "tooltips do not count.")
+        menus = [p for p in MENU_PEERS if p in self.results]
+        if menus:
+            notes.append(", ".join(menus) + ": a left click on the icon opens a menu; the click "
+                         "time is from the click on the menu item that shows the notes.")
         text = "\n".join(lines + [""] + notes) + "\n"
         print(text)
         if not self.args.quick:

@@ -3,9 +3,15 @@
  *                                          mapped inside WINDOW (the tray);
  *                                          prints "<ms> <pid>"
  *   xwait click X Y                        click (XTest) and wait for the next
- *                                          top-level map; prints "<ms>"
+ *                                          managed top-level map; prints "<ms>"
+ *   xwait menu X Y                         click and wait for the next
+ *                                          override-redirect map (a menu);
+ *                                          prints "<ms> <window>"
  *   xwait key KEYCODE [MODIFIER_KEYCODES]  press the combination and wait for
- *                                          the next top-level map; prints "<ms>"
+ *                                          the next managed top-level map;
+ *                                          prints "<ms>"
+ * A menu or tooltip is override-redirect; a note window is managed by the
+ * window manager, so only a managed map counts as a window shown.
  * Prints -1 on a 5 s time-out. */
 #include <fcntl.h>
 #include <stdio.h>
@@ -23,15 +29,36 @@ static double now_ms(void)
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
-static int wait_for(xcb_connection_t *c, int type, double start)
+enum { ANY_WINDOW = -1, MANAGED = 0, OVERRIDE_REDIRECT = 1 };
+
+static int off_screen(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), NULL);
+    if (!geometry)
+        return 1;
+    int off = geometry->x + geometry->width <= 0 || geometry->y + geometry->height <= 0;
+    free(geometry);
+    return off;
+}
+
+/* Waits for a MapNotify of the given kind; returns the window, 0 on time-out. */
+static xcb_window_t wait_for_map(xcb_connection_t *c, int kind, double start)
 {
     for (;;) {
         xcb_generic_event_t *event;
         while ((event = xcb_poll_for_event(c))) {
-            int got = (event->response_type & 0x7f) == type;
+            xcb_window_t got = 0;
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+                const xcb_map_notify_event_t *map = (const xcb_map_notify_event_t *)event;
+                if (kind == ANY_WINDOW || map->override_redirect == kind)
+                    got = map->window;
+                if (got && kind == OVERRIDE_REDIRECT && off_screen(c, got))
+                    got = 0; /* a toolkit's helper window, not a menu */
+            }
             free(event);
             if (got)
-                return 1;
+                return got;
         }
         if (xcb_connection_has_error(c) || now_ms() - start > 5000)
             return 0;
@@ -71,7 +98,7 @@ int main(int argc, char **argv)
             _exit(127);
         }
         /* The tray maps the socket it embedded the icon into. */
-        int ok = wait_for(c, XCB_MAP_NOTIFY, start);
+        int ok = wait_for_map(c, ANY_WINDOW, start) != 0;
         printf("%.2f %d\n", ok ? now_ms() - start : -1.0, (int)pid);
         return 0;
     }
@@ -79,7 +106,8 @@ int main(int argc, char **argv)
     select_substructure(c, root);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
     double start;
-    if (strcmp(argv[1], "click") == 0 && argc >= 4) {
+    const int menu = strcmp(argv[1], "menu") == 0;
+    if ((menu || strcmp(argv[1], "click") == 0) && argc >= 4) {
         xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, (int16_t)atoi(argv[2]),
                          (int16_t)atoi(argv[3]));
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
@@ -103,7 +131,10 @@ int main(int argc, char **argv)
         return 2;
     }
     xcb_flush(c);
-    int ok = wait_for(c, XCB_MAP_NOTIFY, start);
-    printf("%.2f\n", ok ? now_ms() - start : -1.0);
+    xcb_window_t shown = wait_for_map(c, menu ? OVERRIDE_REDIRECT : MANAGED, start);
+    if (menu)
+        printf("%.2f %u\n", shown ? now_ms() - start : -1.0, (unsigned)shown);
+    else
+        printf("%.2f\n", shown ? now_ms() - start : -1.0);
     return 0;
 }
