@@ -218,7 +218,7 @@ void MainViewController::showCurrentNote()
 {
     Notepad &notepad = *m_context.notepad;
     m_filling = true;
-    m_ui->noteView->setPlainText(textOfNote(m_currentNote));
+    m_ui->noteView->setNoteText(textOfNote(m_currentNote));
     m_filling = false;
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
     if (notepad.usesFiveNotes()) {

@@ -2,6 +2,8 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+
 NoteView::NoteView(QWidget *parent)
     : QPlainTextEdit(parent)
 {
@@ -9,4 +11,20 @@ NoteView::NoteView(QWidget *parent)
     setFrameShape(QFrame::NoFrame); // no focus ring around the text
     for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
         connect(bar, &QAbstractSlider::actionTriggered, this, &NoteView::didLiveScroll);
+}
+
+void NoteView::setNoteText(const QString &text)
+{
+    // A text with more lines than fit needs the scroll bar, which narrows the
+    // text: shown before the text goes in, it narrows an empty document.
+    QScrollBar *bar = verticalScrollBar();
+    const int lineSpacing = std::max(1, fontMetrics().lineSpacing());
+    const bool barFirst = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
+                          !bar->isVisibleTo(this) &&
+                          text.count(u'\n') >= viewport()->height() / lineSpacing;
+    if (barFirst)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setPlainText(text);
+    if (barFirst)
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }

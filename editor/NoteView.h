@@ -11,6 +11,11 @@ class NoteView final : public QPlainTextEdit
 public:
     explicit NoteView(QWidget *parent = nullptr);
 
+    // Replaces the text as setPlainText does, without laying out every line
+    // twice: a change of the text width after a long text is in lays out all
+    // its lines again and leaves a layout on each (some 300 bytes a line).
+    void setNoteText(const QString &text);
+
 signals:
     // The user moved a scroll bar (drag, wheel, arrows), not the program.
     void didLiveScroll();

@@ -46,6 +46,8 @@ private slots:
     void savesUnderTheNoteShownWhenCurrentNoteMovedAway();
     void unshownEditorNeverStores();
     void returnAndTabInsertCharacters();
+    void noteGoesInAtItsFinalWidth_data();
+    void noteGoesInAtItsFinalWidth();
     void liveScrollPrintsOneLinePerLoadedEditor();
     void pausedTypingIsKeptUntilStored();
     void recoveredTypingIsShownAndStoredOnClose();
@@ -362,6 +364,62 @@ void tst_MainViewController::returnAndTabInsertCharacters()
     QTest::keyClicks(editor->textField(), QStringLiteral("b"));
     QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("a\n\tb"));
     QVERIFY(editor->textField()->hasFocus());
+}
+
+void tst_MainViewController::noteGoesInAtItsFinalWidth_data()
+{
+    QTest::addColumn<bool>("isWindow");
+    QTest::addColumn<int>("firstLines");
+    QTest::addColumn<int>("switchToLines"); // 0: no switch
+    QTest::addColumn<bool>("scrollBar");
+    QTest::newRow("popover, long note") << false << 3000 << 0 << true;
+    QTest::newRow("popover, short note") << false << 3 << 0 << false;
+    QTest::newRow("window, long note") << true << 3000 << 0 << true;
+    QTest::newRow("switch from short to long") << false << 3 << 3000 << true;
+}
+
+// A change of the text width after the text is in lays out every line again
+// (and keeps a layout for each): the width is final when the text goes in.
+void tst_MainViewController::noteGoesInAtItsFinalWidth()
+{
+    QFETCH(bool, isWindow);
+    QFETCH(int, firstLines);
+    QFETCH(int, switchToLines);
+    QFETCH(bool, scrollBar);
+    const QString line = QStringLiteral("a line of the note\n");
+    QVERIFY(defaults().setString("note", line.repeated(firstLines)));
+    QVERIFY(defaults().setString("note-2", line.repeated(switchToLines)));
+
+    auto owned = MainViewController::makeController(context());
+    MainViewController *editor = owned.get();
+    NoteView *view = editor->noteView();
+    // The plain text layout wraps at the viewport's width.
+    int widthAtInsert = -1;
+    connect(view->document(), &QTextDocument::contentsChange, this, [&](int, int, int added) {
+        if (added > 1)
+            widthAtInsert = view->viewport()->width();
+    });
+    editor->setIsWindow(isWindow);
+    if (isWindow) {
+        m_window = std::move(owned);
+        m_window->resize(400, 300);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    } else {
+        m_popover->setContentWidget(owned.release());
+        m_popover->setContentSize(QSize(400, 300));
+        m_popover->showRelativeToRect(QRect(600, 0, 22, 22));
+        QVERIFY(QTest::qWaitForWindowExposed(m_popover.get()));
+    }
+    if (switchToLines > 0)
+        QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    QVERIFY(widthAtInsert > 0);
+    QCOMPARE(view->viewport()->width(), widthAtInsert);
+    QCOMPARE(view->verticalScrollBar()->isVisible(), scrollBar);
+    QCOMPARE(view->toPlainText().size(),
+             line.size() * (switchToLines ? switchToLines : firstLines));
 }
 
 void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor()
