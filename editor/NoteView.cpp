@@ -24,7 +24,10 @@ void NoteView::setNoteText(const QString &text)
                           text.count(u'\n') >= viewport()->height() / lineSpacing;
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setPlainText(text);
+    // Into the document itself (which also resets the undo history): the
+    // widget's setPlainText then sets the one plain format on the whole text
+    // again, a third of the time a long note takes.
+    document()->setPlainText(text);
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }

@@ -46,6 +46,7 @@ private slots:
     void savesUnderTheNoteShownWhenCurrentNoteMovedAway();
     void unshownEditorNeverStores();
     void returnAndTabInsertCharacters();
+    void undoStaysWithinTheNoteShown();
     void noteGoesInAtItsFinalWidth_data();
     void noteGoesInAtItsFinalWidth();
     void liveScrollPrintsOneLinePerLoadedEditor();
@@ -364,6 +365,21 @@ void tst_MainViewController::returnAndTabInsertCharacters()
     QTest::keyClicks(editor->textField(), QStringLiteral("b"));
     QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("a\n\tb"));
     QVERIFY(editor->textField()->hasFocus());
+}
+
+void tst_MainViewController::undoStaysWithinTheNoteShown()
+{
+    QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("second")));
+    MainViewController *editor = present();
+    QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
+    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+
+    QTest::keyClick(editor->textField(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("second"));
+    QVERIFY(!editor->textField()->document()->isUndoAvailable());
+    QTest::keyClicks(editor->textField(), QStringLiteral("!"));
+    QTest::keyClick(editor->textField(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("second"));
 }
 
 void tst_MainViewController::noteGoesInAtItsFinalWidth_data()
