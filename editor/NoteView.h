@@ -11,9 +11,10 @@ class NoteView final : public QPlainTextEdit
 public:
     explicit NoteView(QWidget *parent = nullptr);
 
-    // Replaces the text as setPlainText does, without laying out every line
-    // twice: a change of the text width after a long text is in lays out all
-    // its lines again and leaves a layout on each (some 300 bytes a line).
+    // Replaces the text (and the undo history) as setPlainText does, at less
+    // cost: no second pass setting the plain format over the whole text, and
+    // no change of text width once a long text is in, which would lay out all
+    // its lines again and leave a layout on each (some 300 bytes a line).
     void setNoteText(const QString &text);
 
 signals:
