@@ -6,8 +6,8 @@
 #include "editor/MainViewController.h"
 #include "editor/NoteView.h"
 #include "platform/Popover.h"
-#include "platform/UserDefaults.h"
 #include "store/Notepad.h"
+#include "store/UserDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -105,8 +105,7 @@ int main(int argc, char *argv[])
     (void)defaults.setInteger("current-note", 1);
     LiveScrollCenter center;
     Popover popover;
-    auto *editor =
-        new MainViewController(EditorContext{&notepad, &popover, nullptr, nullptr, &center});
+    auto *editor = new MainViewController(EditorContext{&notepad, &center, nullptr});
     popover.setContentWidget(editor);
     popover.setContentSize(QSize(400, 300));
     popover.show();
@@ -135,8 +134,7 @@ int main(int argc, char *argv[])
     const QString twenty = noteOf(20 * 1024 * 1024, u'z');
     (void)notepad.saveNoteText(1, twenty);
     out[QStringLiteral("editor_load_20MB")] = medianMs(std::min(runs, 3), [&] {
-        auto *fresh =
-            new MainViewController(EditorContext{&notepad, &popover, nullptr, nullptr, &center});
+        auto *fresh = new MainViewController(EditorContext{&notepad, &center, nullptr});
         popover.setContentWidget(fresh);
         popover.show();
         app.processEvents();

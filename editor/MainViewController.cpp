@@ -5,11 +5,7 @@
 #include "editor/NoteView.h"
 #include "platform/Console.h"
 #include "platform/Logging.h"
-#include "platform/Popover.h"
-#include "platform/StatusItem.h"
-#include "platform/UserDefaults.h"
 #include "store/Notepad.h"
-#include "store/PreferenceKeys.h"
 #include "store/RecoveryStore.h"
 #include "ui_MainViewController.h"
 
@@ -159,8 +155,7 @@ void MainViewController::viewWillDisappear()
     if (!saveText())
         qCWarning(lcEditor) << "the note could not be stored when the editor closed";
     // Keep a font chosen in the settings while this editor was open.
-    if (notepad.font() == m_currentFont &&
-        !notepad.defaults().setString(Keys::font, m_currentFont)) {
+    if (notepad.font() == m_currentFont && !notepad.setFont(m_currentFont)) {
         qCWarning(lcEditor) << "could not store the font";
     }
 }
@@ -172,7 +167,7 @@ bool MainViewController::saveText()
         m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText());
     updateProblemLabel();
     // Not stored, or only in memory for this run: at least not lost.
-    if (!stored || !m_context.notepad->defaults().isPersistent()) {
+    if (!stored || !m_context.notepad->isPersistent()) {
         keepUnsavedTyping();
         return stored;
     }
@@ -184,12 +179,12 @@ bool MainViewController::saveText()
 
 void MainViewController::updateProblemLabel()
 {
-    const UserDefaults &defaults = m_context.notepad->defaults();
+    const Notepad &notepad = *m_context.notepad;
     QString text;
-    QString details = defaults.writeProblem();
-    if (!defaults.isPersistent()) {
+    QString details = notepad.writeProblem();
+    if (!notepad.isPersistent()) {
         text = tr("Kept in memory only: Scrivlet cannot write its store.");
-        details = defaults.openingProblem();
+        details = notepad.openingProblem();
     } else if (!details.isEmpty()) {
         text = tr("Not saved: Scrivlet cannot write its store. Your text stays here.");
     }
@@ -251,7 +246,7 @@ void MainViewController::updatePinAlpha()
     m_ui->pinBtn->setAlphaValue(m_context.notepad->isFixedPopup() ? pinnedAlpha : unpinnedAlpha);
 }
 
-void MainViewController::switchToButton(int index)
+void MainViewController::switchToNote(int index)
 {
     Notepad &notepad = *m_context.notepad;
     if (!saveText()) {
@@ -262,7 +257,7 @@ void MainViewController::switchToButton(int index)
     const bool five = notepad.usesFiveNotes();
     const qint64 target = five ? index + 1 : std::max(1, index);
     m_currentNote = target;
-    if (!notepad.defaults().setInteger(Keys::currentNote, target))
+    if (!notepad.setCurrentNote(target))
         qCWarning(lcEditor) << "could not store the current note";
     showCurrentNote();
 }
@@ -270,55 +265,47 @@ void MainViewController::switchToButton(int index)
 void MainViewController::switchToNote0WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToButton(0);
+    switchToNote(0);
 }
 
 void MainViewController::switchToNote1WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToButton(1);
+    switchToNote(1);
 }
 
 void MainViewController::switchToNote2WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToButton(2);
+    switchToNote(2);
 }
 
 void MainViewController::switchToNote3WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToButton(3);
+    switchToNote(3);
 }
 
 void MainViewController::switchToNote4WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToButton(4);
+    switchToNote(4);
 }
 
 void MainViewController::switchStickyWithSender(QObject *sender)
 {
     Q_UNUSED(sender)
     Notepad &notepad = *m_context.notepad;
-    if (!notepad.defaults().setBool(Keys::fixedPopup, !notepad.isFixedPopup()))
+    if (!notepad.setFixedPopup(!notepad.isFixedPopup()))
         qCWarning(lcEditor) << "could not store the pin";
     updatePinAlpha();
-    if (m_context.popover) {
-        m_context.popover->setBehavior(notepad.isFixedPopup()
-                                           ? Popover::Behavior::ApplicationDefined
-                                           : Popover::Behavior::Transient);
-    }
+    emit pinChanged(notepad.isFixedPopup());
 }
 
 void MainViewController::showMenuWithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    Q_ASSERT(m_context.contextMenu);
-    if (m_context.popover)
-        m_context.popover->performClose(this);
-    if (m_context.statusItem && m_context.contextMenu)
-        m_context.statusItem->popUpStatusItemMenu(m_context.contextMenu);
+    emit menuRequested();
 }
 
 void MainViewController::didScroll(QObject *scrollView)

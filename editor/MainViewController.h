@@ -52,6 +52,15 @@ public:
     void viewWillDisappear();
     // Stores the text on screen under the note on screen; false if the store refused.
     [[nodiscard]] bool saveText();
+    // Stores the note on screen, then shows button index's note (0-4; in
+    // three-note mode 1-3, and 0 means note 1).
+    void switchToNote(int index);
+
+signals:
+    // The user pinned (true) or unpinned the note; the pin is stored already.
+    void pinChanged(bool pinned);
+    // The menu button: the shell shows its menu.
+    void menuRequested();
 
 public slots:
     void switchToNote0WithSender(QObject *sender);
@@ -67,7 +76,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void switchToButton(int index);
     void showCurrentNote();
     void applyFont(double size);
     void updatePinAlpha();

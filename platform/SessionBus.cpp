@@ -48,7 +48,3 @@ bool SessionBus::call(const QString &name, const QString &method)
     }
     return true;
 }
-
-// Compiled here, not in the library's shared moc unit, so that the helper
-// links this class without every widget class of the library.
-#include "moc_SessionBus.cpp"

@@ -5,12 +5,10 @@
 #include "platform/Logging.h"
 #include "platform/LoginItems.h"
 #include "platform/RunningApplications.h"
-#include "platform/UserDefaults.h"
 #include "settings/NumericNumberFormatter.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutRegistrar.h"
 #include "store/Notepad.h"
-#include "store/PreferenceKeys.h"
 #include "ui_SettingsViewController.h"
 
 #include <QFontDatabase>
@@ -229,7 +227,7 @@ void SettingsViewController::unregisterShortcutWithSender(QObject *sender)
     if (m_context.registrar)
         m_context.registrar->clearShortcut();
     m_ui->shortcutButton->setText(QString());
-    warnIfFailed(m_context.notepad->defaults().removeObject(Keys::keybinding), "the shortcut");
+    warnIfFailed(m_context.notepad->clearKeybinding(), "the shortcut");
 }
 
 bool SettingsViewController::keyDown(const QKeyEvent &event)
@@ -280,18 +278,18 @@ void SettingsViewController::viewWillDisappear()
 void SettingsViewController::updateFontWithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    UserDefaults &defaults = m_context.notepad->defaults();
+    Notepad &notepad = *m_context.notepad;
     if (m_ui->fontButton->currentIndex() < 0) {
-        warnIfFailed(defaults.setString(Keys::font, QStringLiteral("System")), "the font");
+        warnIfFailed(notepad.setFont(QStringLiteral("System")), "the font");
         return;
     }
     const QString family = familyForTitle(m_ui->fontButton->currentText());
     if (family == u"System") {
-        warnIfFailed(defaults.setString(Keys::font, family), "the font");
+        warnIfFailed(notepad.setFont(family), "the font");
         return;
     }
     if (m_context.installedFamilies().contains(family)) {
-        warnIfFailed(defaults.setString(Keys::font, family), "the font");
+        warnIfFailed(notepad.setFont(family), "the font");
     } else {
         // Not installed: back to the system font item, the stored font stays.
         m_ui->fontButton->setCurrentIndex(0);
@@ -309,7 +307,7 @@ void SettingsViewController::updateFontSizeWithSender(QObject *sender)
         if (points >= 8 && points <= 18)
             size = points;
     }
-    warnIfFailed(m_context.notepad->defaults().setDouble(Keys::fontSize, size), "the font size");
+    warnIfFailed(m_context.notepad->setFontSize(size), "the font size");
 }
 
 void SettingsViewController::updatePopupSizeWithSender(QObject *sender)
@@ -354,9 +352,9 @@ void SettingsViewController::applyCustomSize()
 
 void SettingsViewController::storeSize(qint64 width, qint64 height)
 {
-    UserDefaults &defaults = m_context.notepad->defaults();
-    warnIfFailed(defaults.setInteger(Keys::popupWidth, width), "the popup width");
-    warnIfFailed(defaults.setInteger(Keys::popupHeight, height), "the popup height");
+    Notepad &notepad = *m_context.notepad;
+    warnIfFailed(notepad.setPopupWidth(width), "the popup width");
+    warnIfFailed(notepad.setPopupHeight(height), "the popup height");
 }
 
 void SettingsViewController::updateAutostartOptionWithSender(QObject *sender)
@@ -376,16 +374,13 @@ void SettingsViewController::updateAutostartOptionWithSender(QObject *sender)
 void SettingsViewController::updateFixedPopupWithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    warnIfFailed(m_context.notepad->defaults().setBool(Keys::fixedPopup,
-                                                       m_ui->fixedPopupOption->isChecked()),
-                 "the pin");
+    warnIfFailed(m_context.notepad->setFixedPopup(m_ui->fixedPopupOption->isChecked()), "the pin");
 }
 
 void SettingsViewController::updateHideMenuButtonWithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    warnIfFailed(m_context.notepad->defaults().setBool(Keys::hideMenuButton,
-                                                       m_ui->hideMenuButtonOption->isChecked()),
+    warnIfFailed(m_context.notepad->setHidesMenuButton(m_ui->hideMenuButtonOption->isChecked()),
                  "the menu button setting");
 }
 

@@ -8,12 +8,12 @@
 #include "platform/Logging.h"
 #include "platform/Popover.h"
 #include "platform/StatusItem.h"
-#include "platform/UserDefaults.h"
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
+#include "shell/EditorProvider.h"
 #include "shell/EditorWindow.h"
+#include "shell/ExportDialog.h"
 #include "shell/StatusIcon.h"
-#include "store/PreferenceKeys.h"
 #include "store/RecoveryStore.h"
 
 #include <QApplication>
@@ -22,13 +22,11 @@
 #include <QTimer>
 
 namespace {
-constexpr int kSpareEditorDelayMs = 300;
 constexpr int kWarmUpDelayMs = 500;
 } // namespace
 
 AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent)
     : QObject(parent)
-    , m_defaults(defaults)
     , m_notepad(defaults)
     , m_statusItem(std::move(services.statusItem))
     , m_hotKeys(std::move(services.hotKeys))
@@ -36,19 +34,22 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_running(services.running)
     , m_menuOwner(std::make_unique<QMenu>())
     , m_popover(std::make_unique<Popover>())
+    , m_editors(std::make_unique<EditorProvider>(
+          editorContext(), *m_popover,
+          [this](MainViewController &editor) { connectEditor(editor); }))
 {
-    if (!m_defaults.openingProblem().isEmpty())
-        tellUser(m_defaults.openingProblem());
-    m_defaults.setProblemHandler([this](const QString &problem) {
-        tellUser(m_defaults.writeProblem().isEmpty()
+    if (!m_notepad.openingProblem().isEmpty())
+        tellUser(m_notepad.openingProblem());
+    m_notepad.setProblemHandler([this](const QString &problem) {
+        tellUser(m_notepad.writeProblem().isEmpty()
                      ? problem
                      : problem + u' ' +
                            tr("What you type stays in the editor until it can be saved."));
     });
     // A closed popover lets its editor go once that has stored its text, so
     // that the next click does not pay for taking it down.
-    connect(m_popover.get(), &Popover::didClose, this, &AppDelegate::retireClosedEditor,
-            Qt::QueuedConnection);
+    connect(m_popover.get(), &Popover::didClose, m_editors.get(),
+            &EditorProvider::retireClosedEditor, Qt::QueuedConnection);
     m_contextMenu = m_menuOwner.get();
     m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
     auto *settings = m_contextMenu->addAction(tr("Settings…"));
@@ -70,32 +71,14 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
 
 AppDelegate::~AppDelegate()
 {
-    m_defaults.setProblemHandler({}); // the store outlives this
+    m_notepad.setProblemHandler({}); // the store outlives this
     // Editors and panels store into the store while they go; they go first.
     for (const auto &window : std::as_const(m_settingsWindows))
         delete window.data();
     m_controller.reset();
+    m_editors->releaseSpare();
     m_popover.reset();
-    m_spareEditor.reset();
     m_hotKey.reset();
-}
-
-std::unique_ptr<MainViewController> AppDelegate::takeFreshEditor()
-{
-    std::unique_ptr<MainViewController> editor = std::move(m_spareEditor);
-    if (!editor)
-        editor = MainViewController::makeController(editorContext());
-    prepareSpareEditor();
-    return editor;
-}
-
-void AppDelegate::prepareSpareEditor()
-{
-    // Once the showing has drawn; a single shot, nothing polls.
-    QTimer::singleShot(kSpareEditorDelayMs, this, [this] {
-        if (!m_spareEditor)
-            m_spareEditor = MainViewController::makeController(editorContext());
-    });
 }
 
 void AppDelegate::tellUser(const QString &text)
@@ -110,13 +93,13 @@ void AppDelegate::tellUser(const QString &text)
 
 EditorContext AppDelegate::editorContext()
 {
-    return EditorContext{&m_notepad,    m_popover.get(), m_statusItem.get(),
-                         m_contextMenu, &m_liveScroll,   m_recovery.get()};
+    return EditorContext{&m_notepad, &m_liveScroll, m_recovery.get()};
 }
 
 void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
 {
     m_recovery = std::move(recovery);
+    m_editors->setContext(editorContext());
     if (!m_recovery)
         return;
     QStringList recovered;
@@ -145,14 +128,14 @@ void AppDelegate::applicationDidFinishLaunching()
         m_statusItem->show();
     }
     // The first editor exists before the first showing, built but not loaded.
-    m_popover->setContentWidget(MainViewController::makeController(editorContext()).release());
+    m_editors->installLaunchEditor();
     if (const auto keybinding = m_notepad.loadKeybinding())
         registerShortcut(*keybinding);
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
     // Once the icon is up: make the popover's window and lay out the first
     // editor now, so that the first click only reads the note.
     QTimer::singleShot(kWarmUpDelayMs, this, [this] {
-        warmUpPopover();
+        m_editors->warmUpPopover();
         // A message at the icon needs the icon docked, to point at it.
         m_launched = true;
         const QString pending = m_pendingMessages.join(QStringLiteral("\n\n"));
@@ -160,13 +143,6 @@ void AppDelegate::applicationDidFinishLaunching()
         if (!pending.isEmpty())
             tellUser(pending);
     });
-}
-
-void AppDelegate::warmUpPopover()
-{
-    (void)m_popover->winId();
-    if (MainViewController *editor = popoverEditor())
-        editor->warmUp();
 }
 
 void AppDelegate::shortcutHandler()
@@ -223,24 +199,22 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::saveOpenEditors()
 {
-    if (MainViewController *editor = popoverEditor(); editor && m_popover->isShown()) {
-        if (!editor->saveText())
-            qCCritical(lcShell) << "the open note could not be stored";
-    }
-    if (m_controller && m_controller->isVisible() && !m_controller->editor()->saveText())
-        qCCritical(lcShell) << "the open note could not be stored";
+    m_editors->saveOpenEditors(m_controller.get());
 }
 
-void AppDelegate::retireClosedEditor()
+void AppDelegate::connectEditor(MainViewController &editor)
 {
-    MainViewController *editor = popoverEditor();
-    if (editor && editor->isViewLoaded() && !m_popover->isShown())
-        m_popover->setContentWidget(nullptr);
-}
-
-MainViewController *AppDelegate::popoverEditor() const
-{
-    return qobject_cast<MainViewController *>(m_popover->contentWidget());
+    connect(&editor, &MainViewController::pinChanged, this, [this](bool pinned) {
+        if (m_popover)
+            m_popover->setBehavior(pinned ? Popover::Behavior::ApplicationDefined
+                                          : Popover::Behavior::Transient);
+    });
+    connect(&editor, &MainViewController::menuRequested, this, [this, &editor] {
+        if (m_popover)
+            m_popover->performClose(&editor);
+        if (m_contextMenu)
+            m_statusItem->popUpStatusItemMenu(m_contextMenu);
+    });
 }
 
 void AppDelegate::statusItemClicked(int click)
@@ -291,10 +265,7 @@ void AppDelegate::showPopover()
     const QSize size(int(m_notepad.popupWidth()), int(m_notepad.popupHeight()));
     if (!m_statusItem->hasButton())
         return;
-    // The launch editor, never shown, is as fresh as any; after that a spare.
-    MainViewController *current = popoverEditor();
-    if (!current || current->isViewLoaded())
-        m_popover->setContentWidget(takeFreshEditor().release());
+    m_editors->freshenPopoverEditor();
     m_popover->setContentSize(size);
     m_popover->setBehavior(m_notepad.isFixedPopup() ? Popover::Behavior::ApplicationDefined
                                                     : Popover::Behavior::Transient);
@@ -304,10 +275,10 @@ void AppDelegate::showPopover()
 void AppDelegate::openEditorWindow()
 {
     m_popover->performClose(this);
-    auto editor = takeFreshEditor();
+    auto editor = m_editors->takeFreshEditor();
     editor->setIsWindow(true);
     closeController();
-    m_controller = std::make_unique<EditorWindow>(std::move(editor), m_defaults);
+    m_controller = std::make_unique<EditorWindow>(std::move(editor), m_notepad);
     m_controller->makeKeyAndOrderFront();
 }
 
@@ -341,13 +312,13 @@ void AppDelegate::exportNote(QObject *sender)
     Q_UNUSED(sender)
     // Export what the user sees: an open editor stores its text first.
     saveOpenEditors();
-    m_notepad.exportNote(m_notepad.currentNoteText());
+    ExportDialog::open(m_notepad.currentNote(), m_notepad.currentNoteText());
 }
 
 void AppDelegate::toggleWindowModeWithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    if (!m_defaults.setBool(Keys::windowed, !m_notepad.isWindowed()))
+    if (!m_notepad.setWindowed(!m_notepad.isWindowed()))
         qCWarning(lcShell) << "could not store windowed mode";
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
 }

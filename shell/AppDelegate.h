@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class EditorProvider;
 class EditorWindow;
 class RecoveryStore;
 class HotKey;
@@ -79,17 +80,11 @@ private:
     void showPopover();
     void openEditorWindow();
     void closeController();
-    MainViewController *popoverEditor() const;
-    // A fresh editor for the next showing: built ahead, so a click only loads it.
-    std::unique_ptr<MainViewController> takeFreshEditor();
-    void prepareSpareEditor();
-    // The popover's window made and its editor's font loaded, ahead of a click.
-    void warmUpPopover();
-    void retireClosedEditor();
+    // What the shell does for an editor's pin and menu button.
+    void connectEditor(MainViewController &editor);
     // A message the user sees once at the icon; held until the icon is up.
     void tellUser(const QString &text);
 
-    UserDefaults &m_defaults;
     Notepad m_notepad;
     LiveScrollCenter m_liveScroll;
     std::unique_ptr<RecoveryStore> m_recovery;
@@ -103,7 +98,7 @@ private:
     QPointer<QAction> m_windowedModeSwitch;
     std::unique_ptr<Popover> m_popover;
     std::unique_ptr<EditorWindow> m_controller;
-    std::unique_ptr<MainViewController> m_spareEditor;
+    std::unique_ptr<EditorProvider> m_editors;
     // Settings windows delete themselves when closed; the newest is held here,
     // and all that are still open go with the delegate.
     QPointer<SettingsWindowController> m_settingsWindowController;

@@ -2,18 +2,17 @@
 
 #include "editor/MainViewController.h"
 #include "platform/Logging.h"
-#include "platform/UserDefaults.h"
-#include "store/PreferenceKeys.h"
+#include "store/Notepad.h"
 
 #include <QHideEvent>
 #include <QVBoxLayout>
 
-EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, UserDefaults &defaults)
+EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, Notepad &notepad)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                            Qt::WindowCloseButtonHint)
     , m_editor(editor.release())
-    , m_defaults(defaults)
+    , m_notepad(notepad)
 {
     setObjectName(QStringLiteral("windowedModeWindow"));
     setWindowTitle(QStringLiteral("Scrivlet"));
@@ -21,7 +20,7 @@ EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, UserDefau
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);
     resize(400, 300);
-    if (const auto frame = m_defaults.dataForKey(Keys::windowedModeFrame))
+    if (const auto frame = m_notepad.windowFrame())
         restoreGeometry(*frame);
 }
 
@@ -47,6 +46,6 @@ void EditorWindow::hideEvent(QHideEvent *event)
 
 void EditorWindow::saveFrame()
 {
-    if (!m_defaults.setData(Keys::windowedModeFrame, saveGeometry()))
+    if (!m_notepad.setWindowFrame(saveGeometry()))
         qCWarning(lcShell) << "could not store the window frame";
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 class MainViewController;
-class UserDefaults;
+class Notepad;
 
 // The windowed-mode window: an ordinary 400 × 300 window titled "Scrivlet"
 // around one editor. Its frame is kept in the store under the autosave key.
@@ -14,7 +14,7 @@ class EditorWindow final : public QWidget
     Q_OBJECT
 
 public:
-    EditorWindow(std::unique_ptr<MainViewController> editor, UserDefaults &defaults);
+    EditorWindow(std::unique_ptr<MainViewController> editor, Notepad &notepad);
     ~EditorWindow() override;
 
     MainViewController *editor() const { return m_editor; }
@@ -29,5 +29,5 @@ private:
     void saveFrame();
 
     MainViewController *m_editor;
-    UserDefaults &m_defaults;
+    Notepad &m_notepad;
 };

@@ -5,10 +5,10 @@
 #include "platform/SessionBus.h"
 #include "platform/TrayStatusItem.h"
 #include "platform/UnixSignalWatcher.h"
-#include "platform/UserDefaults.h"
 #include "platform/XdgLoginItems.h"
 #include "shell/AppDelegate.h"
 #include "store/RecoveryStore.h"
+#include "store/UserDefaults.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

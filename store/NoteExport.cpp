@@ -3,7 +3,6 @@
 #include "platform/Console.h"
 #include "platform/Logging.h"
 
-#include <QFileDialog>
 #include <QSaveFile>
 
 namespace NoteExport {
@@ -24,25 +23,14 @@ bool writeFile(const QString &path, const QString &text, QString *error)
     return ok;
 }
 
-void exportNote(qint64 note, const QString &text)
+bool exportToFile(const QString &path, const QString &text)
 {
-    auto *dialog = new QFileDialog;
-    dialog->setObjectName(QStringLiteral("exportDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(proposedFileName(note));
-    // The dialog holds the text captured now; later edits do not change the file.
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [text](const QString &path) {
-        QString error;
-        if (!writeFile(path, text, &error)) {
-            qCWarning(lcExport).noquote() << "export to" << path << "failed:" << error;
-            Console::writeLine(QStringLiteral("error occured while trying to export file"));
-        }
-    });
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    QString error;
+    if (writeFile(path, text, &error))
+        return true;
+    qCWarning(lcExport).noquote() << "export to" << path << "failed:" << error;
+    Console::writeLine(QStringLiteral("error occured while trying to export file"));
+    return false;
 }
 
 } // namespace NoteExport

@@ -10,8 +10,6 @@ QString proposedFileName(qint64 note);
 // UTF-8 without BOM, atomically: an existing file is replaced whole or left alone.
 [[nodiscard]] bool writeFile(const QString &path, const QString &text, QString *error = nullptr);
 
-// Opens a non-modal save dialog proposing the file name of note and returns
-// at once. On OK the captured text is written; a failure prints the export
-// error line; cancelling does nothing.
-void exportNote(qint64 note, const QString &text);
+// writeFile(), and the export's console line when it fails.
+[[nodiscard]] bool exportToFile(const QString &path, const QString &text);
 } // namespace NoteExport

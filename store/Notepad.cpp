@@ -2,14 +2,33 @@
 
 #include "platform/Console.h"
 #include "platform/Logging.h"
-#include "platform/UserDefaults.h"
-#include "store/NoteExport.h"
 #include "store/NoteTexts.h"
 #include "store/PreferenceKeys.h"
+#include "store/UserDefaults.h"
 
 Notepad::Notepad(UserDefaults &defaults)
     : m_defaults(defaults)
 {}
+
+bool Notepad::isPersistent() const
+{
+    return m_defaults.isPersistent();
+}
+
+QString Notepad::openingProblem() const
+{
+    return m_defaults.openingProblem();
+}
+
+QString Notepad::writeProblem() const
+{
+    return m_defaults.writeProblem();
+}
+
+void Notepad::setProblemHandler(std::function<void(const QString &)> handler)
+{
+    m_defaults.setProblemHandler(std::move(handler));
+}
 
 qint64 Notepad::currentNote() const
 {
@@ -61,6 +80,56 @@ bool Notepad::boolSetting(QAnyStringView key) const
     return m_defaults.boolForKey(key).value_or(false);
 }
 
+std::optional<QByteArray> Notepad::windowFrame() const
+{
+    return m_defaults.dataForKey(Keys::windowedModeFrame);
+}
+
+bool Notepad::setCurrentNote(qint64 note)
+{
+    return m_defaults.setInteger(Keys::currentNote, note);
+}
+
+bool Notepad::setFont(const QString &family)
+{
+    return m_defaults.setString(Keys::font, family);
+}
+
+bool Notepad::setFontSize(double points)
+{
+    return m_defaults.setDouble(Keys::fontSize, points);
+}
+
+bool Notepad::setPopupWidth(qint64 width)
+{
+    return m_defaults.setInteger(Keys::popupWidth, width);
+}
+
+bool Notepad::setPopupHeight(qint64 height)
+{
+    return m_defaults.setInteger(Keys::popupHeight, height);
+}
+
+bool Notepad::setFixedPopup(bool on)
+{
+    return m_defaults.setBool(Keys::fixedPopup, on);
+}
+
+bool Notepad::setWindowed(bool on)
+{
+    return m_defaults.setBool(Keys::windowed, on);
+}
+
+bool Notepad::setHidesMenuButton(bool on)
+{
+    return m_defaults.setBool(Keys::hideMenuButton, on);
+}
+
+bool Notepad::setWindowFrame(const QByteArray &frame)
+{
+    return m_defaults.setData(Keys::windowedModeFrame, frame);
+}
+
 QString Notepad::currentNoteText() const
 {
     return noteText(currentNote());
@@ -88,7 +157,7 @@ void Notepad::setUsesFiveNotes(bool on)
 {
     if (!m_defaults.setBool(Keys::useFiveNotes, on))
         return;
-    if (!on && currentNote() >= 4 && !m_defaults.setInteger(Keys::currentNote, 1))
+    if (!on && currentNote() >= 4 && !setCurrentNote(1))
         qCWarning(lcStore) << "could not fall back to note 1";
 }
 
@@ -128,7 +197,7 @@ std::optional<GlobalKeybindPreferences> Notepad::loadKeybinding() const
     return record;
 }
 
-void Notepad::exportNote(const QString &text) const
+bool Notepad::clearKeybinding()
 {
-    NoteExport::exportNote(currentNote(), text);
+    return m_defaults.removeObject(Keys::keybinding);
 }

@@ -3,21 +3,28 @@
 #include "store/GlobalKeybindPreferences.h"
 
 #include <QAnyStringView>
+#include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class UserDefaults;
 
-// Every reading operation over the store, and the writes the store layer
-// owns. Nothing is cached: each call asks the store anew, so every instance
-// over the same store sees every write at once.
+// Every typed read and write of the store; nothing above store/ touches a
+// key. Nothing is cached: each call asks the store anew, so every instance
+// over the same store sees every write at once. Setters write straight
+// through and return false when the store refused.
 class Notepad final
 {
 public:
     explicit Notepad(UserDefaults &defaults);
 
-    UserDefaults &defaults() const { return m_defaults; }
+    // Where the store stands, for what the user is told.
+    bool isPersistent() const;
+    QString openingProblem() const;
+    QString writeProblem() const;
+    void setProblemHandler(std::function<void(const QString &problem)> handler);
 
     qint64 currentNote() const;
     QString font() const;
@@ -29,6 +36,17 @@ public:
     bool hidesMenuButton() const;
     bool usesFiveNotes() const;
     bool boolSetting(QAnyStringView key) const;
+    std::optional<QByteArray> windowFrame() const;
+
+    [[nodiscard]] bool setCurrentNote(qint64 note);
+    [[nodiscard]] bool setFont(const QString &family);
+    [[nodiscard]] bool setFontSize(double points);
+    [[nodiscard]] bool setPopupWidth(qint64 width);
+    [[nodiscard]] bool setPopupHeight(qint64 height);
+    [[nodiscard]] bool setFixedPopup(bool on);
+    [[nodiscard]] bool setWindowed(bool on);
+    [[nodiscard]] bool setHidesMenuButton(bool on);
+    [[nodiscard]] bool setWindowFrame(const QByteArray &frame);
 
     QString currentNoteText() const;
     QString noteText(qint64 note) const;
@@ -40,9 +58,7 @@ public:
 
     void saveKeybinding(const GlobalKeybindPreferences &value);
     std::optional<GlobalKeybindPreferences> loadKeybinding() const;
-
-    // Opens a save dialog for text and returns at once (see NoteExport).
-    void exportNote(const QString &text) const;
+    [[nodiscard]] bool clearKeybinding();
 
 private:
     UserDefaults &m_defaults;

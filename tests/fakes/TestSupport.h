@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/UserDefaults.h"
 #include "store/Notepad.h"
+#include "store/UserDefaults.h"
 
 #include <QStringList>
 #include <QTemporaryDir>

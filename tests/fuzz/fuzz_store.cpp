@@ -1,7 +1,7 @@
 // libFuzzer target: opening the store on a file of arbitrary bytes. It must
 // never crash, must move a non-database aside (never delete it), and must
 // leave a working store behind.
-#include "platform/UserDefaults.h"
+#include "store/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>

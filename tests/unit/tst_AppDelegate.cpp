@@ -3,6 +3,7 @@
 #include "FakeStatusItem.h"
 #include "TestSupport.h"
 
+#include "editor/EditorButton.h"
 #include "editor/MainViewController.h"
 #include "editor/NoteView.h"
 #include "platform/Popover.h"
@@ -34,6 +35,8 @@ private slots:
     void launchSetsWindowedItemAndOpensNothing_data();
     void launchSetsWindowedItemAndOpensNothing();
     void popoverModeToggle();
+    void editorPinAndMenuReachTheShell_data();
+    void editorPinAndMenuReachTheShell();
     void popoverOpensAtStoredSizeAndPinBehaviour_data();
     void popoverOpensAtStoredSizeAndPinBehaviour();
     void noStatusButtonShowsNothing();
@@ -145,6 +148,37 @@ void tst_AppDelegate::popoverModeToggle()
     leftClick();
     QVERIFY(popoverEditor()->isViewLoaded());
     QVERIFY(popoverEditor()->textField()->toPlainText().endsWith(u" typed"));
+}
+
+void tst_AppDelegate::editorPinAndMenuReachTheShell_data()
+{
+    QTest::addColumn<int>("showing");
+    QTest::newRow("launch editor") << 1;
+    QTest::newRow("spare editor of a later showing") << 2;
+}
+
+void tst_AppDelegate::editorPinAndMenuReachTheShell()
+{
+    QFETCH(int, showing);
+    launch();
+    for (int i = 1; i < showing; ++i) {
+        leftClick();
+        leftClick();
+        QTest::qWait(350); // the spare is built meanwhile
+    }
+    leftClick();
+    MainViewController *editor = popoverEditor();
+    QVERIFY(editor->isViewLoaded());
+    QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
+    QCOMPARE(m_delegate->popover()->behavior(), Popover::Behavior::ApplicationDefined);
+    QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
+    QCOMPARE(m_delegate->popover()->behavior(), Popover::Behavior::Transient);
+    editor->textField()->setPlainText(QStringLiteral("before the menu"));
+    QTest::mouseClick(editor->menuButton(), Qt::LeftButton);
+    QVERIFY(!m_delegate->popover()->isShown());
+    QCOMPARE(m_statusItem->m_menuPopUps, 1);
+    QCOMPARE(m_statusItem->m_lastMenu.data(), m_delegate->contextMenu());
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("before the menu"));
 }
 
 void tst_AppDelegate::popoverOpensAtStoredSizeAndPinBehaviour_data()

@@ -67,11 +67,7 @@ private:
     std::unique_ptr<QWidget> m_window;
 
     UserDefaults &defaults() { return *m_store->defaults; }
-    EditorContext context()
-    {
-        return {m_store->notepad.get(), m_popover.get(), &m_statusItem, &m_menu,
-                &m_liveScroll,          m_recovery.get()};
-    }
+    EditorContext context() { return {m_store->notepad.get(), &m_liveScroll, m_recovery.get()}; }
     std::unique_ptr<RecoveryStore> m_recovery;
 };
 
@@ -90,11 +86,20 @@ void tst_MainViewController::cleanup()
     m_store.reset();
 }
 
-// Shows a fresh editor the way the shell does: in the popover, or in a window.
+// Shows a fresh editor the way the shell does: in the popover, or in a
+// window, with its pin and menu button wired as the shell wires them.
 MainViewController *tst_MainViewController::present(bool isWindow)
 {
     auto editor = MainViewController::makeController(context());
     MainViewController *raw = editor.get();
+    connect(raw, &MainViewController::pinChanged, m_popover.get(), [this](bool pinned) {
+        m_popover->setBehavior(pinned ? Popover::Behavior::ApplicationDefined
+                                      : Popover::Behavior::Transient);
+    });
+    connect(raw, &MainViewController::menuRequested, m_popover.get(), [this, raw] {
+        m_popover->performClose(raw);
+        m_statusItem.popUpStatusItemMenu(&m_menu);
+    });
     editor->setIsWindow(isWindow);
     if (isWindow) {
         m_window = std::move(editor);

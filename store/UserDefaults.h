@@ -1,19 +1,16 @@
 #pragma once
 
+#include "store/SqliteFile.h"
+
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 /**
- * The per-user typed key-value store: one SQLite table
- * defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value).
+ * The per-user typed key-value store over one SqliteFile.
  *
  * Every set is its own committed transaction (WAL, synchronous=FULL), so a
  * value is durable when the call returns. A value stored under another kind
@@ -36,9 +33,9 @@ public:
     // False when the file could not be opened at all; the store then lives
     // in memory for this run so that the program keeps working.
     [[nodiscard]] bool isPersistent() const { return m_persistent; }
-    QString path() const { return m_path; }
+    QString path() const { return m_file.path(); }
     // Where a corrupt file was moved to when this store was opened, if it was.
-    QString movedAsidePath() const { return m_movedAside; }
+    QString movedAsidePath() const { return m_file.movedAsidePath(); }
 
     // What went wrong when the file was opened, for the user; empty if nothing did.
     QString openingProblem() const { return m_openingProblem; }
@@ -50,13 +47,14 @@ public:
         m_problemHandler = std::move(handler);
     }
 
-    bool contains(QAnyStringView key) const;
-    std::optional<Kind> kindForKey(QAnyStringView key) const;
-    std::optional<QString> stringForKey(QAnyStringView key) const;
-    std::optional<qint64> integerForKey(QAnyStringView key) const;
-    std::optional<double> doubleForKey(QAnyStringView key) const;
-    std::optional<bool> boolForKey(QAnyStringView key) const;
-    std::optional<QByteArray> dataForKey(QAnyStringView key) const;
+    // Not const: a read that finds the file damaged salvages it first.
+    bool contains(QAnyStringView key);
+    std::optional<Kind> kindForKey(QAnyStringView key);
+    std::optional<QString> stringForKey(QAnyStringView key);
+    std::optional<qint64> integerForKey(QAnyStringView key);
+    std::optional<double> doubleForKey(QAnyStringView key);
+    std::optional<bool> boolForKey(QAnyStringView key);
+    std::optional<QByteArray> dataForKey(QAnyStringView key);
 
     [[nodiscard]] bool setString(QAnyStringView key, const QString &value);
     [[nodiscard]] bool setInteger(QAnyStringView key, qint64 value);
@@ -66,28 +64,19 @@ public:
     [[nodiscard]] bool removeObject(QAnyStringView key);
 
 private:
-    struct StatementDeleter
-    {
-        void operator()(sqlite3_stmt *statement) const;
-    };
-    using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
-
-    enum class OpenResult { Ok, NotADatabase, Failed };
-    OpenResult openFile(const QString &path);
-    void openInMemory();
+    void openStore();
     [[nodiscard]] bool prepareStatements();
-    void closeDatabase();
-    void moveAside();
     QString movedAsideProblem(size_t kept) const;
 
-    // Runs the select for key; returns the statement positioned on its row,
-    // or nullptr when absent. A damaged file is salvaged first.
-    sqlite3_stmt *lookup(QAnyStringView key) const;
+    // Runs step on the prepared statements; when it finds the file damaged,
+    // salvages the file and runs it once more. The last result code.
+    int runWithSalvage(const std::function<int()> &step);
+    // The select for key, positioned on its row; null when absent.
+    sqlite3_stmt *lookup(QAnyStringView key);
     static std::optional<Kind> storedKind(sqlite3_stmt *row);
-    // lookup(), and nullptr also when the row is of another kind.
-    sqlite3_stmt *selectRow(QAnyStringView key, Kind kind) const;
-    // Binds the key and kind, lets bindValue bind the value, runs it; a store
-    // found damaged on the way is salvaged and the write tried once more.
+    // lookup(), and null also when the row is of another kind.
+    sqlite3_stmt *selectRow(QAnyStringView key, Kind kind);
+    // Binds the key and kind, lets bindValue bind the value, runs it.
     [[nodiscard]] bool write(QAnyStringView key, Kind kind,
                              const std::function<void(sqlite3_stmt *)> &bindValue);
     // Copies every row that can still be read into a fresh file and keeps
@@ -96,13 +85,11 @@ private:
     // Every write and removal ends here: says a failing run of them once.
     [[nodiscard]] bool noteWriteResult(int rc, QAnyStringView key);
 
-    QString m_path;
-    QString m_movedAside;
+    SqliteFile m_file;
     bool m_persistent = false;
-    sqlite3 *m_db = nullptr;
-    Statement m_select;
-    Statement m_upsert;
-    Statement m_delete;
+    SqliteStatement m_select;
+    SqliteStatement m_upsert;
+    SqliteStatement m_delete;
     QByteArray m_boundKey; // keeps the bound key bytes alive during a step
     QString m_openingProblem;
     QString m_writeProblem;

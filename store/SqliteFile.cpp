@@ -1,0 +1,290 @@
+#include "store/SqliteFile.h"
+
+#include "platform/Logging.h"
+#include "platform/XdgPaths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr char kCreateTableSql[] =
+    "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
+
+// Creates the file 0600 before SQLite does (SQLite would use 0644), and
+// tightens an existing file or folder that was left looser.
+void prepareLocation(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QDir().mkpath(folder))
+        XdgPaths::restrictToOwner(folder);
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    XdgPaths::restrictToOwner(path);
+}
+
+// Opens the file without writing anything to it or beside it. Without a
+// journal to replay, it is read as it lies (no -shm is made for it).
+SqliteHandle openForReading(const QString &path, int *rc)
+{
+    const bool journal = QFileInfo::exists(path + QStringLiteral("-wal"));
+    const QByteArray uri =
+        "file:" + QUrl::toPercentEncoding(path, "/") + (journal ? "" : "?immutable=1");
+    sqlite3 *raw = nullptr;
+    *rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    return SqliteHandle(raw);
+}
+
+// Steps a one-row query; the result code of that step.
+int stepOnce(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    const SqliteStatement query(raw);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(raw);
+    return rc;
+}
+
+bool prepares(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    const SqliteStatement statement(raw);
+    return rc == SQLITE_OK;
+}
+
+std::vector<SqliteFile::Row> rowsOf(sqlite3 *db)
+{
+    std::vector<SqliteFile::Row> rows;
+    if (!db)
+        return rows;
+    sqlite3_stmt *all = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, kind, value FROM defaults", -1, &all, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(all);
+        return rows;
+    }
+    const SqliteStatement owner(all);
+    while (sqlite3_step(all) == SQLITE_ROW) {
+        SqliteFile::Row row;
+        row.key = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 0)),
+                             sqlite3_column_bytes(all, 0));
+        row.kind = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 1)),
+                              sqlite3_column_bytes(all, 1));
+        row.type = sqlite3_column_type(all, 2);
+        row.integer = sqlite3_column_int64(all, 2);
+        row.real = sqlite3_column_double(all, 2);
+        if (row.type == SQLITE_TEXT)
+            row.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 2)),
+                                   sqlite3_column_bytes(all, 2));
+        else if (row.type == SQLITE_BLOB)
+            row.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(all, 2)),
+                                   sqlite3_column_bytes(all, 2));
+        if (!row.key.isEmpty() && !row.kind.isEmpty())
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
+void SqliteCloser::operator()(sqlite3 *db) const
+{
+    sqlite3_close_v2(db);
+}
+
+void SqliteFinalizer::operator()(sqlite3_stmt *statement) const
+{
+    sqlite3_finalize(statement);
+}
+
+SqliteFile::SqliteFile(const QString &path)
+    : m_path(path)
+{}
+
+SqliteFile::~SqliteFile() = default;
+
+bool SqliteFile::isNotADatabase(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+SqliteFile::OpenResult SqliteFile::probe()
+{
+    // Look before writing anything: a damaged file must go aside as it was.
+    int rc = SQLITE_OK;
+    SqliteHandle reader = openForReading(m_path, &rc);
+    if (rc == SQLITE_OK)
+        rc = stepOnce(reader.get(), "SELECT count(*) FROM sqlite_master");
+    // The table itself, where it exists: a missing table is a fresh store.
+    if (!isNotADatabase(rc) &&
+        prepares(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults"))
+        rc = stepOnce(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults");
+    bool damaged = isNotADatabase(rc);
+    // A table of that name but not of our shape is someone else's: keep it whole too.
+    const bool hasTable =
+        !damaged &&
+        stepOnce(reader.get(),
+                 "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'defaults'") ==
+            SQLITE_ROW;
+    if (hasTable) {
+        for (const char *sql : {selectSql, upsertSql, deleteSql})
+            damaged = damaged || !prepares(reader.get(), sql);
+    }
+    if (!damaged)
+        return OpenResult::Ok;
+    m_db = std::move(reader); // kept open so that readable rows can be salvaged
+    return OpenResult::NotADatabase;
+}
+
+SqliteFile::OpenResult SqliteFile::open()
+{
+    close();
+    prepareLocation(m_path);
+    if (QFileInfo(m_path).size() > 0 && probe() == OpenResult::NotADatabase)
+        return OpenResult::NotADatabase;
+    const QByteArray file = QFile::encodeName(m_path);
+    sqlite3 *raw = nullptr;
+    int rc =
+        sqlite3_open_v2(file.constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    m_db.reset(raw);
+    if (rc != SQLITE_OK)
+        return OpenResult::Failed;
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(raw, 1);
+
+    const QByteArray setup = QByteArrayLiteral("PRAGMA journal_mode=WAL;"
+                                               "PRAGMA synchronous=FULL;"
+                                               // A few small rows: a big page cache would only
+                                               // keep the pages of the last big note that
+                                               // passed through.
+                                               "PRAGMA cache_size=-256;") +
+                             kCreateTableSql;
+    rc = sqlite3_exec(raw, setup.constData(), nullptr, nullptr, nullptr);
+    if (isNotADatabase(rc))
+        return OpenResult::NotADatabase;
+    if (rc != SQLITE_OK) {
+        qCWarning(lcStore) << "store setup failed:" << sqlite3_errmsg(raw);
+        return OpenResult::Failed;
+    }
+    for (const char *sql : {selectSql, upsertSql, deleteSql}) {
+        if (!prepares(raw, sql))
+            return OpenResult::NotADatabase; // a database, but not ours: keep it aside
+    }
+    // Touch the table once so that a damaged b-tree shows now, not at the first read.
+    if (isNotADatabase(stepOnce(raw, "SELECT count(*) FROM defaults")))
+        return OpenResult::NotADatabase;
+    return OpenResult::Ok;
+}
+
+bool SqliteFile::openInMemory()
+{
+    close();
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open(":memory:", &raw);
+    m_db.reset(raw);
+    if (rc == SQLITE_OK &&
+        sqlite3_exec(raw, kCreateTableSql, nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    qCCritical(lcStore) << "cannot create even an in-memory store";
+    return false;
+}
+
+void SqliteFile::close()
+{
+    m_db.reset();
+}
+
+bool SqliteFile::moveAside()
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = m_path + QStringLiteral(".corrupt-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = m_path + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
+    if (!QFile::rename(m_path, target)) {
+        qCCritical(lcStore).noquote() << "The store file" << m_path
+                                      << "is not a readable database and could not be moved aside.";
+        return false;
+    }
+    // The journal files belong to the damaged file; keep them with it.
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString side = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(side))
+            QFile::rename(side, target + QLatin1String(suffix));
+    }
+    m_movedAside = target;
+    return true;
+}
+
+std::vector<SqliteFile::Row> SqliteFile::readableRows() const
+{
+    return rowsOf(m_db.get());
+}
+
+std::vector<SqliteFile::Row> SqliteFile::rowsReadWithoutWriting() const
+{
+    if (!QFileInfo(m_path).isFile())
+        return {};
+    int rc = SQLITE_OK;
+    const SqliteHandle reader = openForReading(m_path, &rc);
+    return rc == SQLITE_OK ? rowsOf(reader.get()) : std::vector<Row>{};
+}
+
+void SqliteFile::restoreRows(const std::vector<Row> &rows)
+{
+    const SqliteStatement upsert = prepare(upsertSql);
+    if (!upsert || rows.empty())
+        return;
+    sqlite3 *db = m_db.get();
+    sqlite3_stmt *statement = upsert.get();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const Row &row : rows) {
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, row.key.constData(), int(row.key.size()), SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, row.kind.constData(), int(row.kind.size()), SQLITE_STATIC);
+        switch (row.type) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(statement, 3, row.integer); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(statement, 3, row.real); break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(statement, 3, row.bytes.constData(), int(row.bytes.size()),
+                              SQLITE_STATIC);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(statement, 3, row.bytes.constData(), int(row.bytes.size()),
+                              SQLITE_STATIC);
+            break;
+        default: sqlite3_bind_null(statement, 3);
+        }
+        sqlite3_step(statement);
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+SqliteStatement SqliteFile::prepare(const char *sql, bool persistent) const
+{
+    if (!m_db)
+        return {};
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db.get(), sql, -1,
+                                      persistent ? SQLITE_PREPARE_PERSISTENT : 0, &raw, nullptr);
+    SqliteStatement statement(raw);
+    if (rc != SQLITE_OK)
+        statement.reset();
+    return statement;
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+struct SqliteCloser
+{
+    void operator()(sqlite3 *db) const;
+};
+struct SqliteFinalizer
+{
+    void operator()(sqlite3_stmt *statement) const;
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
+
+/**
+ * The store's file: one SQLite database holding
+ * defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value).
+ *
+ * Opens it (creating it 0600), looks at an existing file before writing
+ * anything to it, moves a damaged one aside under a time-stamped name (never
+ * deletes it) and reads back whatever rows of it can still be read.
+ */
+class SqliteFile final
+{
+public:
+    enum class OpenResult { Ok, NotADatabase, Failed };
+
+    // The statements the store runs; a file whose table they do not fit is not ours.
+    static constexpr char selectSql[] = "SELECT kind, value FROM defaults WHERE key = ?1";
+    static constexpr char upsertSql[] =
+        "INSERT OR REPLACE INTO defaults(key, kind, value) VALUES(?1, ?2, ?3)";
+    static constexpr char deleteSql[] = "DELETE FROM defaults WHERE key = ?1";
+
+    // One row as it is stored, whatever its kind.
+    struct Row
+    {
+        QByteArray key;
+        QByteArray kind;
+        int type = 0; // SQLITE_NULL
+        QByteArray bytes;
+        qint64 integer = 0;
+        double real = 0;
+    };
+
+    explicit SqliteFile(const QString &path);
+    ~SqliteFile();
+    SqliteFile(const SqliteFile &) = delete;
+    SqliteFile &operator=(const SqliteFile &) = delete;
+
+    QString path() const { return m_path; }
+    sqlite3 *db() const { return m_db.get(); }
+    // Where a damaged file was moved to, if one was.
+    QString movedAsidePath() const { return m_movedAside; }
+
+    // Opens the file for writing (WAL, synchronous=FULL) with the table made.
+    // NotADatabase leaves a damaged file open read-only so its rows can be read.
+    [[nodiscard]] OpenResult open();
+    // A store that lives only as long as this run.
+    [[nodiscard]] bool openInMemory();
+    void close();
+    // Renames the file (and its journal) aside; false if it could not be moved.
+    bool moveAside();
+
+    // Every row of the open database that can still be read.
+    std::vector<Row> readableRows() const;
+    // Every row of the file at path, read without writing anything to it or beside it.
+    std::vector<Row> rowsReadWithoutWriting() const;
+    // Writes rows into the open database, in one transaction.
+    void restoreRows(const std::vector<Row> &rows);
+
+    // A statement on the open database, or null.
+    SqliteStatement prepare(const char *sql, bool persistent = false) const;
+
+    // The result code of a file that is not (or no longer) a readable database.
+    static bool isNotADatabase(int rc);
+
+private:
+    OpenResult probe();
+
+    QString m_path;
+    QString m_movedAside;
+    SqliteHandle m_db;
+};

@@ -1,0 +1,360 @@
+#include "store/UserDefaults.h"
+
+#include "platform/Logging.h"
+#include "platform/XdgPaths.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const char *kindName(UserDefaults::Kind kind)
+{
+    switch (kind) {
+    case UserDefaults::Kind::Text: return "text";
+    case UserDefaults::Kind::Integer: return "integer";
+    case UserDefaults::Kind::Real: return "real";
+    case UserDefaults::Kind::Bool: return "bool";
+    case UserDefaults::Kind::Data: return "data";
+    }
+    return "";
+}
+
+std::optional<UserDefaults::Kind> kindFromName(const char *name)
+{
+    if (!name)
+        return std::nullopt;
+    for (auto kind :
+         {UserDefaults::Kind::Text, UserDefaults::Kind::Integer, UserDefaults::Kind::Real,
+          UserDefaults::Kind::Bool, UserDefaults::Kind::Data}) {
+        if (qstrcmp(name, kindName(kind)) == 0)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString UserDefaults::defaultPath(const QString &bundleId)
+{
+    return XdgPaths::configHome() + u'/' + bundleId + QStringLiteral("/defaults.sqlite");
+}
+
+UserDefaults::UserDefaults(const QString &path)
+    : m_file(path)
+{
+    openStore();
+}
+
+UserDefaults::~UserDefaults()
+{
+    m_select.reset();
+    m_upsert.reset();
+    m_delete.reset();
+}
+
+void UserDefaults::openStore()
+{
+    SqliteFile::OpenResult result = m_file.open();
+    std::vector<SqliteFile::Row> salvaged;
+    if (result == SqliteFile::OpenResult::NotADatabase) {
+        salvaged = m_file.readableRows(); // a damaged database may still hold readable notes
+        m_file.close();
+        m_file.moveAside();
+        result = m_file.open();
+    }
+    if (result != SqliteFile::OpenResult::Ok) {
+        m_file.close();
+        // Reading may work where writing does not (a read-only folder or
+        // file): the notes are shown, and changes live in memory for the run.
+        if (salvaged.empty())
+            salvaged = m_file.rowsReadWithoutWriting();
+        m_openingProblem =
+            QStringLiteral("Scrivlet cannot write its store at %1. Notes and settings are kept "
+                           "in memory only until Scrivlet quits.")
+                .arg(m_file.path());
+        if (!salvaged.empty())
+            m_openingProblem += QStringLiteral(" Entries read from it: %1.").arg(salvaged.size());
+        qCCritical(lcStore).noquote() << m_openingProblem;
+        if (m_file.openInMemory())
+            m_file.restoreRows(salvaged);
+        (void)prepareStatements();
+        return;
+    }
+    m_persistent = true;
+    m_file.restoreRows(salvaged);
+    (void)prepareStatements();
+    if (!m_file.movedAsidePath().isEmpty()) {
+        m_openingProblem = movedAsideProblem(salvaged.size());
+        qCCritical(lcStore).noquote() << m_openingProblem;
+    }
+}
+
+bool UserDefaults::prepareStatements()
+{
+    m_select = m_file.prepare(SqliteFile::selectSql, true);
+    m_upsert = m_file.prepare(SqliteFile::upsertSql, true);
+    m_delete = m_file.prepare(SqliteFile::deleteSql, true);
+    return m_select && m_upsert && m_delete;
+}
+
+QString UserDefaults::movedAsideProblem(size_t kept) const
+{
+    return QStringLiteral("The store file %1 was damaged. It was moved to %2 and a fresh store "
+                          "was started with what could still be read (entries kept: %3).")
+        .arg(m_file.path(), m_file.movedAsidePath())
+        .arg(kept);
+}
+
+int UserDefaults::runWithSalvage(const std::function<int()> &step)
+{
+    const int rc = step();
+    // A damaged file must not read as "nothing stored" (a later save would
+    // replace a note still in there), nor refuse every write: salvage first.
+    if (!SqliteFile::isNotADatabase(rc) || !salvage())
+        return rc;
+    return step();
+}
+
+sqlite3_stmt *UserDefaults::lookup(QAnyStringView key)
+{
+    const QByteArray keyBytes = key.toString().toUtf8();
+    const int rc = runWithSalvage([&] {
+        sqlite3_stmt *statement = m_select.get();
+        if (!statement)
+            return SQLITE_MISUSE;
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()),
+                          SQLITE_TRANSIENT);
+        const int stepped = sqlite3_step(statement);
+        if (stepped != SQLITE_ROW)
+            sqlite3_reset(statement);
+        return stepped;
+    });
+    if (rc == SQLITE_ROW)
+        return m_select.get();
+    if (rc != SQLITE_DONE && m_select)
+        qCWarning(lcStore) << "read failed:" << sqlite3_errmsg(m_file.db());
+    return nullptr;
+}
+
+std::optional<UserDefaults::Kind> UserDefaults::storedKind(sqlite3_stmt *row)
+{
+    return kindFromName(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)));
+}
+
+sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind)
+{
+    sqlite3_stmt *row = lookup(key);
+    if (row && storedKind(row) != kind) {
+        sqlite3_reset(row);
+        return nullptr;
+    }
+    return row;
+}
+
+bool UserDefaults::contains(QAnyStringView key)
+{
+    return kindForKey(key).has_value();
+}
+
+std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key)
+{
+    sqlite3_stmt *row = lookup(key);
+    if (!row)
+        return std::nullopt;
+    const auto kind = storedKind(row);
+    sqlite3_reset(row);
+    return kind;
+}
+
+std::optional<QString> UserDefaults::stringForKey(QAnyStringView key)
+{
+    sqlite3_stmt *statement = selectRow(key, Kind::Text);
+    if (!statement)
+        return std::nullopt;
+    QString value;
+    if (sqlite3_column_type(statement, 1) == SQLITE_BLOB) {
+        // Text that is not valid UTF-16 is kept as its raw UTF-16 code units.
+        const auto *units = static_cast<const char16_t *>(sqlite3_column_blob(statement, 1));
+        const int bytes = sqlite3_column_bytes(statement, 1);
+        value = QString(reinterpret_cast<const QChar *>(units), bytes / 2);
+    } else {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+        value = QString::fromUtf8(text, sqlite3_column_bytes(statement, 1));
+    }
+    sqlite3_reset(statement);
+    return value;
+}
+
+std::optional<qint64> UserDefaults::integerForKey(QAnyStringView key)
+{
+    sqlite3_stmt *statement = selectRow(key, Kind::Integer);
+    if (!statement)
+        return std::nullopt;
+    const qint64 value = sqlite3_column_int64(statement, 1);
+    sqlite3_reset(statement);
+    return value;
+}
+
+std::optional<double> UserDefaults::doubleForKey(QAnyStringView key)
+{
+    sqlite3_stmt *statement = selectRow(key, Kind::Real);
+    if (!statement)
+        return std::nullopt;
+    const double value = sqlite3_column_double(statement, 1);
+    sqlite3_reset(statement);
+    return value;
+}
+
+std::optional<bool> UserDefaults::boolForKey(QAnyStringView key)
+{
+    sqlite3_stmt *statement = selectRow(key, Kind::Bool);
+    if (!statement)
+        return std::nullopt;
+    const bool value = sqlite3_column_int64(statement, 1) != 0;
+    sqlite3_reset(statement);
+    return value;
+}
+
+std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key)
+{
+    sqlite3_stmt *statement = selectRow(key, Kind::Data);
+    if (!statement)
+        return std::nullopt;
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, 1));
+    const QByteArray value(bytes, sqlite3_column_bytes(statement, 1));
+    sqlite3_reset(statement);
+    return value;
+}
+
+bool UserDefaults::write(QAnyStringView key, Kind kind,
+                         const std::function<void(sqlite3_stmt *)> &bindValue)
+{
+    if (!m_upsert)
+        return false;
+    m_boundKey = key.toString().toUtf8();
+    const int rc = runWithSalvage([&] {
+        sqlite3_stmt *statement = m_upsert.get();
+        if (!statement)
+            return SQLITE_MISUSE;
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, m_boundKey.constData(), int(m_boundKey.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(statement, 2, kindName(kind), -1, SQLITE_STATIC);
+        bindValue(statement);
+        const int stepped = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return stepped;
+    });
+    return noteWriteResult(rc, key);
+}
+
+bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
+{
+    if (rc == SQLITE_DONE) {
+        m_writeProblem.clear();
+        return true;
+    }
+    // The key is ours; the value may be a note, so it is never logged.
+    qCDebug(lcStore).noquote() << "could not store" << key.toString() << "-"
+                               << sqlite3_errmsg(m_file.db());
+    m_writeProblem = QStringLiteral("Scrivlet cannot save to %1: %2.")
+                         .arg(m_file.path(), QString::fromUtf8(sqlite3_errmsg(m_file.db())));
+    // Said once a run: a nearly full disk takes small writes and refuses big
+    // ones, which would otherwise repeat the message at every close.
+    if (!m_writeProblemTold) {
+        m_writeProblemTold = true;
+        qCCritical(lcStore).noquote() << m_writeProblem;
+        if (m_problemHandler)
+            m_problemHandler(m_writeProblem);
+    }
+    return false;
+}
+
+bool UserDefaults::salvage()
+{
+    if (!m_persistent)
+        return false;
+    const std::vector<SqliteFile::Row> rows = m_file.readableRows();
+    m_select.reset();
+    m_upsert.reset();
+    m_delete.reset();
+    m_file.close();
+    m_file.moveAside();
+    if (m_file.open() != SqliteFile::OpenResult::Ok) {
+        m_persistent = false;
+        (void)m_file.openInMemory();
+    }
+    m_file.restoreRows(rows);
+    (void)prepareStatements();
+    const QString problem = movedAsideProblem(rows.size()) +
+                            (m_persistent ? QString()
+                                          : QStringLiteral(" It is kept in memory only until "
+                                                           "Scrivlet quits."));
+    qCCritical(lcStore).noquote() << problem;
+    if (m_problemHandler)
+        m_problemHandler(problem);
+    return true;
+}
+
+bool UserDefaults::setString(QAnyStringView key, const QString &value)
+{
+    const bool valid = QStringView(value).isValidUtf16();
+    const QByteArray utf8 = valid ? value.toUtf8() : QByteArray();
+    return write(key, Kind::Text, [&](sqlite3_stmt *statement) {
+        if (valid) {
+            sqlite3_bind_text(statement, 3, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+        } else {
+            // Text that is not valid UTF-16 is kept as its raw code units.
+            sqlite3_bind_blob(statement, 3, value.utf16(), int(value.size() * 2), SQLITE_STATIC);
+        }
+    });
+}
+
+bool UserDefaults::setInteger(QAnyStringView key, qint64 value)
+{
+    return write(key, Kind::Integer,
+                 [&](sqlite3_stmt *statement) { sqlite3_bind_int64(statement, 3, value); });
+}
+
+bool UserDefaults::setDouble(QAnyStringView key, double value)
+{
+    return write(key, Kind::Real,
+                 [&](sqlite3_stmt *statement) { sqlite3_bind_double(statement, 3, value); });
+}
+
+bool UserDefaults::setBool(QAnyStringView key, bool value)
+{
+    return write(key, Kind::Bool,
+                 [&](sqlite3_stmt *statement) { sqlite3_bind_int(statement, 3, value ? 1 : 0); });
+}
+
+bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
+{
+    return write(key, Kind::Data, [&](sqlite3_stmt *statement) {
+        // An empty QByteArray has a null pointer, which SQLite would store as NULL.
+        static const char empty = 0;
+        sqlite3_bind_blob(statement, 3, value.isEmpty() ? &empty : value.constData(),
+                          int(value.size()), SQLITE_STATIC);
+    });
+}
+
+bool UserDefaults::removeObject(QAnyStringView key)
+{
+    if (!m_delete)
+        return false;
+    const QByteArray keyBytes = key.toString().toUtf8();
+    const int rc = runWithSalvage([&] {
+        sqlite3_stmt *statement = m_delete.get();
+        if (!statement)
+            return SQLITE_MISUSE;
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_STATIC);
+        const int stepped = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        return stepped;
+    });
+    return noteWriteResult(rc, key);
+}
