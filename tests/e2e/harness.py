@@ -14,6 +14,11 @@ import tempfile
 import time
 
 BUNDLE_ID = os.environ.get("SCRIVLET_BUNDLE_ID", "org.scrivlet.Scrivlet")
+# A bus config with no service directories: nothing installed on the machine
+# is started behind a test's back.
+BUS_CONFIG = os.environ.get(
+    "SCRIVLET_TEST_BUS_CONFIG",
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dbus", "session.conf"))
 
 
 def wait_for(condition, timeout=10.0, interval=0.05, what="condition"):
@@ -110,7 +115,8 @@ class Desktop:
 
     def _start_bus(self):
         process = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            ["dbus-daemon", "--config-file=" + BUS_CONFIG, "--nofork", "--nopidfile",
+             "--print-address=1"],
             env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, start_new_session=True)
         self._processes.append(process)
