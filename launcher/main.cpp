@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
 #include "launcher/AppDelegate.h"
 #include "platform/InstallLayout.h"
 #include "platform/SessionBus.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QProcess>
 
@@ -11,6 +13,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Scrivlet-Helper"));
     QCoreApplication::setApplicationVersion(QLatin1String(BuildConfig::version));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Starts Scrivlet at login unless it runs already, then waits idle; "
+                       "a running helper means start at login is on."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.process(app); // exits on --help, --version and unknown options
 
     SessionBus bus;
     if (bus.claim(QLatin1String(BuildConfig::helperBundleId)) == SessionBus::Claim::TakenByAnother)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SessionBus.h"
 
 #include "platform/Logging.h"
@@ -34,17 +35,41 @@ SessionBus::Claim SessionBus::claim(const QString &name)
     return Claim::Owned;
 }
 
-bool SessionBus::call(const QString &name, const QString &method)
+namespace {
+
+bool callOn(QDBusConnection &bus, const QString &name, const QString &method)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    QDBusMessage message = QDBusMessage::createMethodCall(name, QLatin1String(objectPath),
-                                                          QLatin1String(interfaceName), method);
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(name, QLatin1String(SessionBus::objectPath),
+                                       QLatin1String(SessionBus::interfaceName), method);
     const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCDebug(lcShell) << "call" << method << "on" << name << "failed:" << reply.errorMessage();
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool SessionBus::call(const QString &name, const QString &method)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() && callOn(bus, name, method);
+}
+
+SessionBus::Handover SessionBus::handOver(const QString &name, const QString &method)
+{
+    const QString connectionName = QStringLiteral("scrivlet-handover");
+    Handover result = Handover::NoneRunning;
+    {
+        QDBusConnection bus =
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
+        if (bus.isConnected() && bus.interface() &&
+            bus.interface()->isServiceRegistered(name).value()) {
+            result = callOn(bus, name, method) ? Handover::Answered : Handover::NotAnswering;
+        }
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+    return result;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/RunningApplications.h"
@@ -13,6 +14,7 @@ class SessionBus final : public QObject, public RunningApplications
 
 public:
     enum class Claim { Owned, TakenByAnother, NoBus };
+    enum class Handover { NoneRunning, Answered, NotAnswering };
     static constexpr char objectPath[] = "/org/scrivlet/Instance";
     static constexpr char interfaceName[] = "org.scrivlet.Instance";
 
@@ -25,6 +27,9 @@ public:
     Claim claim(const QString &name);
     // Calls method ("Toggle", "Activate", "Quit") on the program that owns name.
     static bool call(const QString &name, const QString &method);
+    // Before this process has a GUI: when another process owns name, calls
+    // method on it over a connection of its own, closed again before return.
+    static Handover handOver(const QString &name, const QString &method);
 
 public slots:
     Q_SCRIPTABLE void Toggle() { emit toggleRequested(); }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InstallLayout.h"
@@ -33,6 +34,44 @@ void preferXcbOnWayland()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+void describeProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Scrivlet"));
+    QCoreApplication::setApplicationVersion(QLatin1String(BuildConfig::version));
+}
+
+// The arguments without the GUI options Qt itself reads (-platform, -display, …),
+// which QApplication takes out later and our parser must not call unknown.
+QStringList withoutQtGuiOptions(const QStringList &arguments)
+{
+    static const QStringList withValue = {
+        QStringLiteral("-platform"),        QStringLiteral("-platformpluginpath"),
+        QStringLiteral("-platformtheme"),   QStringLiteral("-plugin"),
+        QStringLiteral("-qwindowgeometry"), QStringLiteral("-geometry"),
+        QStringLiteral("-qwindowtitle"),    QStringLiteral("-title"),
+        QStringLiteral("-qwindowicon"),     QStringLiteral("-icon"),
+        QStringLiteral("-display"),         QStringLiteral("-session"),
+        QStringLiteral("-style"),           QStringLiteral("-stylesheet")};
+    static const QStringList flags = {QStringLiteral("-reverse"), QStringLiteral("-widgetcount"),
+                                      QStringLiteral("-nograb"), QStringLiteral("-dograb")};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (i > 0 && withValue.contains(argument)) {
+            ++i;
+            continue;
+        }
+        if (i > 0 && flags.contains(argument))
+            continue;
+        kept << argument;
+    }
+    return kept;
+}
+
+// Exit status: 0 handed over (or asked for help or the version), 1 a bad
+// option or a running instance that does not answer.
+enum : int { kExitFailure = 1 };
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -43,36 +82,54 @@ int main(int argc, char *argv[])
     // glibc raise the threshold and keep them in the heap for good.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+    const QString bundleId = QLatin1String(BuildConfig::bundleId);
+    bool toggleRequested = false;
+    {
+        // The command line and a hand-over to a running instance need neither
+        // the display nor anything else of the GUI: only a first instance,
+        // which shows the icon, opens the display.
+        QCoreApplication core(argc, argv);
+        describeProgram();
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QStringLiteral("A small notepad in the system tray."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        const QCommandLineOption toggle(
+            QStringLiteral("toggle"),
+            QStringLiteral("Show or hide the note of the running Scrivlet (starting it if "
+                           "needed). Bind this to a key in your desktop's keyboard settings."));
+        parser.addOption(toggle);
+        parser.process(withoutQtGuiOptions(
+            QCoreApplication::arguments())); // exits on --help, --version, errors
+        toggleRequested = parser.isSet(toggle);
+        // One instance per session: a second start hands over to the first
+        // and leaves before it touches the store.
+        switch (SessionBus::handOver(bundleId, toggleRequested ? QStringLiteral("Toggle")
+                                                               : QStringLiteral("Activate"))) {
+        case SessionBus::Handover::Answered: return 0;
+        case SessionBus::Handover::NotAnswering:
+            qCCritical(lcShell) << "Scrivlet is running already but does not answer.";
+            return kExitFailure;
+        case SessionBus::Handover::NoneRunning: break;
+        }
+    }
+
     preferXcbOnWayland();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Scrivlet"));
-    QApplication::setApplicationVersion(QLatin1String(BuildConfig::version));
+    describeProgram();
     QGuiApplication::setDesktopFileName(QLatin1String(BuildConfig::bundleId));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A small notepad in the system tray."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption toggle(
-        QStringLiteral("toggle"),
-        QStringLiteral("Show or hide the note of the running Scrivlet (starting it if needed). "
-                       "Bind this to a key in your desktop's keyboard settings."));
-    parser.addOption(toggle);
-    parser.process(app);
-
-    // One instance per session: a second start hands over to the first and
-    // leaves before it touches the store.
-    const QString bundleId = QLatin1String(BuildConfig::bundleId);
     SessionBus bus;
     const SessionBus::Claim claim = bus.claim(bundleId);
     if (claim == SessionBus::Claim::TakenByAnother) {
+        // Another instance started in the meantime.
         const QString method =
-            parser.isSet(toggle) ? QStringLiteral("Toggle") : QStringLiteral("Activate");
+            toggleRequested ? QStringLiteral("Toggle") : QStringLiteral("Activate");
         if (SessionBus::call(bundleId, method))
             return 0;
         qCCritical(lcShell) << "Scrivlet is running already but does not answer.";
-        return 1;
+        return kExitFailure;
     }
     if (claim == SessionBus::Claim::NoBus)
         qCInfo(lcShell) << "No session bus: a second start cannot find this one.";
@@ -99,7 +156,7 @@ int main(int argc, char *argv[])
                      [&delegate](QSessionManager &) { delegate.saveOpenEditors(); });
 
     delegate.applicationDidFinishLaunching();
-    if (parser.isSet(toggle))
+    if (toggleRequested)
         delegate.shortcutHandler();
     return app.exec();
 }
