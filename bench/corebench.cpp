@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // In-process figures: the store's write latency against a raw SQLite write
 // with the same durability, and the editor's note switch and big-note load
 // against a bare QPlainTextEdit doing the same work. Prints one JSON object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor: the least any Qt tray notepad must pay. A tray icon that on a
 // click shows or hides a frameless window holding a QPlainTextEdit.
 #include <QApplication>

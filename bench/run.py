@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Scrivlet against the floor (and peers, where installed), in one run.
 
     bench/run.py [--quick] [--build-dir DIR] [--runs N] [--idle SECONDS]

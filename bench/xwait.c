@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Times X events for the benchmark, without a process start in the way.
  *   xwait dock WINDOW -- PROGRAM ARGS...   exec PROGRAM, wait until a window is
  *                                          mapped inside WINDOW (the tray);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/LiveScrollCenter.h"
 
 QString LiveScrollCenter::describe(const QObject *scrollView)

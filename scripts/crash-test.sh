@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The full crash test: 500 rounds of a scripted user killed with SIGKILL at
 # random moments, against a built tree; prints the figures at the end.
 #   scripts/crash-test.sh [BUILD_DIR] [ROUNDS]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Takes the README's screenshots from the real program under Xvfb.
 
     scripts/screenshots.py BUILD_DIR/scrivlet [OUT_DIR]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Scrivlet from scratch (installing what is missing) and runs every test:
 # unit and widget tests, end-to-end tests under Xvfb, the Debian package and a
 # smoke test of its installed files, the unit tests again under

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A private desktop for end-to-end tests of the real program.
 
 Each Desktop has its own X server (Xvfb on a free display), window manager

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A minimal StatusNotifierWatcher that is also its own host, written from the
 published org.kde.StatusNotifierWatcher interface, for tests on a private bus.
 

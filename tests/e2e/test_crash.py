@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Kill the program at random moments while a scripted user types; nothing
 stored may be lost or damaged, and the typing since the last store is
 recovered but for about a second of it: whatever was typed SETTLED_S or

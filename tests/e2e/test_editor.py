@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The editor in its popover and window, driven like a user would."""
 import os
 import signal

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A hostile environment: the program keeps running, says so once, loses nothing."""
 import os
 import stat

@@ -1,5 +1,7 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Smoke test of the installed program (from the .deb, unpacked into a scratch root)."""
 import os
+import subprocess
 import time
 import unittest
 
@@ -29,6 +31,18 @@ class InstalledTest(unittest.TestCase):
         x, y, w, h = wait_for(app.popover, what="the popover")
         self.assertEqual((w, h), (400, 300))
         self.assertNotIn("No system tray", app.stderr_text())
+
+    def test_manual_pages_and_licence_are_installed(self):
+        share = os.path.join(ROOT, "usr", "share")
+        for page in ("scrivlet.1.gz", "scrivlet-helper.1.gz"):
+            path = os.path.join(share, "man", "man1", page)
+            result = subprocess.run(["man", "-l", "--warnings", path], capture_output=True,
+                                    text=True, env={"MANWIDTH": "80", "PATH": os.environ["PATH"]})
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stderr, "")
+            self.assertIn("EXIT STATUS", result.stdout)
+        with open(os.path.join(share, "doc", "scrivlet", "copyright")) as f:
+            self.assertIn("License: GPL-3+", f.read())
 
     def test_helper_starts_the_installed_program(self):
         self.desktop.spawn([self.helper], "helper")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """One instance per session, the toggle command, the login helper, start at login."""
 import os
 import signal

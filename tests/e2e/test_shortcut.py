@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The global shortcut, pressed while another program has the focus."""
 import json
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up: the icon docks, its menu opens, a late tray host still gets it."""
 import time
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Tray hosts: a StatusNotifierItem host, a tray that appears late, HiDPI."""
 import os
 import subprocess

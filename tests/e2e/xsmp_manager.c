@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* A session manager of the least kind, for the logout test: it listens on
  * a local ICE socket, takes clients, and on a line from standard input asks
  * every client to save ("save": SaveYourself as at logout, shutdown true,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
 #include <QFile>
@@ -33,7 +34,8 @@ QStringList StdoutCapture::lines()
     QByteArray all;
     const off_t end = ::lseek(m_fileFd, 0, SEEK_END);
     all.resize(end);
-    ::pread(m_fileFd, all.data(), size_t(end), 0);
+    const ssize_t got = ::pread(m_fileFd, all.data(), size_t(end), 0);
+    all.resize(got > 0 ? qsizetype(got) : 0);
     QString text = QString::fromUtf8(all);
     if (text.endsWith(u'\n'))
         text.chop(1);

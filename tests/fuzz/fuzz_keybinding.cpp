@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the stored-shortcut JSON decoder on arbitrary bytes.
 #include "store/GlobalKeybindPreferences.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: opening the store on a file of arbitrary bytes. It must
 // never crash, must move a non-database aside (never delete it), and must
 // leave a working store behind.

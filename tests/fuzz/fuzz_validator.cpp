@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the size fields' partial-string rule on arbitrary text.
 #include "settings/NumericNumberFormatter.h"
 
