@@ -164,8 +164,7 @@ void MainViewController::viewWillDisappear()
 bool MainViewController::saveText()
 {
     // The note on screen, which another part may have stopped making current.
-    const bool stored =
-        m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->toPlainText());
+    const bool stored = m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->noteText());
     updateProblemLabel();
     // Not stored, or only in memory for this run: at least not lost.
     if (!stored || !m_context.notepad->isPersistent()) {
@@ -197,24 +196,23 @@ void MainViewController::updateProblemLabel()
 void MainViewController::keepUnsavedTyping()
 {
     if (m_context.recovery && m_viewLoaded)
-        (void)m_context.recovery->write(m_currentNote, m_ui->noteView->toPlainText());
+        (void)m_context.recovery->write(m_currentNote, m_ui->noteView->noteText());
 }
 
-QString MainViewController::textOfNote(qint64 note) const
+QString MainViewController::textToShow(const EditorContext &context, qint64 note)
 {
-    // Typing an earlier run could not store comes back in place of the stored text.
-    if (m_context.recovery) {
-        if (auto recovered = m_context.recovery->pendingText(note))
+    if (context.recovery) {
+        if (auto recovered = context.recovery->pendingText(note))
             return *recovered;
     }
-    return m_context.notepad->noteText(note);
+    return context.notepad->noteText(note);
 }
 
 void MainViewController::showCurrentNote()
 {
     Notepad &notepad = *m_context.notepad;
     m_filling = true;
-    m_ui->noteView->setNoteText(textOfNote(m_currentNote));
+    m_ui->noteView->setNoteText(textToShow(m_context, m_currentNote));
     m_filling = false;
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
     if (notepad.usesFiveNotes()) {

@@ -33,6 +33,9 @@ public:
     ~MainViewController() override;
 
     static std::unique_ptr<MainViewController> makeController(const EditorContext &context);
+    // What an editor opened on note would show: typing an earlier run could
+    // not store, else the stored text.
+    static QString textToShow(const EditorContext &context, qint64 note);
 
     NoteView *textField() const;
     NoteView *noteView() const;
@@ -84,7 +87,6 @@ private:
     void keepUnsavedTyping();
     // Says above the text when what is typed cannot reach the store.
     void updateProblemLabel();
-    QString textOfNote(qint64 note) const;
 
     std::unique_ptr<Ui::MainViewController> m_ui;
     EditorContext m_context;

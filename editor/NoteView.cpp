@@ -1,9 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/NoteView.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <algorithm>
+
+namespace {
+
+// Characters QTextDocument turns into a block break as the text goes in, so
+// that they cannot come back out as they were.
+bool documentRewrites(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1)
+            return true;
+    }
+    return false;
+}
+
+// The form of the first line break in text; LF when it has none.
+QString firstLineBreak(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            break;
+        if (text[i] == u'\r')
+            return i + 1 < text.size() && text[i + 1] == u'\n' ? QStringLiteral("\r\n")
+                                                               : QStringLiteral("\r");
+    }
+    return QStringLiteral("\n");
+}
+
+} // namespace
 
 NoteView::NoteView(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -12,6 +42,33 @@ NoteView::NoteView(QWidget *parent)
     setFrameShape(QFrame::NoFrame); // no focus ring around the text
     for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
         connect(bar, &QAbstractSlider::actionTriggered, this, &NoteView::didLiveScroll);
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        if (m_loading || m_edited)
+            return;
+        m_edited = true;
+        m_loadedText.clear(); // the document holds the note now
+    });
+}
+
+bool NoteView::needsScrollBar(const QString &text) const
+{
+    // Rows, not line breaks: a long line wraps into several (an estimate from
+    // the font's average character; exact for the monospaced default).
+    const QFontMetrics metrics = fontMetrics();
+    const int rowsThatFit = viewport()->height() / std::max(1, metrics.lineSpacing());
+    const int charsPerRow =
+        std::max(1, viewport()->width() / std::max(1, metrics.averageCharWidth()));
+    qsizetype rows = 0;
+    qsizetype start = 0;
+    while (rows <= rowsThatFit) {
+        const qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype length = (end < 0 ? text.size() : end) - start;
+        rows += 1 + length / charsPerRow;
+        if (end < 0)
+            break;
+        start = end + 1;
+    }
+    return rows > rowsThatFit;
 }
 
 void NoteView::setNoteText(const QString &text)
@@ -19,16 +76,45 @@ void NoteView::setNoteText(const QString &text)
     // A text with more lines than fit needs the scroll bar, which narrows the
     // text: shown before the text goes in, it narrows an empty document.
     QScrollBar *bar = verticalScrollBar();
-    const int lineSpacing = std::max(1, fontMetrics().lineSpacing());
     const bool barFirst = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded &&
-                          !bar->isVisibleTo(this) &&
-                          text.count(u'\n') >= viewport()->height() / lineSpacing;
+                          !bar->isVisibleTo(this) && needsScrollBar(text);
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Into the document itself (which also resets the undo history): the
     // widget's setPlainText then sets the one plain format on the whole text
     // again, a third of the time a long note takes.
+    m_loading = true;
     document()->setPlainText(text);
+    m_loading = false;
+    m_edited = false;
+    m_lineBreak = firstLineBreak(text);
+    m_loadedText = documentRewrites(text) ? text : QString();
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QString NoteView::noteText() const
+{
+    if (!m_edited && !m_loadedText.isNull())
+        return m_loadedText;
+    // The raw text is the document's characters with U+2029 between blocks;
+    // toPlainText() would also turn no-break spaces and U+2028 into others.
+    QString text = document()->toRawText();
+    if (m_lineBreak.size() == 1)
+        text.replace(QChar::ParagraphSeparator, m_lineBreak[0]);
+    else
+        text.replace(QChar::ParagraphSeparator, m_lineBreak);
+    return text;
+}
+
+void NoteView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::InsertLineSeparator)) {
+        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
+                        event->text(), event->isAutoRepeat(), ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }

@@ -4,6 +4,7 @@
 #include "BuildConfig.h"
 #include "editor/EditorContext.h"
 #include "editor/MainViewController.h"
+#include "editor/NoteView.h"
 #include "platform/HotKey.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/Logging.h"
@@ -311,9 +312,22 @@ void AppDelegate::openSettings(QObject *sender)
 void AppDelegate::exportNote(QObject *sender)
 {
     Q_UNUSED(sender)
-    // Export what the user sees: an open editor stores its text first.
+    // The note on screen, under its own number (the store's current note may
+    // have moved on, as when five-note mode is switched off under it).
+    MainViewController *shown = nullptr;
+    if (m_controller && m_controller->isVisible())
+        shown = m_controller->editor();
+    else if (m_popover->isShown())
+        shown = m_editors->popoverEditor();
+    // An open editor stores its text first, as at any other point it leaves the screen.
     saveOpenEditors();
-    ExportDialog::open(m_notepad.currentNote(), m_notepad.currentNoteText());
+    if (shown && shown->isViewLoaded()) {
+        ExportDialog::open(shown->currentNote(), shown->noteView()->noteText());
+        return;
+    }
+    // No editor open: what the next one would show, recovered typing included.
+    const qint64 note = m_notepad.currentNote();
+    ExportDialog::open(note, MainViewController::textToShow(editorContext(), note));
 }
 
 void AppDelegate::toggleWindowModeWithSender(QObject *sender)

@@ -6,6 +6,33 @@
 
 #include <QSaveFile>
 
+namespace {
+
+// UTF-8 has no form for half a surrogate pair; it becomes U+FFFD, the sign
+// of a character that could not be kept (Qt's own encoder writes "?", which
+// reads as a character the user typed).
+QByteArray utf8Of(const QString &text)
+{
+    if (QStringView(text).isValidUtf16())
+        return text.toUtf8();
+    QString mended;
+    mended.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            mended += c;
+            mended += text[++i];
+        } else if (c.isSurrogate()) {
+            mended += QChar::ReplacementCharacter;
+        } else {
+            mended += c;
+        }
+    }
+    return mended.toUtf8();
+}
+
+} // namespace
+
 namespace NoteExport {
 
 QString proposedFileName(qint64 note)
@@ -16,7 +43,7 @@ QString proposedFileName(qint64 note)
 bool writeFile(const QString &path, const QString &text, QString *error)
 {
     QSaveFile file(path);
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = utf8Of(text);
     const bool ok =
         file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!ok && error)

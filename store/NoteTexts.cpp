@@ -15,7 +15,8 @@ QString keyForNote(qint64 note)
 QString defaultTextForKey(const QString &key)
 {
     if (key == u"note-2")
-        return QStringLiteral("This is your second note. Use CMD + 1 or CMD + 3 to switch notes.");
+        return QStringLiteral(
+            "This is your second note. Use Ctrl + 1 or Ctrl + 3 to switch notes.");
     if (key == u"note-3")
         return QStringLiteral("This is your third note! Go to the settings (by right-clicking the "
                               "Scrivlet icon) to activate two additional notes in case you need "
@@ -26,10 +27,11 @@ QString defaultTextForKey(const QString &key)
                QLatin1String(BuildConfig::websiteHost) + u'.';
     if (key == u"note-5")
         return QStringLiteral("This is your fifth and last note.\n\nDid you know that Scrivlet has "
-                              "a new windowed mode?\nCheck it out by right-clicking the menu bar "
+                              "a new windowed mode?\nCheck it out by right-clicking the tray "
                               "icon and selecting \"Windowed Mode\"!");
-    return QStringLiteral("Welcome to Scrivlet! Use CMD + 2 or click on the circle below to switch "
-                          "to the second note.");
+    return QStringLiteral(
+        "Welcome to Scrivlet! Use Ctrl + 2 or click on the circle below to switch "
+        "to the second note.");
 }
 
 } // namespace NoteTexts

@@ -82,7 +82,11 @@ class CrashTest(unittest.TestCase):
                 for step in range(rng.randint(2, 6)):
                     action = rng.choice(["type", "type", "switch", "close"])
                     if action == "type":
-                        chunk = "".join(rng.choice("abcdefgh ") for _ in range(rng.randint(3, 12)))
+                        # Tabs too. (Characters off the keymap, a no-break space or
+                        # "é", xdotool types by remapping a key for each, and they
+                        # arrive doubled or out of order; the fidelity test seeds them.)
+                        chunk = "".join(rng.choice("abcdefgh \t")
+                                        for _ in range(rng.randint(3, 12)))
                         start = time.monotonic()
                         desktop.type(chunk)
                         typing.add(chunk, start, time.monotonic())

@@ -7,7 +7,7 @@ import unittest
 
 from harness import Desktop, Scrivlet, seed_store, wait_for
 
-WELCOME = ("Welcome to Scrivlet! Use CMD + 2 or click on the circle below to switch to the "
+WELCOME = ("Welcome to Scrivlet! Use Ctrl + 2 or click on the circle below to switch to the "
            "second note.")
 
 

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
@@ -50,6 +51,10 @@ private slots:
     void quitStoresTheOpenEditor();
     void exportWritesWhatTheUserSees_data();
     void exportWritesWhatTheUserSees();
+    void exportKeepsEveryCharacter_data();
+    void exportKeepsEveryCharacter();
+    void exportWritesTheNoteOnScreenUnderItsNumber();
+    void exportWithNoEditorWritesRecoveredTyping();
     void exportCancelWritesNothing();
     void exportFailurePrintsOneLine();
     void failedExportLeavesTheOldFileWhole();
@@ -66,6 +71,8 @@ private slots:
 private:
     void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
     QFileDialog *exportDialog();
+    // Exports through the dialog as the user does; the file name proposed and the bytes written.
+    std::pair<QString, QByteArray> exportAndRead();
 
     std::unique_ptr<TempStore> m_store;
     FakeStatusItem *m_statusItem = nullptr;
@@ -392,6 +399,96 @@ void tst_AppDelegate::exportWritesWhatTheUserSees()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
     QCOMPARE(out.lines(), QStringList());
+}
+
+std::pair<QString, QByteArray> tst_AppDelegate::exportAndRead()
+{
+    m_delegate->exportNote(nullptr);
+    QFileDialog *dialog = exportDialog();
+    if (!dialog)
+        return {};
+    const QString proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+    const QString target = m_store->dir.filePath(QStringLiteral("export.txt"));
+    QFile::remove(target);
+    dialog->selectFile(target);
+    QMetaObject::invokeMethod(dialog, "accept");
+    QFile file(target);
+    if (!file.open(QIODevice::ReadOnly))
+        return {proposed, QByteArray("(nothing written)")};
+    return {proposed, file.readAll()};
+}
+
+void tst_AppDelegate::exportKeepsEveryCharacter_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QByteArray>("bytes");
+    const auto u = [](std::initializer_list<char16_t> units) {
+        return QString(reinterpret_cast<const QChar *>(std::data(units)), qsizetype(units.size()));
+    };
+    QTest::newRow("plain ASCII") << u({'a', ' ', 'b'}) << QByteArray("a b");
+    QTest::newRow("no-break space") << u({'1', '0', 0xa0, 'k', 'm'}) << QByteArray("10\xc2\xa0km");
+    QTest::newRow("CR LF") << u({'a', '\r', '\n', 'b'}) << QByteArray("a\r\nb");
+    QTest::newRow("lone CR") << u({'a', '\r', 'b'}) << QByteArray("a\rb");
+    QTest::newRow("U+2028") << u({'a', 0x2028, 'b'})
+                            << QByteArray("a\xe2\x80\xa8"
+                                          "b");
+    QTest::newRow("U+2029") << u({'a', 0x2029, 'b'})
+                            << QByteArray("a\xe2\x80\xa9"
+                                          "b");
+    QTest::newRow("NUL") << u({'a', 0, 'b'}) << QByteArray("a\0b", 3);
+    // UTF-8 has no form for half a surrogate pair: the replacement character.
+    QTest::newRow("half surrogate") << u({'a', 0xd800, 'b'})
+                                    << QByteArray("a\xef\xbf\xbd"
+                                                  "b");
+}
+
+// Shown and exported untouched, the file holds the note's own characters.
+void tst_AppDelegate::exportKeepsEveryCharacter()
+{
+    QFETCH(QString, stored);
+    QFETCH(QByteArray, bytes);
+    QVERIFY(defaults().setString("note", stored));
+    launch();
+    for (bool editorOpen : {false, true}) {
+        if (editorOpen)
+            leftClick();
+        QCOMPARE(m_delegate->popover()->isShown(), editorOpen);
+        const auto [proposed, written] = exportAndRead();
+        QCOMPARE(proposed, QStringLiteral("Scrivlet-Note-1.txt"));
+        QCOMPARE(written, bytes);
+        QCOMPARE(defaults().stringForKey("note"), stored);
+    }
+}
+
+void tst_AppDelegate::exportWritesTheNoteOnScreenUnderItsNumber()
+{
+    QVERIFY(defaults().setBool("windowed", true));
+    QVERIFY(defaults().setBool("usefivenotes", true));
+    QVERIFY(defaults().setInteger("current-note", 5));
+    QVERIFY(m_store->notepad->saveNoteText(5, QStringLiteral("the fifth")));
+    launch();
+    leftClick();
+    QVERIFY(m_delegate->controller() && m_delegate->controller()->isVisible());
+    QCOMPARE(m_delegate->controller()->editor()->currentNote(), 5);
+    m_store->notepad->setUsesFiveNotes(false); // the settings window, meanwhile
+    QCOMPARE(defaults().integerForKey("current-note"), 1);
+    const auto [proposed, written] = exportAndRead();
+    QCOMPARE(proposed, QStringLiteral("Scrivlet-Note-5.txt"));
+    QCOMPARE(written, QByteArray("the fifth"));
+}
+
+void tst_AppDelegate::exportWithNoEditorWritesRecoveredTyping()
+{
+    const QString state = m_store->dir.filePath(QStringLiteral("state"));
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("stored before the crash")));
+    {
+        RecoveryStore crashed(state);
+        QVERIFY(crashed.write(1, QStringLiteral("typed before the crash")));
+    }
+    launch(std::make_unique<RecoveryStore>(state));
+    const auto [proposed, written] = exportAndRead();
+    QCOMPARE(proposed, QStringLiteral("Scrivlet-Note-1.txt"));
+    QCOMPARE(written, QByteArray("typed before the crash"));
 }
 
 void tst_AppDelegate::exportCancelWritesNothing()

@@ -42,12 +42,17 @@ private slots:
     void windowedEditorHidesPinAndMenu();
     void menuButtonHiddenBySetting();
     void menuButtonClosesPopoverAndPopsTheMenu();
+    void noteComesBackAsItWasTyped_data();
+    void noteComesBackAsItWasTyped();
+    void shiftReturnBreaksTheLineLikeReturn();
     void disappearingStoresTextAndFont();
     void fontChosenMeanwhileIsKept();
     void savesUnderTheNoteShownWhenCurrentNoteMovedAway();
     void unshownEditorNeverStores();
     void returnAndTabInsertCharacters();
     void undoStaysWithinTheNoteShown();
+    void typingAtTheEndStaysInView_data();
+    void typingAtTheEndStaysInView();
     void noteGoesInAtItsFinalWidth_data();
     void noteGoesInAtItsFinalWidth();
     void liveScrollPrintsOneLinePerLoadedEditor();
@@ -206,8 +211,10 @@ void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext()
     QCOMPARE(editor->textField()->toPlainText(), target == startNote
                                                      ? QStringLiteral("typed on screen")
                                                      : QStringLiteral("target text"));
+    // Every button's opacity: the new note's marked, every other one dimmed.
     const int markedButton = five ? int(target) - 1 : int(target);
-    QCOMPARE(editor->noteButton(markedButton)->alphaValue(), 1.0);
+    for (int i = five ? 0 : 1; i <= (five ? 4 : 3); ++i)
+        QCOMPARE(editor->noteButton(i)->alphaValue(), i == markedButton ? 1.0 : 0.4);
 }
 
 void tst_MainViewController::controlDigitKeys_data()
@@ -321,6 +328,62 @@ void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu()
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("kept"));
 }
 
+void tst_MainViewController::noteComesBackAsItWasTyped_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("afterTyping"); // with "!" typed at the end
+    const auto u = [](std::initializer_list<char16_t> units) {
+        return QString(reinterpret_cast<const QChar *>(std::data(units)), qsizetype(units.size()));
+    };
+    QTest::newRow("plain ASCII") << u({'a', ' ', 'b'}) << u({'a', ' ', 'b', '!'});
+    QTest::newRow("no-break space")
+        << u({'1', '0', 0xa0, 'k', 'm'}) << u({'1', '0', 0xa0, 'k', 'm', '!'});
+    QTest::newRow("CR LF") << u({'a', '\r', '\n', 'b', '\r', '\n'})
+                           << u({'a', '\r', '\n', 'b', '\r', '\n', '!'});
+    QTest::newRow("lone CR") << u({'a', '\r', 'b'}) << u({'a', '\r', 'b', '!'});
+    QTest::newRow("LF") << u({'a', '\n', 'b'}) << u({'a', '\n', 'b', '!'});
+    QTest::newRow("U+2028 line separator") << u({'a', 0x2028, 'b'}) << u({'a', 0x2028, 'b', '!'});
+    // The document cannot hold a paragraph separator: an edit makes it the note's line break.
+    QTest::newRow("U+2029 paragraph separator")
+        << u({'a', 0x2029, 'b'}) << u({'a', '\n', 'b', '!'});
+    QTest::newRow("U+2029 in a CR LF note") << u({'a', '\r', '\n', 'b', 0x2029, 'c'})
+                                            << u({'a', '\r', '\n', 'b', '\r', '\n', 'c', '!'});
+    QTest::newRow("tab") << u({'a', '\t', 'b'}) << u({'a', '\t', 'b', '!'});
+    QTest::newRow("NUL") << u({'a', 0, 'b'}) << u({'a', 0, 'b', '!'});
+    QTest::newRow("half surrogate") << u({'a', 0xd800, 'b'}) << u({'a', 0xd800, 'b', '!'});
+    QTest::newRow("emoji") << u({0xd83d, 0xde00}) << u({0xd83d, 0xde00, '!'});
+    QTest::newRow("combining mark") << u({'e', 0x301}) << u({'e', 0x301, '!'});
+    QTest::newRow("RTL mark") << u({0x5e9, 0x200f, '1'}) << u({0x5e9, 0x200f, '1', '!'});
+}
+
+// Shown and closed, a note is stored as it was, byte for byte; typed into,
+// it keeps every character the user had and the line breaks of its kind.
+void tst_MainViewController::noteComesBackAsItWasTyped()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, afterTyping);
+    QVERIFY(defaults().setString("note", stored));
+    present();
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), stored);
+
+    MainViewController *editor = present();
+    QTest::keyClick(editor->textField(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor->textField(), QStringLiteral("!"));
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), afterTyping);
+}
+
+void tst_MainViewController::shiftReturnBreaksTheLineLikeReturn()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("a")));
+    MainViewController *editor = present();
+    QTest::keyClick(editor->textField(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(editor->textField(), QStringLiteral("b"));
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("a\nb"));
+}
+
 void tst_MainViewController::disappearingStoresTextAndFont()
 {
     MainViewController *editor = present();
@@ -386,6 +449,69 @@ void tst_MainViewController::undoStaysWithinTheNoteShown()
     QTest::keyClicks(editor->textField(), QStringLiteral("!"));
     QTest::keyClick(editor->textField(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("second"));
+}
+
+void tst_MainViewController::typingAtTheEndStaysInView_data()
+{
+    QTest::addColumn<bool>("isWindow");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("lines");
+    const struct
+    {
+        const char *name;
+        bool isWindow;
+        int width;
+        int height;
+    } places[] = {{"small popover", false, 300, 200},
+                  {"popover", false, 400, 300},
+                  {"large popover", false, 600, 400},
+                  {"window", true, 400, 300}};
+    for (const auto &place : places) {
+        for (int lines = 1; lines <= 30; ++lines) {
+            QTest::addRow("%s, %d lines", place.name, lines)
+                << place.isWindow << place.width << place.height << lines;
+        }
+    }
+}
+
+// Lines of 79 characters wrap into two or three rows: the view must follow
+// the cursor to the end whatever the count of rows against line breaks.
+void tst_MainViewController::typingAtTheEndStaysInView()
+{
+    QFETCH(bool, isWindow);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, lines);
+    const QString line =
+        QStringLiteral("%1\n").arg(QString(QStringLiteral("wrapped words ")).repeated(6).left(79));
+    QVERIFY(defaults().setString("note", line.repeated(lines - 1) + line.trimmed()));
+    auto owned = MainViewController::makeController(context());
+    MainViewController *editor = owned.get();
+    editor->setIsWindow(isWindow);
+    if (isWindow) {
+        m_window = std::move(owned);
+        m_window->resize(width, height);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    } else {
+        m_popover->setContentWidget(owned.release());
+        m_popover->setContentSize(QSize(width, height));
+        m_popover->showRelativeToRect(QRect(600, 0, 22, 22));
+        QVERIFY(QTest::qWaitForWindowExposed(m_popover.get()));
+    }
+    NoteView *view = editor->noteView();
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(view, QStringLiteral(" typed at the end"));
+    QCoreApplication::processEvents();
+    const QRect cursor = view->cursorRect();
+    QVERIFY2(view->viewport()->rect().contains(cursor),
+             qPrintable(QStringLiteral("cursor at %1,%2 outside the %3 x %4 viewport")
+                            .arg(cursor.x())
+                            .arg(cursor.y())
+                            .arg(view->viewport()->width())
+                            .arg(view->viewport()->height())));
 }
 
 void tst_MainViewController::noteGoesInAtItsFinalWidth_data()

@@ -23,11 +23,13 @@ private slots:
     void flagStoredFalseReadsLikeAbsent();
     void noteKeys_data();
     void noteKeys();
+    void defaultTexts_data();
     void defaultTexts();
     void currentNoteTextAndSave();
     void emptyTextIsAStoredText();
     void setUsesFiveNotes_data();
     void setUsesFiveNotes();
+    void fiveNotesOnLeavesTheCurrentNoteUnstored();
     void fiveNoteTextsSurviveModeOffAndOn();
     void writesAreSeenByAnotherNotepadAndAfterReopen();
     void proposedExportName();
@@ -111,21 +113,36 @@ void tst_Notepad::noteKeys()
     QCOMPARE(defaults().stringForKey(key), QStringLiteral("saved"));
 }
 
+void tst_Notepad::defaultTexts_data()
+{
+    QTest::addColumn<qint64>("note");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1") << qint64(1)
+                       << "Welcome to Scrivlet! Use Ctrl + 2 or click on the circle below to "
+                          "switch to the second note.";
+    QTest::newRow("2") << qint64(2)
+                       << "This is your second note. Use Ctrl + 1 or Ctrl + 3 to switch notes.";
+    QTest::newRow("3") << qint64(3)
+                       << "This is your third note! Go to the settings (by right-clicking the "
+                          "Scrivlet icon) to activate two additional notes in case you need "
+                          "more space.";
+    QTest::newRow("4") << qint64(4)
+                       << QStringLiteral("This is note #4.\n\nCheck out Ticklet if you haven't "
+                                         "already! More at ") +
+                              QLatin1String(BuildConfig::websiteHost) + u'.';
+    QTest::newRow("5") << qint64(5)
+                       << "This is your fifth and last note.\n\nDid you know that Scrivlet has a "
+                          "new windowed mode?\nCheck it out by right-clicking the tray icon and "
+                          "selecting \"Windowed Mode\"!";
+}
+
+// An empty store shows these, word for word; nothing is written for them.
 void tst_Notepad::defaultTexts()
 {
-    const QString fourth = NoteTexts::defaultTextForKey(QStringLiteral("note-4"));
-    QVERIFY(fourth.startsWith(QStringLiteral("This is note #4.\n\nCheck out")));
-    QVERIFY(fourth.endsWith(QStringLiteral("More at ") + QLatin1String(BuildConfig::websiteHost) +
-                            u'.'));
-    const QString fifth = NoteTexts::defaultTextForKey(QStringLiteral("note-5"));
-    QVERIFY(fifth.contains(QStringLiteral("last note.\n\nDid you know")));
-    QVERIFY(fifth.endsWith(QStringLiteral("selecting \"Windowed Mode\"!")));
-    for (const char *key : {"note", "note-2", "note-3", "note-4", "note-5"})
-        QVERIFY(!NoteTexts::defaultTextForKey(QLatin1String(key)).endsWith(u'\n'));
-    QVERIFY(NoteTexts::defaultTextForKey(QStringLiteral("note-2")) !=
-            NoteTexts::defaultTextForKey(QStringLiteral("note")));
-    QCOMPARE(NoteTexts::defaultTextForKey(QStringLiteral("Note-2")),
-             NoteTexts::defaultTextForKey(QStringLiteral("note")));
+    QFETCH(qint64, note);
+    QFETCH(QString, text);
+    QCOMPARE(notepad().noteText(note), text);
+    QVERIFY(!defaults().contains(NoteTexts::keyForNote(note)));
 }
 
 void tst_Notepad::currentNoteTextAndSave()
@@ -173,6 +190,15 @@ void tst_Notepad::setUsesFiveNotes()
     QCOMPARE(defaults().integerForKey("current-note"), after);
 }
 
+void tst_Notepad::fiveNotesOnLeavesTheCurrentNoteUnstored()
+{
+    notepad().setUsesFiveNotes(true);
+    QCOMPARE(defaults().boolForKey("usefivenotes"), true);
+    QVERIFY(!defaults().contains("current-note"));
+    notepad().setUsesFiveNotes(false);
+    QVERIFY(!defaults().contains("current-note"));
+}
+
 void tst_Notepad::fiveNoteTextsSurviveModeOffAndOn()
 {
     notepad().setUsesFiveNotes(true);
@@ -218,8 +244,9 @@ void tst_Notepad::exportOfOddTextIsValidUtf8()
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString back = decoder.decode(bytes);
     QVERIFY(!decoder.hasError());
-    // Qt writes "?" for the half surrogate; everything else comes back as it was.
-    QCOMPARE(back, QStringLiteral("a?b") + QChar(u'\0') + QStringLiteral("שלום \U0001F600"));
+    // The half surrogate, which UTF-8 cannot hold, is U+FFFD (not a "?" that reads
+    // as typed); everything else comes back as it was.
+    QCOMPARE(back, QStringLiteral("a\uFFFDb") + QChar(u'\0') + QStringLiteral("שלום \U0001F600"));
 }
 
 void tst_Notepad::exportedFileFollowsTheUmask_data()
