@@ -164,7 +164,8 @@ void MainViewController::viewWillDisappear()
 bool MainViewController::saveText()
 {
     // The note on screen, which another part may have stopped making current.
-    const bool stored = m_context.notepad->saveNoteText(m_currentNote, m_ui->noteView->noteText());
+    const QString text = m_ui->noteView->noteText();
+    const bool stored = m_context.notepad->saveNoteText(m_currentNote, text);
     updateProblemLabel();
     // Not stored, or only in memory for this run: at least not lost.
     if (!stored || !m_context.notepad->isPersistent()) {
@@ -172,6 +173,7 @@ bool MainViewController::saveText()
         return stored;
     }
     m_recoveryTimer.stop();
+    m_baseText = text;
     if (m_context.recovery)
         m_context.recovery->clear(m_currentNote);
     return true;
@@ -196,23 +198,24 @@ void MainViewController::updateProblemLabel()
 void MainViewController::keepUnsavedTyping()
 {
     if (m_context.recovery && m_viewLoaded)
-        (void)m_context.recovery->write(m_currentNote, m_ui->noteView->noteText());
+        (void)m_context.recovery->write(m_currentNote, m_ui->noteView->noteText(), m_baseText);
 }
 
 QString MainViewController::textToShow(const EditorContext &context, qint64 note)
 {
-    if (context.recovery) {
-        if (auto recovered = context.recovery->pendingText(note))
-            return *recovered;
-    }
-    return context.notepad->noteText(note);
+    const QString stored = context.notepad->noteText(note);
+    return context.recovery ? context.recovery->textToShow(note, stored) : stored;
 }
 
 void MainViewController::showCurrentNote()
 {
     Notepad &notepad = *m_context.notepad;
     m_filling = true;
-    m_ui->noteView->setNoteText(textToShow(m_context, m_currentNote));
+    // What is typed from here on is typed over the stored text.
+    m_baseText = notepad.noteText(m_currentNote);
+    m_ui->noteView->setNoteText(m_context.recovery
+                                    ? m_context.recovery->textToShow(m_currentNote, m_baseText)
+                                    : m_baseText);
     m_filling = false;
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
     if (notepad.usesFiveNotes()) {

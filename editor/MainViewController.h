@@ -93,6 +93,7 @@ private:
     std::array<EditorButton *, 5> m_noteButtons{};
     qint64 m_currentNote = 1;
     QString m_currentFont = QStringLiteral("Courier New");
+    QString m_baseText; // the note's stored text that what is on screen was typed over
     bool m_isWindow = false;
     bool m_viewLoaded = false;
     bool m_filling = false; // the program, not the user, is changing the text

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/XdgPaths.h"
 
+#include "platform/SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -27,12 +29,7 @@ QString stateHome()
 
 void restrictToOwner(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info
-    {
-    };
-    if (::stat(name.constData(), &info) == 0 && (info.st_mode & 077) != 0)
-        ::chmod(name.constData(), info.st_mode & 0700);
+    SafeFile::restrictToOwner(path);
 }
 
 } // namespace XdgPaths

@@ -105,17 +105,29 @@ void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
     if (!m_recovery)
         return;
     QStringList recovered;
+    QStringList besideOlder;
     for (qint64 note : m_recovery->load()) {
-        if (m_recovery->pendingText(note) == m_notepad.noteText(note))
+        const QString stored = m_notepad.noteText(note);
+        if (m_recovery->pendingText(note) == stored)
             m_recovery->clear(note); // it was stored after all
-        else
+        else if (m_recovery->typedOver(note, stored))
             recovered << QString::number(note);
+        else
+            besideOlder << QString::number(note);
     }
+    QStringList said;
     if (!recovered.isEmpty()) {
-        const QString text =
-            tr("Scrivlet ended before storing what was typed last in note %1 - the editor "
-               "shows that text, and stores it when it closes.")
-                .arg(recovered.join(QStringLiteral(", ")));
+        said << tr("Scrivlet ended before storing what was typed last in note %1 - the editor "
+                   "shows that text, and stores it when it closes.")
+                    .arg(recovered.join(QStringLiteral(", ")));
+    }
+    if (!besideOlder.isEmpty()) {
+        said << tr("Scrivlet ended before storing what was typed in note %1, over an earlier "
+                   "version of it. The note keeps its stored text and shows the typing below "
+                   "a marker line, to keep what you need.")
+                    .arg(besideOlder.join(QStringLiteral(", ")));
+    }
+    for (const QString &text : std::as_const(said)) {
         qCWarning(lcShell).noquote() << text;
         tellUser(text);
     }

@@ -306,6 +306,24 @@ class Scrivlet:
         return row[1] if row else None
 
 
+def read_recovery(path):
+    """The typing a recovery file keeps (None when there is no file): the text
+    after the header, whose checksum it must match."""
+    import hashlib
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    header, _, body = data.partition(b"\n\n")
+    fields = dict(line.split(b": ", 1) for line in header.split(b"\n")[1:])
+    assert header.startswith(b"Scrivlet recovery 1"), header
+    assert int(fields[b"length"]) == len(body) and \
+        hashlib.sha256(body).hexdigest().encode() == fields[b"sha256"], "a damaged recovery file"
+    if fields[b"encoding"] == b"utf-16le":
+        return body.decode("utf-16-le", "surrogatepass")
+    return body.decode("utf-8")
+
+
 def seed_store(desktop, rows):
     """Writes rows {key: (kind, value)} into the store before the program starts."""
     path = os.path.join(desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID, "defaults.sqlite")

@@ -14,7 +14,7 @@ import sqlite3
 import time
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, read_recovery, wait_for
 
 ROUNDS = int(os.environ.get("SCRIVLET_CRASH_ROUNDS", "6"))
 NOTES = {1: "note", 2: "note-2", 3: "note-3"}
@@ -122,10 +122,7 @@ class CrashTest(unittest.TestCase):
                 recovery = os.path.join(app.env["XDG_STATE_HOME"], BUNDLE_ID,
                                         f"note-{note}.recovery")
                 if typing.text:
-                    kept = ""
-                    if os.path.exists(recovery):
-                        with open(recovery, encoding="utf-8") as f:
-                            kept = f.read()
+                    kept = read_recovery(recovery) or ""
                     # How much of the typing since the last store the file holds.
                     recovered = next((n for n in range(len(typing.text), 0, -1)
                                       if typing.text[:n] in kept), 0)
@@ -145,8 +142,7 @@ class CrashTest(unittest.TestCase):
 
                 # The next start offers the recovered text back and stores it on close.
                 if os.path.exists(recovery):
-                    with open(recovery, encoding="utf-8") as f:
-                        kept = f.read()
+                    kept = read_recovery(recovery)
                     app = Scrivlet(desktop)
                     app.wait_icon()
                     wait_for(lambda: "Scrivlet ended before storing" in app.stderr_text(),

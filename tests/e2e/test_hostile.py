@@ -5,7 +5,7 @@ import stat
 import subprocess
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, seed_store, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, read_recovery, seed_store, wait_for
 
 NOBODY = 65534
 AS_NOBODY = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
@@ -82,12 +82,8 @@ class HostileTest(unittest.TestCase):
         self.desktop.type("!")
         recovery = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID, "note-1.recovery")
 
-        def kept():
-            if not os.path.exists(recovery):
-                return None
-            with open(recovery, encoding="utf-8") as f:
-                return f.read()
-        wait_for(lambda: kept() == "stored last week and today!", what="the recovery file")
+        wait_for(lambda: read_recovery(recovery) == "stored last week and today!",
+                 what="the recovery file")
         self.assertTrue(app.alive())
         app.stop()
         # The user's file, its note and the mode the user chose are as they were.

@@ -483,7 +483,8 @@ void tst_AppDelegate::exportWithNoEditorWritesRecoveredTyping()
     QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("stored before the crash")));
     {
         RecoveryStore crashed(state);
-        QVERIFY(crashed.write(1, QStringLiteral("typed before the crash")));
+        QVERIFY(crashed.write(1, QStringLiteral("typed before the crash"),
+                              QStringLiteral("stored before the crash")));
     }
     launch(std::make_unique<RecoveryStore>(state));
     const auto [proposed, written] = exportAndRead();
@@ -678,7 +679,8 @@ void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
 void tst_AppDelegate::startProblemsAreToldOnceTheIconIsUp()
 {
     const QString state = m_store->dir.filePath(QStringLiteral("state"));
-    QVERIFY(RecoveryStore(state).write(1, QStringLiteral("typed before the crash")));
+    QVERIFY(RecoveryStore(state).write(1, QStringLiteral("typed before the crash"),
+                                       NoteTexts::defaultTextForKey(QStringLiteral("note"))));
     m_store->notepad.reset();
     m_store->defaults.reset();
     QFile damaged(m_store->path());

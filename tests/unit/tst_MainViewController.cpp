@@ -595,9 +595,9 @@ void tst_MainViewController::pausedTypingIsKeptUntilStored()
     QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
     QVERIFY(!QFile::exists(file)); // not while typing goes on
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 3000);
-    QFile kept(file);
-    QVERIFY(kept.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(kept.readAll()), editor->textField()->toPlainText());
+    RecoveryStore nextRun(m_recovery->folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QCOMPARE(nextRun.pendingText(1), editor->textField()->toPlainText());
     struct stat info
     {
     };
@@ -613,8 +613,10 @@ void tst_MainViewController::pausedTypingIsKeptUntilStored()
 void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose()
 {
     QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("stored")));
-    QVERIFY(m_recovery->write(2, QStringLiteral("stored and typed before the crash")));
-    QVERIFY(m_recovery->write(3, QStringLiteral("three")));
+    QVERIFY(m_recovery->write(2, QStringLiteral("stored and typed before the crash"),
+                              QStringLiteral("stored")));
+    QVERIFY(m_recovery->write(3, QStringLiteral("three"),
+                              NoteTexts::defaultTextForKey(QStringLiteral("note-3"))));
     m_recovery = std::make_unique<RecoveryStore>(m_recovery->folder()); // the next run
     QCOMPARE(m_recovery->load().size(), 2);
     QVERIFY(m_store->defaults->setInteger("current-note", 2));
