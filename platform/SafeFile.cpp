@@ -105,7 +105,10 @@ bool write(const QString &path, const QByteArray &bytes, mode_t mode, Links link
             return false;
         }
     }
-    const mode_t finalMode = useUmask ? (mode & ~currentUmask()) : mode;
+    // A file replaced keeps its mode; a new one gets mode, less the umask if asked.
+    mode_t finalMode = useUmask ? (mode & ~currentUmask()) : mode;
+    if (useUmask && S_ISREG(existing.st_mode))
+        finalMode = existing.st_mode & 07777;
     std::random_device random;
     QByteArray temporary;
     Fd file;

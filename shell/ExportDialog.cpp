@@ -3,7 +3,9 @@
 
 #include "store/NoteExport.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace ExportDialog {
 
@@ -16,8 +18,20 @@ void open(qint64 note, const QString &text)
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(NoteExport::proposedFileName(note));
     // The dialog holds the text captured now; later edits do not change the file.
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [text](const QString &path) { (void)NoteExport::exportToFile(path, text); });
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [text](const QString &path) {
+        QString error;
+        if (NoteExport::exportToFile(path, text, &error))
+            return;
+        // Said where the user looks, not only on the console.
+        auto *box = new QMessageBox(QMessageBox::Warning, QObject::tr("Export failed"),
+                                    QObject::tr("The note could not be exported to %1.")
+                                        .arg(QDir::toNativeSeparators(path)),
+                                    QMessageBox::Ok);
+        box->setObjectName(QStringLiteral("exportFailed"));
+        box->setInformativeText(error);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -3,8 +3,7 @@
 
 #include "platform/Console.h"
 #include "platform/Logging.h"
-
-#include <QSaveFile>
+#include "platform/SafeFile.h"
 
 namespace {
 
@@ -42,21 +41,17 @@ QString proposedFileName(qint64 note)
 
 bool writeFile(const QString &path, const QString &text, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = utf8Of(text);
-    const bool ok =
-        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok && error)
-        *error = file.errorString();
-    return ok;
+    // The user's umask, as any file they save; a link they point at is theirs
+    // to follow. Every write is checked: a full disk leaves the old file, not an empty one.
+    return SafeFile::write(path, utf8Of(text), 0666, SafeFile::Links::Follow, error, true);
 }
 
-bool exportToFile(const QString &path, const QString &text)
+bool exportToFile(const QString &path, const QString &text, QString *error)
 {
-    QString error;
-    if (writeFile(path, text, &error))
+    if (writeFile(path, text, error))
         return true;
-    qCWarning(lcExport).noquote() << "export to" << path << "failed:" << error;
+    qCWarning(lcExport).noquote() << "export to" << path
+                                  << "failed:" << (error ? *error : QString());
     Console::writeLine(QStringLiteral("error occured while trying to export file"));
     return false;
 }

@@ -12,5 +12,5 @@ QString proposedFileName(qint64 note);
 [[nodiscard]] bool writeFile(const QString &path, const QString &text, QString *error = nullptr);
 
 // writeFile(), and the export's console line when it fails.
-[[nodiscard]] bool exportToFile(const QString &path, const QString &text);
+[[nodiscard]] bool exportToFile(const QString &path, const QString &text, QString *error);
 } // namespace NoteExport

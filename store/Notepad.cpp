@@ -141,6 +141,10 @@ QString Notepad::noteText(qint64 note) const
     const QString key = NoteTexts::keyForNote(note);
     if (auto stored = m_defaults.stringForKey(key))
         return *stored;
+    // A value of another kind under the note's key is still the user's text:
+    // shown (and stored back as text), never replaced by the default.
+    if (auto foreign = m_defaults.valueAsText(key))
+        return *foreign;
     return NoteTexts::defaultTextForKey(key);
 }
 

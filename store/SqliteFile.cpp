@@ -2,6 +2,7 @@
 #include "store/SqliteFile.h"
 
 #include "platform/Logging.h"
+#include "platform/SafeFile.h"
 #include "platform/XdgPaths.h"
 
 #include <QDateTime>
@@ -29,7 +30,7 @@ void prepareLocation(const QString &path)
     if (QDir().mkpath(folder))
         XdgPaths::restrictToOwner(folder);
     const QByteArray file = QFile::encodeName(path);
-    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)
         ::close(fd);
     XdgPaths::restrictToOwner(path);
@@ -64,6 +65,22 @@ bool prepares(sqlite3 *db, const char *sql)
     const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
     const SqliteStatement statement(raw);
     return rc == SQLITE_OK;
+}
+
+// The table as the store makes it: the key its primary key, and nothing
+// (a trigger) that would change or drop what is written.
+bool hasOurShape(sqlite3 *db)
+{
+    if (stepOnce(db, "SELECT 1 FROM sqlite_master WHERE type = 'trigger'") == SQLITE_ROW)
+        return false;
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT pk FROM pragma_table_info('defaults') WHERE name = 'key'",
+                           -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return false;
+    }
+    const SqliteStatement query(raw);
+    return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 1;
 }
 
 std::vector<SqliteFile::Row> rowsOf(sqlite3 *db)
@@ -144,6 +161,11 @@ SqliteFile::OpenResult SqliteFile::probe()
     if (hasTable) {
         for (const char *sql : {selectSql, upsertSql, deleteSql})
             damaged = damaged || !prepares(reader.get(), sql);
+        damaged = damaged || !hasOurShape(reader.get());
+    } else if (!damaged) {
+        // Something else of that name (a view) is not a store either.
+        damaged = stepOnce(reader.get(), "SELECT 1 FROM sqlite_master WHERE name = 'defaults'") ==
+                  SQLITE_ROW;
     }
     if (!damaged)
         return OpenResult::Ok;
@@ -154,6 +176,15 @@ SqliteFile::OpenResult SqliteFile::probe()
 SqliteFile::OpenResult SqliteFile::open()
 {
     close();
+    m_refusal.clear();
+    // Nothing is followed through a link we did not make: not for writing,
+    // not for a mode change, not for moving a "damaged" file aside.
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (SafeFile::isLink(m_path) || SafeFile::isLink(folder)) {
+        m_refusal = QStringLiteral("%1 is a link, which Scrivlet does not follow")
+                        .arg(SafeFile::isLink(m_path) ? m_path : folder);
+        return OpenResult::Failed;
+    }
     prepareLocation(m_path);
     if (QFileInfo(m_path).size() > 0 && probe() == OpenResult::NotADatabase)
         return OpenResult::NotADatabase;
@@ -186,6 +217,9 @@ SqliteFile::OpenResult SqliteFile::open()
         if (!prepares(raw, sql))
             return OpenResult::NotADatabase; // a database, but not ours: keep it aside
     }
+    // A crash's journal files keep the mode they were made with.
+    for (const char *suffix : {"-wal", "-shm"})
+        XdgPaths::restrictToOwner(m_path + QLatin1String(suffix));
     // Touch the table once so that a damaged b-tree shows now, not at the first read.
     if (isNotADatabase(stepOnce(raw, "SELECT count(*) FROM defaults")))
         return OpenResult::NotADatabase;
@@ -238,7 +272,7 @@ std::vector<SqliteFile::Row> SqliteFile::readableRows() const
 
 std::vector<SqliteFile::Row> SqliteFile::rowsReadWithoutWriting() const
 {
-    if (!QFileInfo(m_path).isFile())
+    if (SafeFile::isLink(m_path) || !QFileInfo(m_path).isFile())
         return {};
     int rc = SQLITE_OK;
     const SqliteHandle reader = openForReading(m_path, &rc);

@@ -60,6 +60,8 @@ public:
     sqlite3 *db() const { return m_db.get(); }
     // Where a damaged file was moved to, if one was.
     QString movedAsidePath() const { return m_movedAside; }
+    // Why the last open() refused the file outright, if it did.
+    QString refusal() const { return m_refusal; }
 
     // Opens the file for writing (WAL, synchronous=FULL) with the table made.
     // NotADatabase leaves a damaged file open read-only so its rows can be read.
@@ -88,5 +90,6 @@ private:
 
     QString m_path;
     QString m_movedAside;
+    QString m_refusal;
     SqliteHandle m_db;
 };

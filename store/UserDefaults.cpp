@@ -73,6 +73,8 @@ void UserDefaults::openStore()
             QStringLiteral("Scrivlet cannot write its store at %1. Notes and settings are kept "
                            "in memory only until Scrivlet quits.")
                 .arg(m_file.path());
+        if (!m_file.refusal().isEmpty())
+            m_openingProblem += u' ' + m_file.refusal() + u'.';
         if (!salvaged.empty())
             m_openingProblem += QStringLiteral(" Entries read from it: %1.").arg(salvaged.size());
         qCCritical(lcStore).noquote() << m_openingProblem;
@@ -184,6 +186,29 @@ std::optional<QString> UserDefaults::stringForKey(QAnyStringView key)
         value = QString::fromUtf8(text, sqlite3_column_bytes(statement, 1));
     }
     sqlite3_reset(statement);
+    return value;
+}
+
+std::optional<QString> UserDefaults::valueAsText(QAnyStringView key)
+{
+    sqlite3_stmt *row = lookup(key);
+    if (!row)
+        return std::nullopt;
+    QString value;
+    const int bytes = sqlite3_column_bytes(row, 1);
+    switch (sqlite3_column_type(row, 1)) {
+    case SQLITE_NULL: break;
+    case SQLITE_BLOB:
+        value =
+            storedKind(row) == Kind::Text
+                ? QString(static_cast<const QChar *>(sqlite3_column_blob(row, 1)), bytes / 2)
+                : QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(row, 1)), bytes);
+        break;
+    default:
+        value =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)), bytes);
+    }
+    sqlite3_reset(row);
     return value;
 }
 

@@ -56,6 +56,9 @@ public:
     std::optional<double> doubleForKey(QAnyStringView key);
     std::optional<bool> boolForKey(QAnyStringView key);
     std::optional<QByteArray> dataForKey(QAnyStringView key);
+    // The value stored under key as text, whatever kind it was stored as
+    // (one of another program's, say), or nothing when there is no row.
+    std::optional<QString> valueAsText(QAnyStringView key);
 
     [[nodiscard]] bool setString(QAnyStringView key, const QString &value);
     [[nodiscard]] bool setInteger(QAnyStringView key, qint64 value);

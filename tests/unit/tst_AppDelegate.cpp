@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 
@@ -518,6 +519,16 @@ void tst_AppDelegate::exportFailurePrintsOneLine()
     emit dialog->fileSelected(blocker + QStringLiteral("/note.txt"));
     dialog->close();
     QCOMPARE(out.lines(), QStringList{QStringLiteral("error occured while trying to export file")});
+    // And where the user looks: a message that names the file.
+    QMessageBox *box = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"exportFailed" && widget->isVisible())
+            box = qobject_cast<QMessageBox *>(widget);
+    }
+    QVERIFY(box);
+    QVERIFY(box->text().contains(blocker + QStringLiteral("/note.txt")));
+    QVERIFY(!box->informativeText().isEmpty());
+    box->close();
 }
 
 void tst_AppDelegate::failedExportLeavesTheOldFileWhole()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -84,6 +85,11 @@ private slots:
     void failingWritesAreToldOnceARun();
     void unwritableStoreStillShowsItsNotes_data();
     void unwritableStoreStillShowsItsNotes();
+    void storeOfAnotherShapeIsKeptAsideAndSalvaged_data();
+    void storeOfAnotherShapeIsKeptAsideAndSalvaged();
+    void linkInPlaceOfTheStoreIsNotFollowed_data();
+    void linkInPlaceOfTheStoreIsNotFollowed();
+    void noteOfAForeignKindIsShownNotReplaced();
     void unsetOrRelativeConfigHomeMeansTheDefault_data();
     void unsetOrRelativeConfigHomeMeansTheDefault();
 };
@@ -415,6 +421,108 @@ void tst_UserDefaults::unwritableStoreStillShowsItsNotes()
     ::chmod(QFile::encodeName(locked).constData(), folderReadOnly ? 0700 : 0600);
     store.reopen();
     QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("written last week"));
+}
+
+void tst_UserDefaults::storeOfAnotherShapeIsKeptAsideAndSalvaged_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("salvaged"); // the note once the store is open
+    QTest::newRow("no primary key: saves would append, reads return the oldest")
+        << "CREATE TABLE defaults(key TEXT, kind TEXT NOT NULL, value);"
+           "INSERT INTO defaults VALUES('note', 'text', 'older');"
+           "INSERT INTO defaults VALUES('note', 'text', 'newest');"
+        << "newest";
+    QTest::newRow("a trigger that drops every save")
+        << "CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
+           "INSERT INTO defaults VALUES('note', 'text', 'mine');"
+           "CREATE TRIGGER eat AFTER INSERT ON defaults BEGIN DELETE FROM defaults; END;"
+        << "mine";
+    QTest::newRow("a view in place of the table")
+        << "CREATE TABLE other(key TEXT, kind TEXT, value);"
+           "INSERT INTO other VALUES('note', 'text', 'seen through');"
+           "CREATE VIEW defaults AS SELECT * FROM other;"
+        << "seen through";
+}
+
+// A store file of another shape would lose edits silently: it is kept
+// aside whole, its rows read into a store of ours, and saves then hold.
+void tst_UserDefaults::storeOfAnotherShapeIsKeptAsideAndSalvaged()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, salvaged);
+    TempStore store;
+    store.notepad.reset();
+    store.defaults.reset();
+    QFile::remove(store.path());
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, schema.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    UserDefaults defaults(store.path());
+    QVERIFY(defaults.isPersistent());
+    QVERIFY(!defaults.movedAsidePath().isEmpty());
+    QVERIFY(QFile::exists(defaults.movedAsidePath()));
+    QCOMPARE(defaults.stringForKey("note"), salvaged);
+    QVERIFY(defaults.setString("note", QStringLiteral("edited")));
+    UserDefaults reopened(store.path());
+    QCOMPARE(reopened.stringForKey("note"), QStringLiteral("edited"));
+    QVERIFY(reopened.movedAsidePath().isEmpty());
+}
+
+void tst_UserDefaults::linkInPlaceOfTheStoreIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("linkFolder");
+    QTest::newRow("the file is a link") << false;
+    QTest::newRow("its folder is a link") << true;
+}
+
+void tst_UserDefaults::linkInPlaceOfTheStoreIsNotFollowed()
+{
+    QFETCH(bool, linkFolder);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target/precious"));
+    writeBytes(target, "not a database, and not ours");
+    QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("target"))).constData(), 0755) ==
+            0);
+    QString path;
+    if (linkFolder) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("target")),
+                            dir.filePath(QStringLiteral("config"))));
+        path = dir.filePath(QStringLiteral("config/precious"));
+    } else {
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
+        path = dir.filePath(QStringLiteral("config/defaults.sqlite"));
+        QVERIFY(QFile::link(target, path));
+    }
+    UserDefaults defaults(path);
+    QVERIFY(!defaults.isPersistent());
+    QVERIFY(defaults.openingProblem().contains(u"link"));
+    QVERIFY(defaults.movedAsidePath().isEmpty());
+    QVERIFY(defaults.setString("note", QStringLiteral("in memory")));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("not a database, and not ours"));
+    QCOMPARE(modeOf(target), mode_t(0644));
+    QCOMPARE(modeOf(dir.filePath(QStringLiteral("target"))), mode_t(0755));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("target"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("precious")});
+}
+
+void tst_UserDefaults::noteOfAForeignKindIsShownNotReplaced()
+{
+    TempStore store;
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "INSERT OR REPLACE INTO defaults VALUES('note-2', 'TEXT', 'typed "
+                          "by hand')",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QCOMPARE(store.defaults->stringForKey("note-2"), std::nullopt); // not of our kind
+    QCOMPARE(store.notepad->noteText(2), QStringLiteral("typed by hand"));
 }
 
 void tst_UserDefaults::unsetOrRelativeConfigHomeMeansTheDefault_data()

@@ -1,0 +1,99 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A full disk, as users meet it: a small tmpfs of its own (through unshare -m)
+over the recovery folder and the export's folder, filled up while Scrivlet
+runs. Typing that cannot be kept leaves the last kept file whole, the next
+start gets the stored note and that typing back, and a failed export leaves
+no empty file and says so."""
+import os
+import signal
+import subprocess
+import unittest
+
+from harness import BUNDLE_ID, Desktop, Scrivlet, read_recovery, seed_store, wait_for
+
+BIN = os.environ.get("SCRIVLET_BIN", "")
+
+
+class FullDiskTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.state = self.desktop.env["XDG_STATE_HOME"]
+        self.exports = os.path.join(self.desktop.root, "exports")
+        os.makedirs(self.exports)
+        # A mount namespace that outlives each run of Scrivlet, with small disks in it.
+        script = ("mount -t tmpfs -o size=256k tmpfs '%s' && mount -t tmpfs -o size=64k tmpfs "
+                  "'%s' && echo ready && exec sleep 600") % (self.state, self.exports)
+        self.holder = subprocess.Popen(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                                        script], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        self.assertEqual(self.holder.stdout.readline().strip(), b"ready")
+
+    def tearDown(self):
+        self.holder.kill()
+        self.holder.wait()
+        self.desktop.stop()
+
+    def inside(self, path):
+        """path as the namespace sees it, from out here."""
+        return "/proc/%d/root%s" % (self.holder.pid, path)
+
+    def start(self):
+        return Scrivlet(self.desktop, binary="nsenter",
+                        args=["-t", str(self.holder.pid), "-m", "--", BIN])
+
+    def fill(self, folder):
+        subprocess.run(["nsenter", "-t", str(self.holder.pid), "-m", "--", "dd", "if=/dev/zero",
+                        "of=" + os.path.join(folder, "filler"), "bs=4k"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def test_recovery_survives_a_full_disk_and_the_next_start(self):
+        seed_store(self.desktop, {"note": ("text", "stored note")})
+        recovery = self.inside(os.path.join(self.state, BUNDLE_ID, "note-1.recovery"))
+        app = self.start()
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.type(" first")
+        wait_for(lambda: read_recovery(recovery) == "stored note first", what="the recovery file")
+        self.fill(self.state)
+        self.desktop.type(" second")
+        wait_for(lambda: "cannot keep unsaved typing" in app.stderr_text(), what="the failure")
+        # The last file kept is whole, not emptied.
+        self.assertEqual(read_recovery(recovery), "stored note first")
+        app.stop(signal.SIGKILL)
+        self.assertEqual(app.value("note"), "stored note")
+
+        again = self.start()
+        again.wait_icon()
+        wait_for(lambda: "Scrivlet ended before storing" in again.stderr_text(),
+                 what="the recovery message")
+        again.click_icon(1)
+        wait_for(again.popover, what="the popover")
+        self.desktop.key("Escape")
+        wait_for(lambda: again.popover() is None, what="the popover to close")
+        # Stored: the note and the typing kept before the disk filled up.
+        self.assertEqual(again.value("note"), "stored note first")
+        again.stop()
+
+    def test_export_to_a_full_disk_leaves_no_empty_file_and_says_so(self):
+        seed_store(self.desktop, {"note": ("text", "exported note " * 10000)})
+        app = self.start()
+        app.wait_icon()
+        target = os.path.join(self.exports, "note.txt")
+        app.click_icon(3)
+        wait_for(app.menu, what="the context menu")
+        self.desktop.key("Down", "Down", "Return")  # Export Note…
+        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
+                 what="the save dialog")
+        self.desktop.key("ctrl+a")
+        self.desktop.type(target)
+        self.desktop.key("Return")
+        wait_for(lambda: "error occured while trying to export file" in app.stdout_lines(),
+                 what="the console line")
+        wait_for(lambda: self.desktop.windows(name="^Export failed$"), what="the message box")
+        self.assertFalse(os.path.exists(self.inside(target)))
+        self.assertEqual([n for n in os.listdir(self.inside(self.exports))], [])
+        app.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
