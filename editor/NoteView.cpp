@@ -8,6 +8,9 @@
 
 namespace {
 
+// Longer than any word of any language, far shorter than a pasted blob.
+constexpr qsizetype kLongestWordRun = 1000;
+
 // Characters QTextDocument turns into a block break as the text goes in, so
 // that they cannot come back out as they were.
 bool documentRewrites(const QString &text)
@@ -15,6 +18,20 @@ bool documentRewrites(const QString &text)
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1)
+            return true;
+    }
+    return false;
+}
+
+// Whether text has a run of this many characters with no place to break a
+// line at a word: laid out at word boundaries, such a run costs time growing
+// with its square (minutes for a pasted megabyte of base64 or JSON).
+bool hasUnbreakableRun(const QString &text, qsizetype limit)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= limit)
             return true;
     }
     return false;
@@ -80,10 +97,20 @@ void NoteView::setNoteText(const QString &text)
                           !bar->isVisibleTo(this) && needsScrollBar(text);
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A note with a long unbreakable run wraps anywhere: the same look for it, and time
+    // linear in it; every other note keeps its words whole. Changed on an
+    // empty document, which has nothing to lay out again.
+    const QTextOption::WrapMode wrap = hasUnbreakableRun(text, kLongestWordRun)
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    m_loading = true;
+    if (wordWrapMode() != wrap) {
+        document()->clear();
+        setWordWrapMode(wrap);
+    }
     // Into the document itself (which also resets the undo history): the
     // widget's setPlainText then sets the one plain format on the whole text
     // again, a third of the time a long note takes.
-    m_loading = true;
     document()->setPlainText(text);
     m_loading = false;
     m_edited = false;

@@ -53,6 +53,8 @@ private slots:
     void undoStaysWithinTheNoteShown();
     void typingAtTheEndStaysInView_data();
     void typingAtTheEndStaysInView();
+    void longUnbreakableRunWrapsAnywhere_data();
+    void longUnbreakableRunWrapsAnywhere();
     void noteGoesInAtItsFinalWidth_data();
     void noteGoesInAtItsFinalWidth();
     void liveScrollPrintsOneLinePerLoadedEditor();
@@ -512,6 +514,42 @@ void tst_MainViewController::typingAtTheEndStaysInView()
                             .arg(cursor.y())
                             .arg(view->viewport()->width())
                             .arg(view->viewport()->height())));
+}
+
+void tst_MainViewController::longUnbreakableRunWrapsAnywhere_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second"); // the note switched to
+    QTest::addColumn<int>("wrapFirst");
+    QTest::addColumn<int>("wrapSecond");
+    const int words = int(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const int anywhere = int(QTextOption::WrapAnywhere);
+    const QString blob = QString(200000, u'x');
+    const QString prose = QStringLiteral("ordinary words ").repeated(20000);
+    QTest::newRow("pasted blob, then prose") << blob << prose << anywhere << words;
+    QTest::newRow("prose, then a blob") << prose << blob << words << anywhere;
+    QTest::newRow("a run of 999 is a word") << QString(999, u'y') << prose << words << words;
+    QTest::newRow("a run of 1000 is not")
+        << QString(1000, u'y') + u' ' << prose << anywhere << words;
+}
+
+// Laid out at word boundaries, an unbreakable run of a megabyte takes over
+// a minute to show; such a note wraps anywhere, every other keeps words whole.
+void tst_MainViewController::longUnbreakableRunWrapsAnywhere()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, wrapFirst);
+    QFETCH(int, wrapSecond);
+    QVERIFY(defaults().setString("note", first));
+    QVERIFY(defaults().setString("note-2", second));
+    MainViewController *editor = present();
+    QCOMPARE(int(editor->noteView()->wordWrapMode()), wrapFirst);
+    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+    QCOMPARE(int(editor->noteView()->wordWrapMode()), wrapSecond);
+    QCOMPARE(editor->noteView()->noteText(), second);
+    QTest::mouseClick(editor->noteButton(1), Qt::LeftButton);
+    QCOMPARE(defaults().stringForKey("note"), first);
 }
 
 void tst_MainViewController::noteGoesInAtItsFinalWidth_data()
