@@ -184,7 +184,12 @@ void MainViewController::updateProblemLabel()
     const Notepad &notepad = *m_context.notepad;
     QString text;
     QString details = notepad.writeProblem();
-    if (!notepad.isPersistent()) {
+    if (notepad.notesAreUnreadable()) {
+        text = tr("Your notes cannot be read: %1 What you type here is a scratch text, kept "
+                  "apart from your notes, never over them.")
+                   .arg(notepad.unreadableReason());
+        details = notepad.openingProblem();
+    } else if (!notepad.isPersistent()) {
         text = tr("Kept in memory only: Scrivlet cannot write its store.");
         details = notepad.openingProblem();
     } else if (!details.isEmpty()) {

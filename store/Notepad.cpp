@@ -16,6 +16,16 @@ bool Notepad::isPersistent() const
     return m_defaults.isPersistent();
 }
 
+bool Notepad::notesAreUnreadable() const
+{
+    return m_defaults.isUnreadable();
+}
+
+QString Notepad::unreadableReason() const
+{
+    return m_defaults.unreadableReason();
+}
+
 QString Notepad::openingProblem() const
 {
     return m_defaults.openingProblem();
@@ -145,6 +155,10 @@ QString Notepad::noteText(qint64 note) const
     // shown (and stored back as text), never replaced by the default.
     if (auto foreign = m_defaults.valueAsText(key))
         return *foreign;
+    // A default text would pass for the note the file holds: an empty scratch
+    // instead, kept apart (its recovery file names what it was typed over).
+    if (m_defaults.isUnreadable())
+        return QString();
     return NoteTexts::defaultTextForKey(key);
 }
 

@@ -23,6 +23,9 @@ public:
 
     // Where the store stands, for what the user is told.
     bool isPersistent() const;
+    // The store file is there but cannot be read: no note is what it seems.
+    bool notesAreUnreadable() const;
+    QString unreadableReason() const;
     QString openingProblem() const;
     QString writeProblem() const;
     void setProblemHandler(std::function<void(const QString &problem)> handler);

@@ -4,6 +4,8 @@
 #include "platform/Logging.h"
 #include "platform/XdgPaths.h"
 
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
 namespace {
@@ -69,6 +71,18 @@ void UserDefaults::openStore()
         // file): the notes are shown, and changes live in memory for the run.
         if (salvaged.empty())
             salvaged = m_file.rowsReadWithoutWriting();
+        const QFileInfo file(m_file.path());
+        m_unreadable =
+            salvaged.empty() && (file.isSymLink() || (file.exists() && file.size() > 0) ||
+                                 (file.exists() && !file.isFile()));
+        if (m_unreadable) {
+            m_unreadableReason = !m_file.refusal().isEmpty() ? m_file.refusal() + u'.'
+                                 : !file.isReadable()
+                                     ? QStringLiteral("%1 is not open to you (another user's "
+                                                      "file, or no read permission).")
+                                           .arg(m_file.path())
+                                     : QStringLiteral("%1 could not be opened.").arg(m_file.path());
+        }
         m_openingProblem =
             QStringLiteral("Scrivlet cannot write its store at %1. Notes and settings are kept "
                            "in memory only until Scrivlet quits.")

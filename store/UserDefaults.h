@@ -38,6 +38,10 @@ public:
     // Where a corrupt file was moved to when this store was opened, if it was.
     QString movedAsidePath() const { return m_file.movedAsidePath(); }
 
+    // True when a store file is there but nothing of it could be read: the
+    // store in memory then is no picture of the user's notes.
+    bool isUnreadable() const { return m_unreadable; }
+    QString unreadableReason() const { return m_unreadableReason; }
     // What went wrong when the file was opened, for the user; empty if nothing did.
     QString openingProblem() const { return m_openingProblem; }
     // Set while writes to the file fail (what the user should know), else empty.
@@ -91,6 +95,8 @@ private:
 
     SqliteFile m_file;
     bool m_persistent = false;
+    bool m_unreadable = false;
+    QString m_unreadableReason;
     SqliteStatement m_select;
     SqliteStatement m_upsert;
     SqliteStatement m_delete;

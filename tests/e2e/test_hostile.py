@@ -90,6 +90,48 @@ class HostileTest(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(folder).st_mode), 0o500)
         self.assertEqual(app.value("note"), "stored last week")
 
+    def test_store_left_owned_by_root_is_not_overwritten(self):
+        # After "sudo scrivlet" once, the store belongs to root: the user's run
+        # cannot read it, shows no default text in its place, and what is typed
+        # then reaches the note at the next start below it, not over it.
+        binary = os.environ["SCRIVLET_BIN"]
+        if subprocess.run([*AS_NOBODY, "test", "-x", binary]).returncode != 0:
+            self.skipTest("the build tree is not open to an unprivileged user")
+        path = seed_store(self.desktop, {"note": ("text", "the real note")})
+        os.chmod(self.desktop.root, 0o711)
+        for top, dirs, files in os.walk(self.desktop.home):
+            for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                os.chown(name, NOBODY, NOBODY)
+        os.chown(path, 0, 0)
+        os.chmod(path, 0o600)
+        runtime = os.path.join(self.desktop.home, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        os.chown(runtime, NOBODY, NOBODY)
+
+        app = Scrivlet(self.desktop, binary=AS_NOBODY[0], args=[*AS_NOBODY[1:], binary],
+                       extra_env={"XDG_RUNTIME_DIR": runtime})
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.screenshot(os.path.join(self.desktop.root, "unreadable.png"))
+        self.desktop.type("scratch")
+        self.desktop.key("Escape")
+        recovery = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID, "note-1.recovery")
+        wait_for(lambda: read_recovery(recovery) == "scratch", what="the scratch kept")
+        app.stop()
+        self.assertEqual(app.value("note"), "the real note")
+
+        # The owner's next start (root here) reads the store: the note and the scratch.
+        again = Scrivlet(self.desktop)
+        again.wait_icon()
+        again.click_icon(1)
+        wait_for(again.popover, what="the popover")
+        self.desktop.key("Escape")
+        wait_for(lambda: (again.value("note") or "").endswith("\nscratch"), what="the merge")
+        note = again.value("note")
+        self.assertTrue(note.startswith("the real note\n\n--- Recovered typing"), note)
+        again.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

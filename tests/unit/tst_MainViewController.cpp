@@ -63,6 +63,7 @@ private slots:
     void typingThatNeverPausesIsKeptToo();
     void refusedSaveIsSaidAboveTheKeptText();
     void storeInMemoryIsSaidAboveTheText();
+    void unreadableNotesAreNeverShownAsDefaults();
 
 private:
     MainViewController *present(bool isWindow = false);
@@ -724,6 +725,38 @@ void tst_MainViewController::storeInMemoryIsSaidAboveTheText()
     QFile kept(m_recovery->fileFor(1));
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(kept.readAll()).endsWith(u" typed"));
+}
+
+// A store that is there but cannot be read (here a link, which is not
+// followed) must not pass its default texts off as the notes: the user types
+// into a scratch, and the next run shows it below the real note.
+void tst_MainViewController::unreadableNotesAreNeverShownAsDefaults()
+{
+    const QString real = m_store->path();
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("the real note")));
+    m_store->notepad.reset();
+    m_store->defaults.reset();
+    const QString linked = m_store->dir.filePath(QStringLiteral("linked/defaults.sqlite"));
+    QVERIFY(QDir().mkpath(QFileInfo(linked).absolutePath()));
+    QVERIFY(QFile::link(real, linked));
+    m_store->defaults = std::make_unique<UserDefaults>(linked);
+    m_store->notepad = std::make_unique<Notepad>(*m_store->defaults);
+
+    MainViewController *editor = present();
+    QCOMPARE(editor->textField()->toPlainText(), QString());
+    QVERIFY(editor->problemLabel()->isVisible());
+    QVERIFY(editor->problemLabel()->text().startsWith(u"Your notes cannot be read: "));
+    QTest::keyClicks(editor->textField(), QStringLiteral("scratch"));
+    m_popover->performClose(nullptr);
+
+    UserDefaults readable(real);
+    Notepad notepad(readable);
+    QCOMPARE(readable.stringForKey("note"), QStringLiteral("the real note"));
+    RecoveryStore nextRun(m_recovery->folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QCOMPARE(nextRun.textToShow(1, notepad.noteText(1)), QStringLiteral("the real note\n\n") +
+                                                             RecoveryStore::markerLine() +
+                                                             QStringLiteral("\nscratch"));
 }
 
 QTEST_MAIN(tst_MainViewController)
