@@ -50,6 +50,21 @@ bool callOn(QDBusConnection &bus, const QString &name, const QString &method)
     return true;
 }
 
+// Whether the owner of name exports our object with our interface: any
+// program of the user may take a name, and a call that some other program
+// happens to answer must not pass for a hand-over.
+bool speaksOurInterface(QDBusConnection &bus, const QString &name)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        name, QLatin1String(SessionBus::objectPath),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
+    const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().toString().contains(
+               QLatin1String("<interface name=\"") + QLatin1String(SessionBus::interfaceName) +
+               u'"');
+}
+
 } // namespace
 
 bool SessionBus::call(const QString &name, const QString &method)
@@ -67,7 +82,9 @@ SessionBus::Handover SessionBus::handOver(const QString &name, const QString &me
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
         if (bus.isConnected() && bus.interface() &&
             bus.interface()->isServiceRegistered(name).value()) {
-            result = callOn(bus, name, method) ? Handover::Answered : Handover::NotAnswering;
+            result = !speaksOurInterface(bus, name) ? Handover::NotScrivlet
+                     : callOn(bus, name, method)    ? Handover::Answered
+                                                    : Handover::NotAnswering;
         }
     }
     QDBusConnection::disconnectFromBus(connectionName);

@@ -14,7 +14,7 @@ class SessionBus final : public QObject, public RunningApplications
 
 public:
     enum class Claim { Owned, TakenByAnother, NoBus };
-    enum class Handover { NoneRunning, Answered, NotAnswering };
+    enum class Handover { NoneRunning, Answered, NotAnswering, NotScrivlet };
     static constexpr char objectPath[] = "/org/scrivlet/Instance";
     static constexpr char interfaceName[] = "org.scrivlet.Instance";
 

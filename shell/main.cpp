@@ -2,6 +2,7 @@
 #include "BuildConfig.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InstallLayout.h"
+#include "platform/InstanceLock.h"
 #include "platform/Logging.h"
 #include "platform/SessionBus.h"
 #include "platform/TrayStatusItem.h"
@@ -69,7 +70,8 @@ QStringList withoutQtGuiOptions(const QStringList &arguments)
 }
 
 // Exit status: 0 handed over (or asked for help or the version), 1 a bad
-// option or a running instance that does not answer.
+// option, a running instance that does not answer, or one that runs with
+// the same store where no bus reaches it.
 enum : int { kExitFailure = 1 };
 
 } // namespace
@@ -110,6 +112,11 @@ int main(int argc, char *argv[])
         case SessionBus::Handover::NotAnswering:
             qCCritical(lcShell) << "Scrivlet is running already but does not answer.";
             return kExitFailure;
+        case SessionBus::Handover::NotScrivlet:
+            qCCritical(lcShell).noquote()
+                << "The session bus name" << bundleId
+                << "is held by a program that is not Scrivlet; Scrivlet does not start beside it.";
+            return kExitFailure;
         case SessionBus::Handover::NoneRunning: break;
         }
     }
@@ -134,7 +141,17 @@ int main(int argc, char *argv[])
     if (claim == SessionBus::Claim::NoBus)
         qCInfo(lcShell) << "No session bus: a second start cannot find this one.";
 
-    UserDefaults defaults(UserDefaults::defaultPath(bundleId));
+    // The bus finds a running instance only where there is a bus; the lock
+    // beside the store finds it everywhere, so two never write one store.
+    const QString storePath = UserDefaults::defaultPath(bundleId);
+    const InstanceLock lock(storePath + QStringLiteral(".lock"));
+    if (lock.state() == InstanceLock::State::HeldByAnother) {
+        qCCritical(lcShell).noquote()
+            << "Another Scrivlet runs with the store" << storePath
+            << "and no session bus reaches it; this one leaves without touching the notes.";
+        return kExitFailure;
+    }
+    UserDefaults defaults(storePath);
     const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
     AppDelegate delegate(defaults, PlatformServices{std::make_unique<TrayStatusItem>(),
                                                     HotKeyCenter::createForPlatform(bundleId),

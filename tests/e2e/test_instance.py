@@ -43,6 +43,40 @@ class InstanceTest(unittest.TestCase):
         wait_for(app.popover, what="--toggle to open it")
         self.assertTrue(app.alive())
 
+    def test_a_bus_name_held_by_another_program_is_said_and_exits_1(self):
+        squat = ("import sys, dbus, dbus.service\n"
+                 "from dbus.mainloop.glib import DBusGMainLoop\n"
+                 "from gi.repository import GLib\n"
+                 "DBusGMainLoop(set_as_default=True)\n"
+                 "name = dbus.service.BusName(sys.argv[1], dbus.SessionBus())\n"
+                 "GLib.MainLoop().run()\n")
+        # Debian's interpreter: python3-dbus and python3-gi are its packages.
+        self.desktop.spawn(["/usr/bin/python3", "-c", squat, BUNDLE_ID], "squatter")
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the squatter's name")
+        result = self.run_scrivlet()
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("is held by a program that is not Scrivlet", result.stderr)
+        self.assertEqual(processes_of(self.desktop, self.binary), [])
+
+    def test_without_a_bus_a_second_start_leaves_the_store_alone(self):
+        desktop = Desktop(bus=False)
+        try:
+            first = Scrivlet(desktop)
+            first.wait_icon()
+            second = subprocess.run([self.binary], env=desktop.env, timeout=20,
+                                    capture_output=True, text=True)
+            self.assertEqual(second.returncode, 1)
+            self.assertIn("Another Scrivlet runs with the store", second.stderr)
+            self.assertTrue(first.alive())
+            first.stop()
+            # Once the first has gone, a start goes through again.
+            third = Scrivlet(desktop)
+            third.wait_icon()
+            self.assertTrue(third.alive())
+            third.stop()
+        finally:
+            desktop.stop()
+
     def test_toggle_command_starts_scrivlet_when_none_runs(self):
         process = self.desktop.spawn([self.binary, "--toggle"], "scrivlet")
         wait_for(lambda: self.desktop.windows(name="^Scrivlet Note$"), what="the popover")

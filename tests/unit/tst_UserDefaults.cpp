@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <functional>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,6 +93,8 @@ private slots:
     void noteOfAForeignKindIsShownNotReplaced();
     void unsetOrRelativeConfigHomeMeansTheDefault_data();
     void unsetOrRelativeConfigHomeMeansTheDefault();
+    void unsetHomeMeansTheAccountsFolder_data();
+    void unsetHomeMeansTheAccountsFolder();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -544,6 +547,36 @@ void tst_UserDefaults::unsetOrRelativeConfigHomeMeansTheDefault()
         qputenv("XDG_CONFIG_HOME", value);
     QCOMPARE(UserDefaults::defaultPath(QStringLiteral("org.example.App")),
              QDir::homePath() + QStringLiteral("/.config/org.example.App/defaults.sqlite"));
+}
+
+void tst_UserDefaults::unsetHomeMeansTheAccountsFolder_data()
+{
+    QTest::addColumn<QByteArray>("home");
+    QTest::newRow("unset") << QByteArray();
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("relative") << QByteArray("somewhere");
+}
+
+// Not "//.config" (Qt's answer with HOME unset), nor under the working directory.
+void tst_UserDefaults::unsetHomeMeansTheAccountsFolder()
+{
+    QFETCH(QByteArray, home);
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qunsetenv("XDG_CONFIG_HOME");
+    if (home.isNull())
+        qunsetenv("HOME");
+    else
+        qputenv("HOME", home);
+    const passwd *entry = ::getpwuid(::getuid());
+    QVERIFY(entry);
+    QCOMPARE(UserDefaults::defaultPath(QStringLiteral("org.example.App")),
+             QDir::cleanPath(QString::fromLocal8Bit(entry->pw_dir)) +
+                 QStringLiteral("/.config/org.example.App/defaults.sqlite"));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// One program per store, also where no session bus tells a second start
+// about the first: an exclusive flock on a file beside the store, held for
+// the life of this object (the kernel lets it go when the process ends).
+class InstanceLock final
+{
+public:
+    enum class State { Held, HeldByAnother, Unavailable };
+
+    explicit InstanceLock(const QString &path);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock &) = delete;
+    InstanceLock &operator=(const InstanceLock &) = delete;
+
+    State state() const { return m_state; }
+
+private:
+    int m_fd = -1;
+    State m_state = State::Unavailable;
+};
