@@ -25,6 +25,7 @@
 
 namespace {
 constexpr int kWarmUpDelayMs = 500;
+constexpr int kRetryDelayMs = 2000;
 } // namespace
 
 AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent)
@@ -52,6 +53,13 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     // that the next click does not pay for taking it down.
     connect(m_popover.get(), &Popover::didClose, m_editors.get(),
             &EditorProvider::retireClosedEditor, Qt::QueuedConnection);
+    // A store that refused a closing editor's text (another process's lock, a
+    // full disk) is tried again from the event loop, never by waiting in it.
+    connect(m_popover.get(), &Popover::didClose, this, &AppDelegate::retryUnsavedNotesLater,
+            Qt::QueuedConnection);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(kRetryDelayMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::storeUnsavedNotes);
     m_contextMenu = m_menuOwner.get();
     m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
     auto *settings = m_contextMenu->addAction(tr("Settings…"));
@@ -214,6 +222,36 @@ void AppDelegate::applicationWillTerminate()
 void AppDelegate::saveOpenEditors()
 {
     m_editors->saveOpenEditors(m_controller.get());
+}
+
+void AppDelegate::retryUnsavedNotesLater()
+{
+    if (m_recovery && !m_notepad.writeProblem().isEmpty() && !m_retryTimer.isActive())
+        m_retryTimer.start();
+}
+
+void AppDelegate::storeUnsavedNotes()
+{
+    if (!m_recovery || !m_notepad.isPersistent())
+        return;
+    const MainViewController *open = m_popover->isShown() ? m_editors->popoverEditor() : nullptr;
+    if (m_controller && m_controller->isVisible())
+        open = m_controller->editor();
+    bool waiting = false;
+    for (qint64 note = RecoveryStore::firstNote; note <= RecoveryStore::lastNote; ++note) {
+        if (open && open->currentNote() == note)
+            continue; // its editor stores it itself
+        const auto text = m_recovery->pendingText(note);
+        // Only typing over the text stored now may take its place.
+        if (!text || !m_recovery->typedOver(note, m_notepad.noteText(note)))
+            continue;
+        if (m_notepad.saveNoteText(note, *text))
+            m_recovery->clear(note);
+        else
+            waiting = true;
+    }
+    if (waiting)
+        m_retryTimer.start();
 }
 
 void AppDelegate::connectEditor(MainViewController &editor)

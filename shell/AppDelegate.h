@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -81,6 +82,9 @@ private:
     void showPopover();
     void openEditorWindow();
     void closeController();
+    // Typing a closed editor could not store, stored once the store takes it.
+    void retryUnsavedNotesLater();
+    void storeUnsavedNotes();
     // What the shell does for an editor's pin and menu button.
     void connectEditor(MainViewController &editor);
     // A message the user sees once at the icon; held until the icon is up.
@@ -106,5 +110,6 @@ private:
     QList<QPointer<SettingsWindowController>> m_settingsWindows;
     EventType m_currentEvent = EventType::None;
     QStringList m_pendingMessages;
+    QTimer m_retryTimer; // single shot while a refused text waits; nothing runs while idle
     bool m_launched = false;
 };

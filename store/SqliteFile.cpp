@@ -18,7 +18,11 @@
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// Opening waits for another process's lock a while (there is nothing to show
+// without the notes); a write waits briefly, so that a lock held elsewhere
+// never freezes the editor: a refused write keeps the text and is tried again.
+constexpr int kOpenBusyTimeoutMs = 5000;
+constexpr int kWriteBusyTimeoutMs = 250;
 constexpr char kCreateTableSql[] =
     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
 
@@ -196,7 +200,7 @@ SqliteFile::OpenResult SqliteFile::open()
     m_db.reset(raw);
     if (rc != SQLITE_OK)
         return OpenResult::Failed;
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    sqlite3_busy_timeout(raw, kOpenBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 1);
 
     const QByteArray setup = QByteArrayLiteral("PRAGMA journal_mode=WAL;"
@@ -223,6 +227,7 @@ SqliteFile::OpenResult SqliteFile::open()
     // Touch the table once so that a damaged b-tree shows now, not at the first read.
     if (isNotADatabase(stepOnce(raw, "SELECT count(*) FROM defaults")))
         return OpenResult::NotADatabase;
+    sqlite3_busy_timeout(raw, kWriteBusyTimeoutMs);
     return OpenResult::Ok;
 }
 

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,7 @@ private slots:
     void nextPopoverFollowsTheSettings();
     void startProblemsAreToldOnceTheIconIsUp();
     void refusedWritesAreToldOnce();
+    void lockedStoreIsTriedAgainFromTheEventLoop();
 
 private:
     void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
@@ -730,6 +732,31 @@ void tst_AppDelegate::refusedWritesAreToldOnce()
     leftClick(); // stored now
     QCOMPARE(defaults().stringForKey("note"), typed);
     QCOMPARE(m_statusItem->m_messages.size(), 1);
+}
+
+// Another process holding the write lock: the closing note is refused at
+// once (no freeze), kept, and stored by a later turn of the loop once the lock goes.
+void tst_AppDelegate::lockedStoreIsTriedAgainFromTheEventLoop()
+{
+    const QString state = m_store->dir.filePath(QStringLiteral("state"));
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("stored")));
+    launch(std::make_unique<RecoveryStore>(state));
+    leftClick();
+    QTest::keyClick(popoverEditor()->textField(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(popoverEditor()->textField(), QStringLiteral(" typed"));
+
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    leftClick(); // closes it; the store refuses the text
+    QVERIFY(!m_delegate->popover()->isShown());
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("stored"));
+    QVERIFY(QFile::exists(RecoveryStore(state).fileFor(1)));
+
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("stored typed"), 6000);
+    QVERIFY(!QFile::exists(RecoveryStore(state).fileFor(1)));
 }
 
 QTEST_MAIN(tst_AppDelegate)
