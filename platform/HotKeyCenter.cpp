@@ -7,6 +7,7 @@
 #include "platform/X11HotKeyCenter.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 
 HotKeyCenter::~HotKeyCenter() = default;
 
@@ -32,6 +33,21 @@ std::unique_ptr<HotKey> HotKeyCenter::registerHotKey(quint32 keyCode, quint32 ca
     std::unique_ptr<HotKey> hotKey(new HotKey(*this, keyCode, carbonMask, name, keyName));
     hotKey->m_refused = !grab(*hotKey);
     return hotKey;
+}
+
+QString HotKeyCenter::displayName(quint32 carbonMask, const QString &keyName)
+{
+    QStringList parts;
+    if (carbonMask & cmdKey)
+        parts << QStringLiteral("Ctrl");
+    if (carbonMask & optionKey)
+        parts << QStringLiteral("Alt");
+    if (carbonMask & shiftKey)
+        parts << QStringLiteral("Shift");
+    if (carbonMask & controlKey)
+        parts << QStringLiteral("Super");
+    parts << (keyName.size() == 1 ? keyName.toUpper() : keyName);
+    return parts.join(u'+');
 }
 
 void HotKeyCenter::fire(HotKey &hotKey)

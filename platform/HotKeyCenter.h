@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class HotKey;
@@ -33,8 +34,22 @@ public:
 
     // One sentence for the settings window: how the shortcut reaches Scrivlet.
     virtual QString routeDescription() const = 0;
+    // Told when routeDescription() has changed (the desktop answered later).
+    void setRouteChangedHandler(std::function<void()> handler)
+    {
+        m_routeChanged = std::move(handler);
+    }
+
+    // "Ctrl+Alt+K": a combination as this desktop writes it (modifiers in the
+    // order Ctrl, Alt, Shift, Super, then the key).
+    static QString displayName(quint32 carbonMask, const QString &keyName);
 
 protected:
+    void routeChanged()
+    {
+        if (m_routeChanged)
+            m_routeChanged();
+    }
     // Returns false when the system refused the combination.
     virtual bool grab(HotKey &hotKey) = 0;
     virtual void ungrab(HotKey &hotKey) = 0;
@@ -43,4 +58,6 @@ protected:
 private:
     friend class HotKey;
     void release(HotKey &hotKey);
+
+    std::function<void()> m_routeChanged;
 };

@@ -18,7 +18,6 @@ const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcut
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 const QString kRegistry = QStringLiteral("org.freedesktop.host.portal.Registry");
-const QString kShortcutId = QStringLiteral("toggle");
 
 struct Shortcut
 {
@@ -86,10 +85,7 @@ PortalHotKeyCenter::PortalHotKeyCenter(QString appId, QDBusConnection bus, QObje
 
 PortalHotKeyCenter::~PortalHotKeyCenter()
 {
-    for (const QString &session : std::as_const(m_sessions)) {
-        if (!session.isEmpty())
-            closeSession(session);
-    }
+    closeSession();
 }
 
 QString PortalHotKeyCenter::routeDescription() const
@@ -97,6 +93,26 @@ QString PortalHotKeyCenter::routeDescription() const
     if (m_failed || !m_bus.isConnected())
         return QStringLiteral("This desktop offers no global shortcuts to programs: bind "
                               "“scrivlet --toggle” in your desktop's keyboard settings instead.");
+    const HotKey *current = m_hotKeys.isEmpty() ? nullptr : m_hotKeys.constLast();
+    const QString recorded =
+        current ? displayName(current->carbonMask(), current->keyName()) : QString();
+    if (m_binding == Binding::NotBound && m_reportedTrigger.isEmpty()) {
+        return QStringLiteral("Your desktop did not accept %1. Assign a key to Scrivlet's “Show "
+                              "or hide the note” in your desktop's shortcut settings (KDE: "
+                              "System Settings → Shortcuts).")
+            .arg(recorded);
+    }
+    if (!m_reportedTrigger.isEmpty() &&
+        m_reportedTrigger.compare(recorded, Qt::CaseInsensitive) != 0) {
+        return QStringLiteral("Your desktop shows and hides the note with %1 (not %2): change it "
+                              "in your desktop's shortcut settings, under Scrivlet's “Show or "
+                              "hide the note”.")
+            .arg(m_reportedTrigger, recorded);
+    }
+    if (m_binding == Binding::Bound)
+        return QStringLiteral("%1 goes through the desktop portal; your desktop's shortcut "
+                              "settings can change it.")
+            .arg(recorded);
     return QStringLiteral("The shortcut goes through the desktop portal; your desktop may ask "
                           "you to confirm it, and its settings can change it.");
 }
@@ -156,7 +172,7 @@ void PortalHotKeyCenter::request(const QString &method, const QVariantList &argu
             });
 }
 
-void PortalHotKeyCenter::onActivated(const QDBusObjectPath &session, const QString &shortcutId,
+void PortalHotKeyCenter::onActivated(const QDBusObjectPath &session, const QString &shortcut,
                                      qulonglong timestamp, const QVariantMap &options)
 {
     Q_UNUSED(timestamp)
@@ -164,14 +180,41 @@ void PortalHotKeyCenter::onActivated(const QDBusObjectPath &session, const QStri
     // Anyone on the bus can send a signal: only the portal that made our session counts.
     if (!calledFromDBus() || message().service() != m_portalOwner)
         return;
-    if (shortcutId != kShortcutId || session.path().isEmpty())
+    if (shortcut != QLatin1String(shortcutId) || session.path().isEmpty() ||
+        session.path() != m_session || m_hotKeys.isEmpty())
         return;
-    for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-        if (it.value() == session.path()) {
-            fire(*it.key());
-            return;
-        }
+    fire(*m_hotKeys.constLast());
+}
+
+void PortalHotKeyCenter::onShortcutsChanged(const QDBusMessage &signal)
+{
+    // The user assigned (or changed) the key in the desktop's own settings.
+    const QVariantList arguments = signal.arguments();
+    if (signal.service() != m_portalOwner || arguments.size() < 2 ||
+        arguments[0].value<QDBusObjectPath>().path() != m_session)
+        return;
+    takeReportedTrigger(arguments[1]);
+}
+
+void PortalHotKeyCenter::takeReportedTrigger(const QVariant &shortcuts)
+{
+    QList<Shortcut> list;
+    if (shortcuts.canConvert<QDBusArgument>())
+        list = qdbus_cast<QList<Shortcut>>(shortcuts.value<QDBusArgument>());
+    else
+        list = shortcuts.value<QList<Shortcut>>();
+    QString trigger;
+    for (const Shortcut &shortcut : std::as_const(list)) {
+        if (shortcut.id == QLatin1String(shortcutId))
+            trigger = shortcut.properties.value(QStringLiteral("trigger_description")).toString();
     }
+    m_reportedTrigger = trigger;
+    m_binding = trigger.isEmpty() ? Binding::NotBound : Binding::Bound;
+    qCInfo(lcHotKey).noquote()
+        << (trigger.isEmpty()
+                ? QStringLiteral("The desktop bound no key to the shortcut.")
+                : QStringLiteral("The desktop binds the shortcut to %1.").arg(trigger));
+    routeChanged();
 }
 
 bool PortalHotKeyCenter::grab(HotKey &hotKey)
@@ -180,67 +223,94 @@ bool PortalHotKeyCenter::grab(HotKey &hotKey)
         fail(QStringLiteral("no session bus"));
         return true; // not refused by anyone; it cannot fire here
     }
-    m_sessions.insert(&hotKey, QString());
+    m_hotKeys.append(&hotKey);
     if (!m_registered) {
         m_registered = true;
-        // Any sender here; onActivated takes only the portal's own.
+        // Any sender here; the slots take only the portal's own.
         if (!m_bus.connect(QString(), kPath, kShortcuts, QStringLiteral("Activated"), this,
                            SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap))))
             fail(QStringLiteral("cannot listen for its Activated signal"));
+        m_bus.connect(QString(), kPath, kShortcuts, QStringLiteral("ShortcutsChanged"), this,
+                      SLOT(onShortcutsChanged(QDBusMessage)));
         // Portals check which app asks through this registry where it exists; errors are fine.
         QDBusMessage registration =
             QDBusMessage::createMethodCall(kService, kPath, kRegistry, QStringLiteral("Register"));
         registration.setArguments({m_appId, QVariantMap()});
         m_bus.asyncCall(registration);
     }
-    const QString token = QStringLiteral("scrivlet%1").arg(++m_nextToken);
-    const QVariantMap options{{QStringLiteral("handle_token"), token},
-                              {QStringLiteral("session_handle_token"), token}};
-    HotKey *target = &hotKey;
-    request(QStringLiteral("CreateSession"), {options}, token,
-            [this, target](uint response, const QVariantMap &results) {
-                const QString session = results.value(QStringLiteral("session_handle")).toString();
-                if (response != 0 || session.isEmpty()) {
-                    fail(QStringLiteral("the desktop refused a shortcut session"));
-                    return;
-                }
-                if (!m_sessions.contains(target)) {
-                    closeSession(session); // released meanwhile
-                    return;
-                }
-                m_sessions[target] = session;
-                bind(*target, session);
-            });
+    m_binding = Binding::Pending;
+    m_reportedTrigger.clear();
+    if (m_sessionState == SessionState::None)
+        createSession();
+    else if (m_sessionState == SessionState::Ready)
+        bind(hotKey); // a new combination, within the same session and name
+    routeChanged();
     return true;
 }
 
-void PortalHotKeyCenter::bind(HotKey &hotKey, const QString &session)
+void PortalHotKeyCenter::createSession()
+{
+    m_sessionState = SessionState::Creating;
+    const QString token = QStringLiteral("scrivlet%1").arg(++m_nextToken);
+    const QVariantMap options{
+        {QStringLiteral("handle_token"), token},
+        {QStringLiteral("session_handle_token"), QLatin1String(sessionToken)}};
+    request(QStringLiteral("CreateSession"), {options}, token,
+            [this](uint response, const QVariantMap &results) {
+                const QString session = results.value(QStringLiteral("session_handle")).toString();
+                if (response != 0 || session.isEmpty()) {
+                    m_sessionState = SessionState::None;
+                    fail(QStringLiteral("the desktop refused a shortcut session"));
+                    return;
+                }
+                m_session = session;
+                m_sessionState = SessionState::Ready;
+                if (m_hotKeys.isEmpty()) {
+                    closeSession(); // released meanwhile
+                    return;
+                }
+                bind(*m_hotKeys.constLast());
+            });
+}
+
+void PortalHotKeyCenter::bind(HotKey &hotKey)
 {
     const QString token = QStringLiteral("scrivlet%1").arg(++m_nextToken);
     const QList<Shortcut> shortcuts{
-        {kShortcutId,
-         {{QStringLiteral("description"), QStringLiteral("Show or hide the Scrivlet note")},
+        {QLatin1String(shortcutId),
+         {{QStringLiteral("description"), QStringLiteral("Show or hide the note")},
           {QStringLiteral("preferred_trigger"), trigger(hotKey.carbonMask(), hotKey.keyName())}}}};
     request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(shortcuts),
+            {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
              QString(), QVariantMap{{QStringLiteral("handle_token"), token}}},
-            token, [this](uint response, const QVariantMap &) {
-                if (response != 0)
+            token, [this](uint response, const QVariantMap &results) {
+                if (response != 0) {
                     fail(QStringLiteral("the desktop did not bind the shortcut"));
+                    return;
+                }
+                takeReportedTrigger(results.value(QStringLiteral("shortcuts")));
             });
 }
 
 void PortalHotKeyCenter::ungrab(HotKey &hotKey)
 {
-    const QString session = m_sessions.take(&hotKey);
-    if (!session.isEmpty())
-        closeSession(session);
+    m_hotKeys.removeAll(&hotKey);
+    // The session (and the name the desktop knows us by) stays while any
+    // registration lives; an older one released after a new one changes nothing.
+    if (m_hotKeys.isEmpty())
+        closeSession();
 }
 
-void PortalHotKeyCenter::closeSession(const QString &session)
+void PortalHotKeyCenter::closeSession()
 {
+    if (m_sessionState != SessionState::Ready)
+        return;
     m_bus.asyncCall(
-        QDBusMessage::createMethodCall(kService, session, kSession, QStringLiteral("Close")));
+        QDBusMessage::createMethodCall(kService, m_session, kSession, QStringLiteral("Close")));
+    m_session.clear();
+    m_sessionState = SessionState::None;
+    m_binding = Binding::Pending;
+    m_reportedTrigger.clear();
 }
 
 void PortalHotKeyCenter::fail(const QString &why)

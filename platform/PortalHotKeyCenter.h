@@ -3,8 +3,10 @@
 
 #include "platform/HotKeyCenter.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QVariantMap>
@@ -13,9 +15,13 @@
 
 // Global shortcuts through the desktop portal (org.freedesktop.portal.
 // GlobalShortcuts), for Wayland desktops where no program may grab keys.
-// Each registration gets its own portal session with one shortcut whose
-// preferred trigger is the recorded combination; the desktop may ask the user
-// to confirm or change it. Every call is asynchronous: the editor never waits.
+// One portal session of a fixed handle token, "scrivlet", for the life of the
+// program: desktops without an app id for us (KDE on portal 1.16) name their
+// shortcut group after it, so it must not change between runs or when a new
+// combination is recorded, which binds again within the same session. The
+// desktop may bind the preferred trigger, another one, or none (KDE leaves it
+// to its own settings); what it reports is said in routeDescription(). Every
+// call is asynchronous: the editor never waits.
 class PortalHotKeyCenter final : public QObject, public QDBusContext, public HotKeyCenter
 {
     Q_OBJECT
@@ -35,24 +41,39 @@ protected:
     bool grab(HotKey &hotKey) override;
     void ungrab(HotKey &hotKey) override;
 
+    // The session handle token and shortcut id, the same in every run.
+    static constexpr char sessionToken[] = "scrivlet";
+    static constexpr char shortcutId[] = "toggle";
+
 private slots:
     void onActivated(const QDBusObjectPath &session, const QString &shortcutId,
                      qulonglong timestamp, const QVariantMap &options);
+    void onShortcutsChanged(const QDBusMessage &signal);
 
 private:
     using ResponseHandler = std::function<void(uint, const QVariantMap &)>;
     void request(const QString &method, const QVariantList &arguments, const QString &token,
                  ResponseHandler handler);
-    void bind(HotKey &hotKey, const QString &session);
-    void closeSession(const QString &session);
+    void createSession();
+    void bind(HotKey &hotKey);
+    void closeSession();
     void fail(const QString &why);
+    // Takes the trigger the desktop reports for our shortcut ("" for none).
+    void takeReportedTrigger(const QVariant &shortcuts);
+
+    enum class SessionState { None, Creating, Ready };
+    enum class Binding { Pending, Bound, NotBound };
 
     QString m_appId;
     QDBusConnection m_bus;
     QString m_senderPath; // our unique name in request paths
     quint64 m_nextToken = 0;
-    QHash<HotKey *, QString> m_sessions; // live registrations → their session ("" until made)
-    QString m_portalOwner;               // unique name of the portal that answered us
+    QList<HotKey *> m_hotKeys; // live registrations, newest last: the newest is bound
+    SessionState m_sessionState = SessionState::None;
+    QString m_session;
+    QString m_portalOwner; // unique name of the portal that answered us
+    Binding m_binding = Binding::Pending;
+    QString m_reportedTrigger; // as the desktop describes it
     bool m_registered = false;
     bool m_failed = false;
 };

@@ -198,6 +198,11 @@ void SettingsViewController::viewDidLoad()
         m_ui->shortcutButton->setText(buttonTitle(keybinding->description()));
         m_ui->clearButton->setEnabled(true);
     }
+    updateShortcutRoute();
+}
+
+void SettingsViewController::updateShortcutRoute()
+{
     if (m_context.registrar)
         m_ui->shortcutRouteLabel->setText(m_context.registrar->shortcutRoute());
 }

@@ -58,6 +58,9 @@ public:
     // Installed family names without their " [Foundry]" suffix.
     static QStringList installedFamiliesFromFontDatabase();
 
+    // Says again how the shortcut reaches Scrivlet (the desktop may answer late).
+    void updateShortcutRoute();
+
 public slots:
     void updateFontWithSender(QObject *sender);
     void updateFontSizeWithSender(QObject *sender);

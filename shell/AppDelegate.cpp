@@ -41,6 +41,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
           editorContext(), *m_popover,
           [this](MainViewController &editor) { connectEditor(editor); }))
 {
+    if (m_hotKeys)
+        m_hotKeys->setRouteChangedHandler([this] { emit shortcutRouteChanged(); });
     if (!m_notepad.openingProblem().isEmpty())
         tellUser(m_notepad.openingProblem());
     m_notepad.setProblemHandler([this](const QString &problem) {
@@ -353,6 +355,8 @@ void AppDelegate::openSettings(QObject *sender)
     auto *panel = new SettingsViewController(
         SettingsContext{&m_notepad, this, m_loginItems.get(), m_running, {}});
     // An earlier settings window stays open; only the newest is held.
+    connect(this, &AppDelegate::shortcutRouteChanged, panel,
+            &SettingsViewController::updateShortcutRoute);
     m_settingsWindowController = new SettingsWindowController(panel);
     m_settingsWindows.removeAll(nullptr);
     m_settingsWindows.append(m_settingsWindowController);

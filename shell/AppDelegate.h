@@ -70,6 +70,10 @@ public:
     void registerShortcut(const GlobalKeybindPreferences &record) override;
     QString shortcutRoute() const override;
 
+signals:
+    // What shortcutRoute() says has changed.
+    void shortcutRouteChanged();
+
 public slots:
     void togglePopoverWithSender(QObject *sender);
     void stopApp(QObject *sender);

@@ -3,10 +3,48 @@
 
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QTimer>
 
 namespace {
+struct FakeShortcut
+{
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const FakeShortcut &shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, FakeShortcut &shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakeShortcut)
+
+namespace {
+
+QVariant shortcutsWith(const QString &trigger)
+{
+    QList<FakeShortcut> list;
+    if (!trigger.isNull())
+        list << FakeShortcut{QStringLiteral("toggle"),
+                             {{QStringLiteral("trigger_description"), trigger}}};
+    return QVariant::fromValue(list);
+}
+
 const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
@@ -15,6 +53,8 @@ const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcut
 FakePortal::FakePortal(const QString &connectionName)
     : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName))
 {
+    qDBusRegisterMetaType<FakeShortcut>();
+    qDBusRegisterMetaType<QList<FakeShortcut>>();
     m_owned = m_bus.registerService(kService) &&
               m_bus.registerVirtualObject(kPath, this, QDBusConnection::SubPath);
 }
@@ -102,6 +142,7 @@ bool FakePortal::handleMessage(const QDBusMessage &message, const QDBusConnectio
     }
     if (member == u"BindShortcuts") {
         const QDBusArgument list = message.arguments().value(1).value<QDBusArgument>();
+        QString asked;
         list.beginArray();
         while (!list.atEnd()) {
             QString id;
@@ -111,12 +152,17 @@ bool FakePortal::handleMessage(const QDBusMessage &message, const QDBusConnectio
             list.endStructure();
             shortcutIds << id;
             triggers << properties.value(QStringLiteral("preferred_trigger")).toString();
+            asked = triggers.constLast();
         }
         list.endArray();
+        boundSessions << message.arguments().value(0).value<QDBusObjectPath>().path();
         const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().value(3));
         const QString request = requestPath(message, options);
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-        respond(request, 0, {});
+        const QString answer = bindAnswer == BindAnswer::Echo    ? asked
+                               : bindAnswer == BindAnswer::Other ? otherTrigger
+                                                                 : QString();
+        respond(request, 0, {{QStringLiteral("shortcuts"), shortcutsWith(answer)}});
         return true;
     }
     return false;
@@ -128,5 +174,13 @@ void FakePortal::activate(const QString &session, const QString &shortcutId)
         QDBusMessage::createSignal(kPath, kShortcuts, QStringLiteral("Activated"));
     signal << QVariant::fromValue(QDBusObjectPath(session)) << shortcutId << qulonglong(1)
            << QVariantMap();
+    m_bus.send(signal);
+}
+
+void FakePortal::changeShortcuts(const QString &session, const QString &trigger)
+{
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kPath, kShortcuts, QStringLiteral("ShortcutsChanged"));
+    signal << QVariant::fromValue(QDBusObjectPath(session)) << shortcutsWith(trigger);
     m_bus.send(signal);
 }

@@ -755,7 +755,8 @@ void tst_AppDelegate::lockedStoreIsTriedAgainFromTheEventLoop()
 
     QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
-    QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("stored typed"), 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("stored typed"),
+                              6000);
     QVERIFY(!QFile::exists(RecoveryStore(state).fileFor(1)));
 }
 

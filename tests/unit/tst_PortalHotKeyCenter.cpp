@@ -22,6 +22,9 @@ private slots:
     void trigger();
     void bindsOneSessionAndFiresOnActivated();
     void newRecordingRebinds();
+    void whatTheDesktopBoundIsSaid_data();
+    void whatTheDesktopBoundIsSaid();
+    void keyAssignedLaterIsSaid();
     void absentPortalFallsBack();
     void errorReplyFallsBack_data();
     void errorReplyFallsBack();
@@ -83,6 +86,8 @@ void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated()
     QVERIFY(center.routeDescription().contains(QStringLiteral("portal")));
 }
 
+// A new combination binds again within the one session: the desktop's name
+// for us (its shortcut group, after the session token) stays "scrivlet".
 void tst_PortalHotKeyCenter::newRecordingRebinds()
 {
     FakePortal portal(QStringLiteral("portal-b"));
@@ -95,11 +100,70 @@ void tst_PortalHotKeyCenter::newRecordingRebinds()
     first.reset(); // released after the new one exists, as the recorder does
     QTRY_COMPARE(portal.triggers,
                  (QStringList{QStringLiteral("CTRL+ALT+k"), QStringLiteral("CTRL+SHIFT+j")}));
-    QTRY_COMPARE(portal.closedSessions, QStringList{portal.sessions[0]});
-    QCOMPARE(portal.sessions.size(), 2);
+    QCOMPARE(portal.sessions.size(), 1);
+    QVERIFY(portal.sessions[0].endsWith(QStringLiteral("/scrivlet")));
+    QCOMPARE(portal.boundSessions, (QStringList{portal.sessions[0], portal.sessions[0]}));
+    QVERIFY(portal.closedSessions.isEmpty());
     portal.activate(portal.sessions[0]);
-    portal.activate(portal.sessions[1]);
     QTRY_COMPARE(fired, 1);
+
+    // Cleared and recorded again: a new session, under the same token.
+    second.reset();
+    QTRY_COMPARE(portal.closedSessions, QStringList{portal.sessions[0]});
+    auto third = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    QTRY_COMPARE(portal.sessions.size(), 2);
+    QCOMPARE(portal.sessions[1], portal.sessions[0]);
+}
+
+void tst_PortalHotKeyCenter::whatTheDesktopBoundIsSaid_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("bound as asked (GNOME)")
+        << int(FakePortal::BindAnswer::Echo)
+        << "Ctrl+Alt+K goes through the desktop portal; your desktop's shortcut settings can "
+           "change it.";
+    QTest::newRow("nothing bound (KDE 5.27)")
+        << int(FakePortal::BindAnswer::Empty)
+        << "Your desktop did not accept Ctrl+Alt+K. Assign a key to Scrivlet's “Show or hide the "
+           "note” in your desktop's shortcut settings (KDE: System Settings → Shortcuts).";
+    QTest::newRow("another trigger bound")
+        << int(FakePortal::BindAnswer::Other)
+        << "Your desktop shows and hides the note with Meta+N (not Ctrl+Alt+K): change it in your "
+           "desktop's shortcut settings, under Scrivlet's “Show or hide the note”.";
+}
+
+void tst_PortalHotKeyCenter::whatTheDesktopBoundIsSaid()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, said);
+    FakePortal portal(QStringLiteral("portal-e%1").arg(answer));
+    portal.bindAnswer = FakePortal::BindAnswer(answer);
+    PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
+    int told = 0;
+    center.setRouteChangedHandler([&] { ++told; });
+    auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    QTRY_COMPARE(center.routeDescription(), said);
+    QVERIFY(told >= 1);
+}
+
+// The user assigns the key in the desktop's settings later: ShortcutsChanged.
+void tst_PortalHotKeyCenter::keyAssignedLaterIsSaid()
+{
+    FakePortal portal(QStringLiteral("portal-f"));
+    portal.bindAnswer = FakePortal::BindAnswer::Empty;
+    PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
+    auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    QTRY_VERIFY(center.routeDescription().startsWith(u"Your desktop did not accept"));
+    portal.changeShortcuts(portal.sessions[0], QStringLiteral("Ctrl+Alt+K"));
+    QTRY_COMPARE(center.routeDescription(),
+                 QStringLiteral("Ctrl+Alt+K goes through the desktop portal; your desktop's "
+                                "shortcut settings can change it."));
+    // Another program cannot say so for the portal.
+    FakePortal impostor(QStringLiteral("portal-g"));
+    impostor.changeShortcuts(portal.sessions[0], QString());
+    QTest::qWait(100);
+    QVERIFY(center.routeDescription().startsWith(u"Ctrl+Alt+K goes through"));
 }
 
 void tst_PortalHotKeyCenter::absentPortalFallsBack()
