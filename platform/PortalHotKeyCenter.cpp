@@ -248,13 +248,28 @@ bool PortalHotKeyCenter::grab(HotKey &hotKey)
     return true;
 }
 
+namespace {
+
+QList<Shortcut> shortcutsFor(const HotKey &hotKey)
+{
+    return {{QLatin1String(PortalHotKeyCenter::shortcutId),
+             {{QStringLiteral("description"), QStringLiteral("Show or hide the note")},
+              {QStringLiteral("preferred_trigger"),
+               PortalHotKeyCenter::trigger(hotKey.carbonMask(), hotKey.keyName())}}}};
+}
+
+} // namespace
+
 void PortalHotKeyCenter::createSession()
 {
     m_sessionState = SessionState::Creating;
     const QString token = QStringLiteral("scrivlet%1").arg(++m_nextToken);
+    // The shortcut goes with the session too: KDE (5.27) makes its actions
+    // from these, with the preferred trigger, and binds nothing later on.
     const QVariantMap options{
         {QStringLiteral("handle_token"), token},
-        {QStringLiteral("session_handle_token"), QLatin1String(sessionToken)}};
+        {QStringLiteral("session_handle_token"), QLatin1String(sessionToken)},
+        {QStringLiteral("shortcuts"), QVariant::fromValue(shortcutsFor(*m_hotKeys.constLast()))}};
     request(QStringLiteral("CreateSession"), {options}, token,
             [this](uint response, const QVariantMap &results) {
                 const QString session = results.value(QStringLiteral("session_handle")).toString();
@@ -269,6 +284,13 @@ void PortalHotKeyCenter::createSession()
                     closeSession(); // released meanwhile
                     return;
                 }
+                // A desktop that bound the shortcut with the session is asked
+                // nothing more (KDE would open its settings at every start).
+                if (results.contains(QStringLiteral("shortcuts"))) {
+                    takeReportedTrigger(results.value(QStringLiteral("shortcuts")));
+                    if (m_binding == Binding::Bound)
+                        return;
+                }
                 bind(*m_hotKeys.constLast());
             });
 }
@@ -276,13 +298,10 @@ void PortalHotKeyCenter::createSession()
 void PortalHotKeyCenter::bind(HotKey &hotKey)
 {
     const QString token = QStringLiteral("scrivlet%1").arg(++m_nextToken);
-    const QList<Shortcut> shortcuts{
-        {QLatin1String(shortcutId),
-         {{QStringLiteral("description"), QStringLiteral("Show or hide the note")},
-          {QStringLiteral("preferred_trigger"), trigger(hotKey.carbonMask(), hotKey.keyName())}}}};
     request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(shortcuts),
-             QString(), QVariantMap{{QStringLiteral("handle_token"), token}}},
+            {QVariant::fromValue(QDBusObjectPath(m_session)),
+             QVariant::fromValue(shortcutsFor(hotKey)), QString(),
+             QVariantMap{{QStringLiteral("handle_token"), token}}},
             token, [this](uint response, const QVariantMap &results) {
                 if (response != 0) {
                     fail(QStringLiteral("the desktop did not bind the shortcut"));

@@ -37,13 +37,13 @@ public:
     // "CTRL+ALT+k": the portal's trigger syntax for a Carbon mask and key name.
     static QString trigger(quint32 carbonMask, const QString &keyName);
 
-protected:
-    bool grab(HotKey &hotKey) override;
-    void ungrab(HotKey &hotKey) override;
-
     // The session handle token and shortcut id, the same in every run.
     static constexpr char sessionToken[] = "scrivlet";
     static constexpr char shortcutId[] = "toggle";
+
+protected:
+    bool grab(HotKey &hotKey) override;
+    void ungrab(HotKey &hotKey) override;
 
 private slots:
     void onActivated(const QDBusObjectPath &session, const QString &shortcutId,

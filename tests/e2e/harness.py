@@ -34,7 +34,10 @@ def wait_for(condition, timeout=10.0, interval=0.05, what="condition"):
 
 
 class Desktop:
-    def __init__(self, tray=True, window_manager=True, bus=True):
+    def __init__(self, tray=True, window_manager=True, bus=True, bus_services=(), env=None):
+        """bus_services: names of D-Bus services (from the machine's service
+        directory) the private bus may start; no other service can be started.
+        env: more variables for everything started, services the bus starts included."""
         self.root = tempfile.mkdtemp(prefix="scrivlet-e2e-")
         self.home = os.path.join(self.root, "home")
         self.env = {
@@ -48,6 +51,7 @@ class Desktop:
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
         }
+        self.env.update(env or {})
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
                     "XDG_RUNTIME_DIR"):
             os.makedirs(self.env[key], mode=0o700, exist_ok=True)
@@ -56,7 +60,7 @@ class Desktop:
         self.tray = None
         self._start_x()
         if bus:
-            self._start_bus()
+            self._start_bus(bus_services)
         else:
             self.env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         if window_manager:
@@ -114,9 +118,22 @@ class Desktop:
         self.display = ":" + number.decode().strip()
         self.env["DISPLAY"] = self.display
 
-    def _start_bus(self):
+    def _start_bus(self, services=()):
+        config = BUS_CONFIG
+        if services:
+            # The test's own service folder, holding only the services it names.
+            folder = os.path.join(self.root, "bus-services")
+            os.makedirs(folder)
+            for name in services:
+                shutil.copy(os.path.join("/usr/share/dbus-1/services", name + ".service"), folder)
+            with open(BUS_CONFIG) as f:
+                text = f.read()
+            config = os.path.join(self.root, "session.conf")
+            with open(config, "w") as f:
+                f.write(text.replace("</busconfig>",
+                                     "  <servicedir>%s</servicedir>\n</busconfig>" % folder))
         process = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + BUS_CONFIG, "--nofork", "--nopidfile",
+            ["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
              "--print-address=1"],
             env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, start_new_session=True)
