@@ -195,7 +195,7 @@ void SettingsViewController::viewDidLoad()
         m_ui->fiveNotesOption->setChecked(true);
 
     if (const auto keybinding = notepad.loadKeybinding()) {
-        m_ui->shortcutButton->setText(buttonTitle(keybinding->description()));
+        m_ui->shortcutButton->setText(buttonTitle(keybinding->displayName()));
         m_ui->clearButton->setEnabled(true);
     }
     updateShortcutRoute();
@@ -246,8 +246,7 @@ bool SettingsViewController::keyDown(const QKeyEvent &event)
     if (!record.characters)
         return true;
     m_context.notepad->saveKeybinding(record);
-    const QString title = record.description();
-    m_ui->shortcutButton->setText(buttonTitle(title));
+    m_ui->shortcutButton->setText(buttonTitle(record.displayName()));
     m_ui->clearButton->setEnabled(true);
     if (m_context.registrar)
         m_context.registrar->registerShortcut(record);

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <array>
 #include <cmath>
@@ -62,6 +63,23 @@ QString GlobalKeybindPreferences::description() const
     if (characters)
         text += characters->toUpper(); // QString::toUpper is locale-free, full mapping
     return text;
+}
+
+QString GlobalKeybindPreferences::displayName() const
+{
+    // Command is Ctrl here, Option Alt and Control Super.
+    QStringList parts;
+    if (command)
+        parts << QStringLiteral("Ctrl");
+    if (option)
+        parts << QStringLiteral("Alt");
+    if (shift)
+        parts << QStringLiteral("Shift");
+    if (control)
+        parts << QStringLiteral("Super");
+    if (characters)
+        parts << (characters->size() == 1 ? characters->toUpper() : *characters);
+    return parts.join(u'+');
 }
 
 std::optional<QByteArray> GlobalKeybindPreferences::toJson(QString *error) const

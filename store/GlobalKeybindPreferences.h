@@ -44,8 +44,11 @@ struct GlobalKeybindPreferences
     // Exact, case-sensitive; anything else matches no key.
     static std::optional<CodingKeys> codingKey(QStringView name);
 
-    // The display form: "Fn⌃⌥⌘⇧⇪" (those set) then the upper-cased characters.
+    // The text form: "Fn⌃⌥⌘⇧⇪" (those set) then the upper-cased characters.
     QString description() const;
+    // As this desktop writes a combination, for the screen: "Ctrl+Alt+K"
+    // (Ctrl, Alt, Shift, Super, then the key), what QKeySequence's NativeText gives.
+    QString displayName() const;
 
     // Compact JSON, members in declaration order, "characters" only when present.
     // Fails (with a description) when the characters are not valid Unicode.

@@ -401,7 +401,7 @@ void tst_SettingsViewController::storedShortcutShownOnLoad()
     keybinding.characters = QStringLiteral("k");
     m_store->notepad->saveKeybinding(keybinding);
     SettingsViewController *settings = panel();
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("⌘⇧K"));
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Ctrl+Shift+K"));
     QVERIFY(settings->clearButton()->isEnabled());
 }
 
@@ -491,7 +491,7 @@ void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters()
     QVERIFY(stored);
     QVERIFY(stored->command && stored->option && !stored->control && !stored->shift);
     QCOMPARE(stored->carbonFlags, 0x900u);
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("⌥⌘K"));
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Ctrl+Alt+K"));
     QVERIFY(settings->clearButton()->isEnabled());
     QVERIFY(m_registrar.registered);
     QCOMPARE(std::get<0>(*m_registrar.registered), 45u);
