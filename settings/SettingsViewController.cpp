@@ -194,9 +194,12 @@ void SettingsViewController::viewDidLoad()
     if (notepad.usesFiveNotes())
         m_ui->fiveNotesOption->setChecked(true);
 
-    if (const auto keybinding = notepad.loadKeybinding()) {
-        m_ui->shortcutButton->setText(buttonTitle(keybinding->displayName()));
+    m_shown = notepad.loadKeybinding();
+    if (m_shown) {
+        m_ui->shortcutButton->setText(buttonTitle(m_shown->displayName()));
         m_ui->clearButton->setEnabled(true);
+    } else {
+        m_ui->shortcutButton->setText(tr("Record Shortcut"));
     }
     updateShortcutRoute();
 }
@@ -221,8 +224,11 @@ void SettingsViewController::scheduleHighlightUpdate()
 
 void SettingsViewController::registerShortcutWithSender(QObject *sender)
 {
+    const std::optional<GlobalKeybindPreferences> previous = m_shown;
     unregisterShortcutWithSender(sender);
+    m_beforeRecording = previous; // Escape brings it back
     m_listening = true;
+    m_ui->shortcutButton->setText(tr("Press a shortcut… (Esc to cancel)"));
     scheduleHighlightUpdate();
     window()->setFocus();
 }
@@ -232,24 +238,57 @@ void SettingsViewController::unregisterShortcutWithSender(QObject *sender)
     Q_UNUSED(sender)
     if (m_context.registrar)
         m_context.registrar->clearShortcut();
-    m_ui->shortcutButton->setText(QString());
+    m_shown.reset();
+    m_ui->shortcutButton->setText(tr("Record Shortcut"));
     warnIfFailed(m_context.notepad->clearKeybinding(), "the shortcut");
+}
+
+void SettingsViewController::cancelRecording()
+{
+    m_listening = false;
+    scheduleHighlightUpdate();
+    const std::optional<GlobalKeybindPreferences> previous = std::move(m_beforeRecording);
+    m_beforeRecording.reset();
+    if (previous)
+        takeShortcut(*previous); // stored and registered as it was
+    else
+        m_ui->shortcutButton->setText(tr("Record Shortcut"));
+}
+
+void SettingsViewController::takeShortcut(const GlobalKeybindPreferences &record)
+{
+    m_context.notepad->saveKeybinding(record);
+    m_shown = record;
+    m_ui->shortcutButton->setText(buttonTitle(record.displayName()));
+    m_ui->clearButton->setEnabled(true);
+    if (m_context.registrar)
+        m_context.registrar->registerShortcut(record);
+    updateShortcutRoute();
 }
 
 bool SettingsViewController::keyDown(const QKeyEvent &event)
 {
     if (!m_listening || ShortcutRecorder::isModifierKey(event.key()))
         return false;
+    const bool bare =
+        !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (event.key() == Qt::Key_Escape && bare) {
+        cancelRecording();
+        return true;
+    }
+    // A key that types, grabbed alone, would be taken from every program:
+    // swallowed, and the recorder waits for a real shortcut.
+    if (ShortcutRecorder::wouldTakeTyping(event))
+        return true;
     m_listening = false;
+    m_beforeRecording.reset();
     scheduleHighlightUpdate();
     const GlobalKeybindPreferences record = ShortcutRecorder::record(event);
-    if (!record.characters)
+    if (!record.characters) {
+        m_ui->shortcutButton->setText(tr("Record Shortcut"));
         return true;
-    m_context.notepad->saveKeybinding(record);
-    m_ui->shortcutButton->setText(buttonTitle(record.displayName()));
-    m_ui->clearButton->setEnabled(true);
-    if (m_context.registrar)
-        m_context.registrar->registerShortcut(record);
+    }
+    takeShortcut(record);
     return true;
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "settings/SettingsContext.h"
+#include "store/GlobalKeybindPreferences.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class SettingsViewController;
@@ -80,10 +82,16 @@ private:
     void scheduleHighlightUpdate();
     void applyCustomSize();
     void storeSize(qint64 width, qint64 height);
+    // Escape while recording: the shortcut from before comes back.
+    void cancelRecording();
+    // Stores, shows and registers record.
+    void takeShortcut(const GlobalKeybindPreferences &record);
 
     std::unique_ptr<Ui::SettingsViewController> m_ui;
     SettingsContext m_context;
     QString m_helperBundleName;
     bool m_listening = false;
+    std::optional<GlobalKeybindPreferences> m_shown;           // the shortcut on the button
+    std::optional<GlobalKeybindPreferences> m_beforeRecording; // what Escape brings back
     bool m_appeared = false;
 };

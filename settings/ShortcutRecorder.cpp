@@ -30,6 +30,23 @@ bool isModifierKey(int key)
     }
 }
 
+bool wouldTakeTyping(const QKeyEvent &event)
+{
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const int key = event.key();
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Backspace: return true;
+    default:
+        // Qt's keys below Escape are the printable ones, Space included.
+        return (key > 0 && key < Qt::Key_Escape) || (key == 0 && !event.text().isEmpty());
+    }
+}
+
 QString charactersIgnoringModifiers(const QKeyEvent &event)
 {
     const int key = event.key();

@@ -11,6 +11,11 @@ class QKeyEvent;
 namespace ShortcutRecorder {
 // True for a key that is only a modifier (Shift, Ctrl, Alt, Super, Caps Lock, ...).
 bool isModifierKey(int key);
+// Whether the combination would take a key that types (a letter, digit,
+// punctuation, Space, Return, Tab, BackSpace) away from every program: such
+// a key is taken only with Ctrl, Alt or Super held. Function keys, media keys
+// and keys with one of those modifiers are taken as they come.
+bool wouldTakeTyping(const QKeyEvent &event);
 // The key's own characters, as if no modifier were held; a name for keys
 // without text ("F5", "Tab", "Space"); empty when the key has no name.
 QString charactersIgnoringModifiers(const QKeyEvent &event);

@@ -20,9 +20,10 @@ namespace {
 
 // Opening waits for another process's lock a while (there is nothing to show
 // without the notes); a write waits briefly, so that a lock held elsewhere
-// never freezes the editor: a refused write keeps the text and is tried again.
+// never freezes the editor for long: a refused write keeps the text and is
+// tried again from the event loop.
 constexpr int kOpenBusyTimeoutMs = 5000;
-constexpr int kWriteBusyTimeoutMs = 250;
+constexpr int kWriteBusyTimeoutMs = 1000;
 constexpr char kCreateTableSql[] =
     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
 

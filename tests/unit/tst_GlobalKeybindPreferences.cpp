@@ -83,18 +83,30 @@ void tst_GlobalKeybindPreferences::displayName_data()
     QTest::addColumn<QString>("characters");
     QTest::addColumn<QString>("shown");
     // Command is Ctrl, Option Alt, Control Super; in the order Ctrl, Alt, Shift, Super.
-    QTest::newRow("Ctrl+Alt+K") << true << true << false << false << "k" << "Ctrl+Alt+K";
-    QTest::newRow("Ctrl+Shift+J") << true << false << true << false << "j" << "Ctrl+Shift+J";
-    QTest::newRow("all four") << true << true << true << true << "a" << "Ctrl+Alt+Shift+Super+A";
-    QTest::newRow("Super+Space") << false << false << false << true << "Space" << "Super+Space";
-    QTest::newRow("Ctrl+Shift+F5") << true << false << true << false << "F5" << "Ctrl+Shift+F5";
-    QTest::newRow("F12 alone") << false << false << false << false << "F12" << "F12";
-    QTest::newRow("Alt+Esc") << false << true << false << false << "Esc" << "Alt+Esc";
-    QTest::newRow("Ctrl+7") << true << false << false << false << "7" << "Ctrl+7";
-    QTest::newRow("Ctrl+Alt+/") << true << true << false << false << "/" << "Ctrl+Alt+/";
-    QTest::newRow("Super+PgUp") << false << false << false << true << "PgUp" << "Super+PgUp";
-    QTest::newRow("Ctrl+Alt+ä") << true << true << false << false << "ä" << "Ctrl+Alt+Ä";
-    QTest::newRow("Shift+Ins") << false << false << true << false << "Ins" << "Shift+Ins";
+    QTest::newRow("Ctrl+Alt+K") << true << true << false << false << "k"
+                                << "Ctrl+Alt+K";
+    QTest::newRow("Ctrl+Shift+J") << true << false << true << false << "j"
+                                  << "Ctrl+Shift+J";
+    QTest::newRow("all four") << true << true << true << true << "a"
+                              << "Ctrl+Alt+Shift+Super+A";
+    QTest::newRow("Super+Space") << false << false << false << true << "Space"
+                                 << "Super+Space";
+    QTest::newRow("Ctrl+Shift+F5") << true << false << true << false << "F5"
+                                   << "Ctrl+Shift+F5";
+    QTest::newRow("F12 alone") << false << false << false << false << "F12"
+                               << "F12";
+    QTest::newRow("Alt+Esc") << false << true << false << false << "Esc"
+                             << "Alt+Esc";
+    QTest::newRow("Ctrl+7") << true << false << false << false << "7"
+                            << "Ctrl+7";
+    QTest::newRow("Ctrl+Alt+/") << true << true << false << false << "/"
+                                << "Ctrl+Alt+/";
+    QTest::newRow("Super+PgUp") << false << false << false << true << "PgUp"
+                                << "Super+PgUp";
+    QTest::newRow("Ctrl+Alt+ä") << true << true << false << false << "ä"
+                                << "Ctrl+Alt+Ä";
+    QTest::newRow("Shift+Ins") << false << false << true << false << "Ins"
+                               << "Shift+Ins";
 }
 
 void tst_GlobalKeybindPreferences::displayName()

@@ -81,6 +81,9 @@ private slots:
     void keyPressWhileNotRecordingChangesNothing();
     void unregisterWithNothingStored();
     void windowTakesTabAndEscapeWhileRecording();
+    void recorderTakesOnlyShortcuts_data();
+    void recorderTakesOnlyShortcuts();
+    void escapeWithNothingBeforeLeavesNone();
 
 private:
     FakeRegistrar m_registrar;
@@ -468,7 +471,8 @@ void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight()
     QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
     QVERIFY(settings->isListening());
     QVERIFY(!defaults().contains("keybinding"));
-    QCOMPARE(settings->shortcutButton()->text(), QString());
+    QCOMPARE(settings->shortcutButton()->text(),
+             QStringLiteral("Press a shortcut… (Esc to cancel)"));
     QCOMPARE(m_registrar.clears, 1);
     QVERIFY(settings->clearButton()->isEnabled());
     QVERIFY(!settings->shortcutButton()->isDown()); // not yet: after the click is handled
@@ -522,14 +526,23 @@ void tst_SettingsViewController::unregisterWithNothingStored()
     SettingsViewController *settings = panel();
     settings->shortcutButton()->setText(QStringLiteral("stale"));
     settings->unregisterShortcutWithSender(nullptr);
-    QCOMPARE(settings->shortcutButton()->text(), QString());
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Record Shortcut"));
     QVERIFY(!defaults().contains("keybinding"));
     QCOMPARE(m_registrar.clears, 1);
     QVERIFY(!settings->isListening());
 }
 
+// While recording the window takes every key: Tab moves no focus and Escape
+// closes nothing. Bare Tab is no shortcut (it would be taken from every
+// program); Escape cancels and brings the shortcut from before back.
 void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
 {
+    GlobalKeybindPreferences before;
+    before.command = before.option = true;
+    before.carbonFlags = 0x900;
+    before.characters = QStringLiteral("k");
+    before.keyCode = 45;
+    m_store->notepad->saveKeybinding(before);
     SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [] {
                                 return QStringList();
                             }};
@@ -539,17 +552,69 @@ void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
     QVERIFY(QTest::qWaitForWindowActive(window));
     settings->fontButton()->setFocus();
 
-    for (auto [key, name] : {std::pair{Qt::Key_Tab, "Tab"}, std::pair{Qt::Key_Escape, "Esc"}}) {
-        QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
-        QWidget *focus = QApplication::focusWidget();
-        QVERIFY(focus);
-        QTest::keyClick(focus, key);
-        QVERIFY(!settings->isListening());
-        QCOMPARE(QApplication::focusWidget(), focus); // Tab moved no focus
-        QCOMPARE(m_store->notepad->loadKeybinding()->characters, QString::fromLatin1(name));
-        QVERIFY(window && window->isVisible()); // Escape was taken, nothing closed
-    }
+    QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key_Tab);
+    QVERIFY(settings->isListening());             // refused: still waiting for a shortcut
+    QCOMPARE(QApplication::focusWidget(), focus); // Tab moved no focus
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QVERIFY(!settings->isListening());
+    QVERIFY(window && window->isVisible()); // Escape was taken, nothing closed
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Ctrl+Alt+K"));
+    QCOMPARE(m_store->notepad->loadKeybinding()->characters, QStringLiteral("k"));
+    QVERIFY(m_registrar.registered);
+    QCOMPARE(std::get<1>(*m_registrar.registered), 0x900u);
     window->close();
+}
+
+void tst_SettingsViewController::recorderTakesOnlyShortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("taken");
+    const int ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
+              meta = Qt::MetaModifier;
+    QTest::newRow("a letter") << int(Qt::Key_K) << 0 << false;
+    QTest::newRow("Shift and a letter") << int(Qt::Key_K) << shift << false;
+    QTest::newRow("a digit") << int(Qt::Key_7) << 0 << false;
+    QTest::newRow("punctuation") << int(Qt::Key_Comma) << 0 << false;
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << false;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << false;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << false;
+    QTest::newRow("BackSpace") << int(Qt::Key_Backspace) << 0 << false;
+    QTest::newRow("Ctrl+K") << int(Qt::Key_K) << ctrl << true;
+    QTest::newRow("Alt+Space") << int(Qt::Key_Space) << alt << true;
+    QTest::newRow("Super+Return") << int(Qt::Key_Return) << meta << true;
+    QTest::newRow("Ctrl+Shift+7") << int(Qt::Key_7) << (ctrl | shift) << true;
+    QTest::newRow("F5 alone") << int(Qt::Key_F5) << 0 << true;
+    QTest::newRow("Shift+F12") << int(Qt::Key_F12) << shift << true;
+    QTest::newRow("a media key") << int(Qt::Key_MediaPlay) << 0 << true;
+    QTest::newRow("Insert") << int(Qt::Key_Insert) << 0 << true;
+}
+
+void tst_SettingsViewController::recorderTakesOnlyShortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, taken);
+    SettingsViewController *settings = panel();
+    settings->registerShortcutWithSender(nullptr);
+    QVERIFY(settings->keyDown(keyEvent(key, Qt::KeyboardModifiers(modifiers), 45)));
+    QCOMPARE(settings->isListening(), !taken);
+    QCOMPARE(defaults().contains("keybinding"), taken);
+    QCOMPARE(m_registrar.registered.has_value(), taken);
+}
+
+void tst_SettingsViewController::escapeWithNothingBeforeLeavesNone()
+{
+    SettingsViewController *settings = panel();
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Record Shortcut"));
+    settings->registerShortcutWithSender(nullptr);
+    QVERIFY(settings->keyDown(keyEvent(Qt::Key_Escape, Qt::NoModifier, 9)));
+    QVERIFY(!settings->isListening());
+    QVERIFY(!defaults().contains("keybinding"));
+    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Record Shortcut"));
 }
 
 QTEST_MAIN(tst_SettingsViewController)
