@@ -7,7 +7,9 @@
 EditorButton::EditorButton(QWidget *parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus); // a shortcut must not pull focus out of the text
+    // Tab reaches it and Space presses it; a click or its Ctrl+digit shortcut
+    // leaves the focus in the text.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -61,5 +63,12 @@ void EditorButton::paintEvent(QPaintEvent *event)
             painter.drawEllipse(box.center() + QPointF(i * side * 0.28, 0), side * 0.09,
                                 side * 0.09);
         break;
+    }
+    if (hasFocus()) {
+        // Where the keyboard is, in full strength whatever the button's alpha.
+        painter.setOpacity(1.0);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
 }

@@ -36,6 +36,12 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
                      m_ui->note4Btn};
     m_ui->pinBtn->setGlyph(EditorButton::Glyph::Pin);
     m_ui->menuButton->setGlyph(EditorButton::Glyph::Menu);
+    // Named for screen readers; the buttons draw glyphs, not text.
+    m_ui->pinBtn->setAccessibleName(tr("Pin the note open"));
+    m_ui->pinBtn->setAccessibleDescription(tr("Keeps the note open when you click elsewhere"));
+    m_ui->menuButton->setAccessibleName(tr("Menu"));
+    m_ui->menuButton->setAccessibleDescription(
+        tr("Settings, export, windowed mode and quitting Scrivlet"));
 
     connect(m_ui->note0Btn, &QAbstractButton::clicked, this,
             [this] { switchToNote0WithSender(sender()); });
@@ -215,6 +221,7 @@ QString MainViewController::textToShow(const EditorContext &context, qint64 note
 void MainViewController::showCurrentNote()
 {
     Notepad &notepad = *m_context.notepad;
+    m_ui->noteView->setAccessibleName(tr("Note %1").arg(m_currentNote));
     m_filling = true;
     // What is typed from here on is typed over the stored text.
     m_baseText = notepad.noteText(m_currentNote);
@@ -230,13 +237,22 @@ void MainViewController::showCurrentNote()
             EditorButton *button = m_noteButtons[size_t(i)];
             button->setAlphaValue(m_currentNote == i + 1 ? currentNoteAlpha : otherNoteAlpha);
             button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
+            nameNoteButton(*button, i + 1);
         }
     } else {
         for (int i = 1; i <= 3; ++i) {
             m_noteButtons[size_t(i)]->setAlphaValue(m_currentNote == i ? currentNoteAlpha
                                                                        : otherNoteAlpha);
+            nameNoteButton(*m_noteButtons[size_t(i)], i);
         }
     }
+}
+
+void MainViewController::nameNoteButton(EditorButton &button, int note)
+{
+    button.setAccessibleName(tr("Note %1").arg(note));
+    button.setAccessibleDescription(note == m_currentNote ? tr("The note shown")
+                                                          : tr("Shows note %1").arg(note));
 }
 
 void MainViewController::applyFont(double size)
@@ -267,6 +283,7 @@ void MainViewController::switchToNote(int index)
     if (!notepad.setCurrentNote(target))
         qCWarning(lcEditor) << "could not store the current note";
     showCurrentNote();
+    m_ui->noteView->setFocus(); // also after Space on a note button
 }
 
 void MainViewController::switchToNote0WithSender(QObject *sender)

@@ -82,6 +82,7 @@ protected:
 private:
     void showCurrentNote();
     void applyFont(double size);
+    void nameNoteButton(EditorButton &button, int note);
     void updatePinAlpha();
     void didScroll(QObject *scrollView);
     void keepUnsavedTyping();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsWindowController.h"
 
+#include "platform/WindowKeys.h"
 #include "settings/SettingsViewController.h"
 #include "settings/ShortcutRecorder.h"
 
@@ -23,7 +24,8 @@ SettingsWindowController::SettingsWindowController(SettingsViewController *panel
     layout->addWidget(panel);
 
     auto *closeAction = new QAction(this);
-    closeAction->setShortcut(QKeySequence::Close);
+    // Ctrl+W or Escape (while recording, the recorder takes every key first).
+    closeAction->setShortcuts(windowCloseKeys());
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
     addAction(closeAction);
     qApp->installEventFilter(this);

@@ -3,8 +3,10 @@
 
 #include "editor/MainViewController.h"
 #include "platform/Logging.h"
+#include "platform/WindowKeys.h"
 #include "store/Notepad.h"
 
+#include <QAction>
 #include <QHideEvent>
 #include <QVBoxLayout>
 
@@ -23,6 +25,12 @@ EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, Notepad &
     resize(400, 300);
     if (const auto frame = m_notepad.windowFrame())
         restoreGeometry(*frame);
+    // Ctrl+W or Escape closes it, as any small window of the desktop.
+    auto *closeAction = new QAction(this);
+    closeAction->setShortcuts(windowCloseKeys());
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
 }
 
 EditorWindow::~EditorWindow() = default;

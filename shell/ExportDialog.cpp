@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ExportDialog.h"
 
+#include "platform/XdgPaths.h"
 #include "store/NoteExport.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace ExportDialog {
 
@@ -16,6 +19,12 @@ void open(qint64 note, const QString &text)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters({QObject::tr("Text files (*.txt)"), QObject::tr("All files (*)")});
+    // The user's Documents folder (XDG user dirs), else home; never the
+    // folder Scrivlet happened to be started in.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog->setDirectory(!documents.isEmpty() && QFileInfo(documents).isDir() ? documents
+                                                                              : XdgPaths::home());
     dialog->selectFile(NoteExport::proposedFileName(note));
     // The dialog holds the text captured now; later edits do not change the file.
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [text](const QString &path) {

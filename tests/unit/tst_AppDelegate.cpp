@@ -17,11 +17,14 @@
 #include "store/RecoveryStore.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -58,6 +61,8 @@ private slots:
     void exportWritesTheNoteOnScreenUnderItsNumber();
     void exportWithNoEditorWritesRecoveredTyping();
     void exportCancelWritesNothing();
+    void exportDialogOpensInDocuments_data();
+    void exportDialogOpensInDocuments();
     void exportFailurePrintsOneLine();
     void failedExportLeavesTheOldFileWhole();
     void settingsCloseThePopoverAndOpenInFront();
@@ -70,6 +75,8 @@ private slots:
     void startProblemsAreToldOnceTheIconIsUp();
     void refusedWritesAreToldOnce();
     void lockedStoreIsTriedAgainFromTheEventLoop();
+    void windowsCloseFromTheKeyboard_data();
+    void windowsCloseFromTheKeyboard();
 
 private:
     void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
@@ -495,6 +502,53 @@ void tst_AppDelegate::exportWithNoEditorWritesRecoveredTyping()
     QCOMPARE(written, QByteArray("typed before the crash"));
 }
 
+void tst_AppDelegate::exportDialogOpensInDocuments_data()
+{
+    QTest::addColumn<QString>("userDirs"); // user-dirs.dirs; null: none
+    QTest::addColumn<QString>("made");     // folder made under HOME; null: none
+    QTest::addColumn<QString>("opens");    // under HOME
+    QTest::newRow("user-dirs names one") << "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n"
+                                         << "Papiere"
+                                         << "Papiere";
+    QTest::newRow("the default Documents") << QString() << "Documents"
+                                           << "Documents";
+    QTest::newRow("no Documents folder: home") << QString() << QString() << "";
+}
+
+void tst_AppDelegate::exportDialogOpensInDocuments()
+{
+    QFETCH(QString, userDirs);
+    QFETCH(QString, made);
+    QFETCH(QString, opens);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    if (!made.isNull())
+        QVERIFY(QDir(home.path()).mkpath(made));
+    if (!userDirs.isNull()) {
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
+        QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write(userDirs.toUtf8());
+    }
+    launch();
+    m_delegate->exportNote(nullptr);
+    QFileDialog *dialog = exportDialog();
+    QVERIFY(dialog);
+    QCOMPARE(QDir::cleanPath(dialog->directory().absolutePath()),
+             QDir::cleanPath(home.path() + u'/' + opens));
+    QCOMPARE(dialog->nameFilters(),
+             (QStringList{QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")}));
+    QVERIFY(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/Scrivlet-Note-1.txt")));
+    dialog->close();
+}
+
 void tst_AppDelegate::exportCancelWritesNothing()
 {
     launch();
@@ -758,6 +812,43 @@ void tst_AppDelegate::lockedStoreIsTriedAgainFromTheEventLoop()
     QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("stored typed"),
                               6000);
     QVERIFY(!QFile::exists(RecoveryStore(state).fileFor(1)));
+}
+
+void tst_AppDelegate::windowsCloseFromTheKeyboard_data()
+{
+    QTest::addColumn<bool>("settings"); // the settings window, else the windowed note
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("note window, Escape") << false << int(Qt::Key_Escape) << 0;
+    QTest::newRow("note window, Ctrl+W") << false << int(Qt::Key_W) << int(Qt::ControlModifier);
+    QTest::newRow("settings, Escape") << true << int(Qt::Key_Escape) << 0;
+    QTest::newRow("settings, Ctrl+W") << true << int(Qt::Key_W) << int(Qt::ControlModifier);
+}
+
+void tst_AppDelegate::windowsCloseFromTheKeyboard()
+{
+    QFETCH(bool, settings);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QPointer<QWidget> window;
+    if (settings) {
+        launch();
+        m_delegate->openSettings(nullptr);
+        window = m_delegate->settingsWindowController();
+    } else {
+        QVERIFY(defaults().setBool("windowed", true));
+        launch();
+        leftClick();
+        window = m_delegate->controller();
+        m_delegate->controller()->editor()->textField()->setPlainText(QStringLiteral("typed"));
+    }
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(),
+                    Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(!window || !window->isVisible());
+    if (!settings)
+        QCOMPARE(defaults().stringForKey("note"), QStringLiteral("typed"));
 }
 
 QTEST_MAIN(tst_AppDelegate)

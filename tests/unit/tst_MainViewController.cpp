@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QScrollBar>
@@ -64,6 +65,9 @@ private slots:
     void refusedSaveIsSaidAboveTheKeptText();
     void storeInMemoryIsSaidAboveTheText();
     void unreadableNotesAreNeverShownAsDefaults();
+    void buttonsAreNamedForScreenReaders_data();
+    void buttonsAreNamedForScreenReaders();
+    void buttonsWorkFromTheKeyboard();
 
 private:
     MainViewController *present(bool isWindow = false);
@@ -757,6 +761,73 @@ void tst_MainViewController::unreadableNotesAreNeverShownAsDefaults()
     QCOMPARE(nextRun.textToShow(1, notepad.noteText(1)), QStringLiteral("the real note\n\n") +
                                                              RecoveryStore::markerLine() +
                                                              QStringLiteral("\nscratch"));
+}
+
+void tst_MainViewController::buttonsAreNamedForScreenReaders_data()
+{
+    QTest::addColumn<bool>("five");
+    QTest::addColumn<QStringList>("names"); // buttons 0..4; empty: hidden
+    QTest::newRow("three notes") << false << QStringList{"", "Note 1", "Note 2", "Note 3", ""};
+    QTest::newRow("five notes") << true
+                                << QStringList{"Note 1", "Note 2", "Note 3", "Note 4", "Note 5"};
+}
+
+void tst_MainViewController::buttonsAreNamedForScreenReaders()
+{
+    QFETCH(bool, five);
+    QFETCH(QStringList, names);
+    QVERIFY(defaults().setBool("usefivenotes", five));
+    MainViewController *editor = present();
+    for (int i = 0; i < 5; ++i) {
+        if (!names[i].isEmpty())
+            QCOMPARE(editor->noteButton(i)->accessibleName(), names[i]);
+    }
+    QCOMPARE(editor->pinBtn()->accessibleName(), QStringLiteral("Pin the note open"));
+    QCOMPARE(editor->menuButton()->accessibleName(), QStringLiteral("Menu"));
+    QCOMPARE(editor->noteView()->accessibleName(), QStringLiteral("Note 1"));
+    QTest::keyClick(m_popover.get(), Qt::Key_2, Qt::ControlModifier);
+    QTRY_COMPARE(editor->noteView()->accessibleName(), QStringLiteral("Note 2"));
+    QCOMPARE(editor->noteButton(five ? 1 : 2)->accessibleDescription(),
+             QStringLiteral("The note shown"));
+}
+
+// Nothing needs a mouse: Shift+Tab leaves the text (Tab types a tab there)
+// and goes round the buttons, Tab goes forward among them, Space presses the
+// one with the focus, and the typing goes on in the note switched to.
+void tst_MainViewController::buttonsWorkFromTheKeyboard()
+{
+    QVERIFY(m_store->notepad->saveNoteText(3, QStringLiteral("third")));
+    MainViewController *editor = present();
+    QCOMPARE(QApplication::focusWidget(), editor->noteView());
+    QList<QWidget *> visited;
+    for (int i = 0; i < 8 && !visited.contains(QApplication::focusWidget()); ++i) {
+        visited << QApplication::focusWidget();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    }
+    QCOMPARE(QApplication::focusWidget(), editor->noteView()); // round, and back in the text
+    editor->noteButton(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->noteButton(1), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), editor->noteButton(2));
+    QStringList names;
+    for (QWidget *widget : std::as_const(visited))
+        names << (widget ? widget->objectName() : QStringLiteral("(none)"));
+    for (QWidget *button :
+         {static_cast<QWidget *>(editor->noteButton(3)), static_cast<QWidget *>(editor->pinBtn()),
+          static_cast<QWidget *>(editor->menuButton())})
+        QVERIFY2(visited.contains(button), qPrintable(names.join(u' ')));
+    editor->noteButton(3)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(editor->noteButton(3), Qt::Key_Space);
+    QTRY_COMPARE(editor->currentNote(), 3);
+    QCOMPARE(QApplication::focusWidget(), editor->noteView());
+    // A Ctrl+digit shortcut leaves the focus in the text too.
+    QTest::keyClick(m_popover.get(), Qt::Key_1, Qt::ControlModifier);
+    QTRY_COMPARE(editor->currentNote(), 1);
+    QTest::keyClick(m_popover.get(), Qt::Key_3, Qt::ControlModifier);
+    QTRY_COMPARE(editor->currentNote(), 3);
+    QCOMPARE(QApplication::focusWidget(), editor->noteView());
+    QTest::keyClicks(editor->noteView(), QStringLiteral("!"));
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note-3"), QStringLiteral("third!"));
 }
 
 QTEST_MAIN(tst_MainViewController)
