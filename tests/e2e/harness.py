@@ -141,6 +141,16 @@ class Desktop:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = process.stdout.readline().decode().strip()
         process.stdout.close()
 
+    def focus_terminal(self):
+        """An xterm (started once) gets the focus, as another program the user works in."""
+        if not self.windows(cls="xterm"):
+            self.spawn(["xterm", "-geometry", "60x20+40+400"], "xterm")
+        window = wait_for(lambda: self.windows(cls="xterm"), what="xterm")[0]
+        x, y, w, h = self.geometry(window)
+        self.click(x + 30, y + 30)
+        wait_for(lambda: self.active_name() not in ("", "Scrivlet Note", "Scrivlet Settings"),
+                 what="the terminal to have the focus")
+
     def _wm_running(self):
         out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return "window id" in out
@@ -298,6 +308,17 @@ class Scrivlet:
         self.desktop.key("Down", "Return")  # the first item
         wait_for(lambda: self.desktop.active_name() == "Scrivlet Settings",
                  what="the settings window")
+
+    def export_to(self, target):
+        """Export Note… from the icon's menu, through the real save dialog, to target."""
+        self.click_icon(3)
+        wait_for(self.menu, what="the context menu")
+        self.desktop.key("Down", "Down", "Return")  # Export Note…
+        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
+                 what="the save dialog")
+        self.desktop.key("ctrl+a")
+        self.desktop.type(target)
+        self.desktop.key("Return")
 
     # --- store -----------------------------------------------------------
     def store(self):

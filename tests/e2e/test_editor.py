@@ -132,14 +132,8 @@ class EditorTest(unittest.TestCase):
         seed_store(self.desktop, {"note": ("text", "Grüße\nzweite Zeile")})
         app = Scrivlet(self.desktop)
         app.wait_icon()
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
-        self.desktop.key("Down", "Down", "Return")  # Export Note…
-        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"), what="the save dialog")
         target = os.path.join(self.desktop.root, "exported.txt")
-        self.desktop.key("ctrl+a")
-        self.desktop.type(target)
-        self.desktop.key("Return")
+        app.export_to(target)
         wait_for(lambda: os.path.exists(target), what="the exported file")
         with open(target, "rb") as f:
             self.assertEqual(f.read(), "Grüße\nzweite Zeile".encode("utf-8"))

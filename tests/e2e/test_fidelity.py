@@ -66,14 +66,7 @@ class FidelityTest(unittest.TestCase):
             connection.close()
 
     def export(self, app, target):
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
-        self.desktop.key("Down", "Down", "Return")  # Export Note…
-        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
-                 what="the save dialog")
-        self.desktop.key("ctrl+a")
-        self.desktop.type(target)
-        self.desktop.key("Return")
+        app.export_to(target)
         wait_for(lambda: os.path.exists(target), what="the exported file")
         with open(target, "rb") as f:
             return f.read()

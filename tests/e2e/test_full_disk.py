@@ -79,14 +79,7 @@ class FullDiskTest(unittest.TestCase):
         app = self.start()
         app.wait_icon()
         target = os.path.join(self.exports, "note.txt")
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
-        self.desktop.key("Down", "Down", "Return")  # Export Note…
-        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
-                 what="the save dialog")
-        self.desktop.key("ctrl+a")
-        self.desktop.type(target)
-        self.desktop.key("Return")
+        app.export_to(target)
         wait_for(lambda: "error occured while trying to export file" in app.stdout_lines(),
                  what="the console line")
         wait_for(lambda: self.desktop.windows(name="^Export failed$"), what="the message box")

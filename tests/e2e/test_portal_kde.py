@@ -50,13 +50,7 @@ class PortalKdeTest(unittest.TestCase):
         return [line.split('"')[1] for line in out.splitlines() if "object path" in line]
 
     def focus_terminal(self):
-        if not self.desktop.windows(cls="xterm"):
-            self.desktop.spawn(["xterm", "-geometry", "60x20+40+400"], "xterm")
-        window = wait_for(lambda: self.desktop.windows(cls="xterm"), what="xterm")[0]
-        x, y, w, h = self.desktop.geometry(window)
-        self.desktop.click(x + 30, y + 30)
-        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
-                 what="the terminal to have the focus")
+        self.desktop.focus_terminal()
 
     def press(self, app, keys, shown):
         self.desktop.key(keys)

@@ -25,13 +25,7 @@ class ShortcutTest(unittest.TestCase):
 
 
     def focus_terminal(self):
-        if not self.desktop.windows(cls="xterm"):
-            self.desktop.spawn(["xterm", "-geometry", "60x20+40+400"], "xterm")
-        window = wait_for(lambda: self.desktop.windows(cls="xterm"), what="xterm")[0]
-        x, y, w, h = self.desktop.geometry(window)
-        self.desktop.click(x + 30, y + 30)
-        wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note", "Scrivlet Settings"),
-                 what="the terminal to have the focus")
+        self.desktop.focus_terminal()
 
     def press(self, app, keys, shown):
         self.desktop.key(keys)
