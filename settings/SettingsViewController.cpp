@@ -13,6 +13,7 @@
 #include "ui_SettingsViewController.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHideEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -132,6 +133,19 @@ QStringList SettingsViewController::installedFamiliesFromFontDatabase()
     QStringList families = QFontDatabase::families();
     for (QString &family : families)
         family.remove(foundry);
+    // A family the desktop's font configuration draws with a stand-in of its
+    // own (fontconfig's metric aliases: Liberation Mono for Courier New) is
+    // there as far as the user can see, and the editor draws it so too. One
+    // it knows nothing of falls back to the same font any unknown name gets.
+    const QString fallback = QFontInfo(QFont(QStringLiteral("Scrivlet No Such Family"))).family();
+    for (const char *named : {"Times New Roman", "Courier New", "Futura", "SF Mono"}) {
+        const QString family = QLatin1String(named);
+        if (families.contains(family))
+            continue;
+        const QString drawnWith = QFontInfo(QFont(family)).family();
+        if (!drawnWith.isEmpty() && drawnWith != fallback && families.contains(drawnWith))
+            families << family;
+    }
     return families;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -72,6 +73,8 @@ private slots:
     void fiveNotesOffMakesNoteOneCurrent();
     void storedShortcutShownOnLoad();
     void foundrySuffixIsStripped();
+    void metricStandInsCountAsInstalled_data();
+    void metricStandInsCountAsInstalled();
 
     void recordFromKeyEvent_data();
     void recordFromKeyEvent();
@@ -406,6 +409,37 @@ void tst_SettingsViewController::storedShortcutShownOnLoad()
     SettingsViewController *settings = panel();
     QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Ctrl+Shift+K"));
     QVERIFY(settings->clearButton()->isEnabled());
+}
+
+void tst_SettingsViewController::metricStandInsCountAsInstalled_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("standIn"); // installed for it (fonts-liberation2); empty: none
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("Courier New") << "Courier New"
+                                 << "Liberation Mono" << true;
+    QTest::newRow("Times New Roman") << "Times New Roman"
+                                     << "Liberation Serif" << true;
+    QTest::newRow("Futura: no stand-in") << "Futura"
+                                         << "" << false;
+    QTest::newRow("SF Mono: no stand-in") << "SF Mono"
+                                          << "" << false;
+}
+
+// Debian has none of the four named families; the desktop's font setup draws
+// two of them with metric-compatible stand-ins, which makes them choosable.
+void tst_SettingsViewController::metricStandInsCountAsInstalled()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, standIn);
+    QFETCH(bool, installed);
+    const QStringList families = SettingsViewController::installedFamiliesFromFontDatabase();
+    if (!standIn.isEmpty() && !families.contains(standIn))
+        QSKIP("the metric-compatible fonts (fonts-liberation2) are not installed");
+    if (families.count(family) && !standIn.isEmpty() && QFontDatabase::families().contains(family))
+        QSKIP("the family itself is installed here");
+    QCOMPARE(families.contains(family), installed);
+    QCOMPARE(families.count(family) <= 1, true);
 }
 
 void tst_SettingsViewController::foundrySuffixIsStripped()
