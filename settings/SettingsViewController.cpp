@@ -238,6 +238,10 @@ void SettingsViewController::scheduleHighlightUpdate()
 
 void SettingsViewController::registerShortcutWithSender(QObject *sender)
 {
+    // Already recording: the button shows pressed, and releasing Space (a
+    // refused key) over it clicks it again; that must not forget what was before.
+    if (m_listening)
+        return;
     const std::optional<GlobalKeybindPreferences> previous = m_shown;
     unregisterShortcutWithSender(sender);
     m_beforeRecording = previous; // Escape brings it back

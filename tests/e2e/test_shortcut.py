@@ -82,6 +82,28 @@ class ShortcutTest(unittest.TestCase):
         self.desktop.key("ctrl+alt+k")
         self.assertIsNone(app.popover())
 
+    def test_keyboard_only_recording_refuses_typing_keys_and_escape_cancels(self):
+        app = self.start()
+        app.open_settings()
+        self.desktop.key("alt+g", "space")  # the shortcut button, by the keyboard alone
+        wait_for(lambda: app.value("keybinding") is None, what="recording to start")
+        self.desktop.key("space", "x", "Return")  # keys that type: refused, still recording
+        self.desktop.key("Escape")  # cancels: the shortcut from before comes back
+        wait_for(lambda: app.value("keybinding") is not None, what="the old shortcut back")
+        self.assertEqual(json.loads(app.value("keybinding"))["carbonFlags"], 0x900)
+        self.desktop.key("Escape")  # not recording now: closes the window
+        wait_for(lambda: self.desktop.active_name() != "Scrivlet Settings",
+                 what="Escape to close the settings window")
+        self.focus_terminal()
+        self.press(app, "ctrl+alt+k", True)
+        self.press(app, "ctrl+alt+k", False)
+        # Typing in another program is not taken: "ab cd" reaches the terminal whole.
+        self.desktop.type("echo ab cd > %s/typed.txt\n" % self.desktop.root)
+        wait_for(lambda: os.path.exists(os.path.join(self.desktop.root, "typed.txt")),
+                 what="the terminal's command")
+        with open(os.path.join(self.desktop.root, "typed.txt")) as f:
+            self.assertEqual(f.read(), "ab cd\n")
+
     def test_combination_held_by_another_client(self):
         # Another program (here a second copy, with its own store and no bus) grabs it first.
         blocker_home = os.path.join(self.desktop.root, "blocker")

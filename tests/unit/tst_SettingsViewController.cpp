@@ -592,6 +592,13 @@ void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
     QTest::keyClick(focus, Qt::Key_Tab);
     QVERIFY(settings->isListening());             // refused: still waiting for a shortcut
     QCOMPARE(QApplication::focusWidget(), focus); // Tab moved no focus
+    // Space, refused too, released over the pressed-looking button clicks it:
+    // the recording goes on and still knows what was before.
+    settings->shortcutButton()->setFocus();
+    QTest::keyClick(settings->shortcutButton(), Qt::Key_Space);
+    QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
+    QVERIFY(settings->isListening());
+    focus = QApplication::focusWidget();
     QTest::keyClick(focus, Qt::Key_Escape);
     QVERIFY(!settings->isListening());
     QVERIFY(window && window->isVisible()); // Escape was taken, nothing closed
