@@ -4,10 +4,14 @@
 #include "platform/HotKey.h"
 #include "platform/Logging.h"
 
+#include <QCoreApplication>
+
 QString NullHotKeyCenter::routeDescription() const
 {
-    return QStringLiteral("This desktop lets no program watch keys globally: bind "
-                          "“scrivlet --toggle” in your desktop's keyboard settings instead.");
+    return QCoreApplication::translate("HotKeyCenter",
+                                       "This desktop lets no program watch keys globally: bind "
+                                       "“scrivlet --toggle” in your desktop's keyboard settings "
+                                       "instead.");
 }
 
 bool NullHotKeyCenter::grab(HotKey &hotKey)

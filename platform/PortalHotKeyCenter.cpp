@@ -91,30 +91,30 @@ PortalHotKeyCenter::~PortalHotKeyCenter()
 QString PortalHotKeyCenter::routeDescription() const
 {
     if (m_failed || !m_bus.isConnected())
-        return QStringLiteral("This desktop offers no global shortcuts to programs: bind "
-                              "“scrivlet --toggle” in your desktop's keyboard settings instead.");
+        return tr("This desktop offers no global shortcuts to programs: bind "
+                  "“scrivlet --toggle” in your desktop's keyboard settings instead.");
     const HotKey *current = m_hotKeys.isEmpty() ? nullptr : m_hotKeys.constLast();
     const QString recorded =
         current ? displayName(current->carbonMask(), current->keyName()) : QString();
     if (m_binding == Binding::NotBound && m_reportedTrigger.isEmpty()) {
-        return QStringLiteral("Your desktop did not accept %1. Assign a key to Scrivlet's “Show "
-                              "or hide the note” in your desktop's shortcut settings (KDE: "
-                              "System Settings → Shortcuts).")
+        return tr("Your desktop did not accept %1. Assign a key to Scrivlet's “Show "
+                  "or hide the note” in your desktop's shortcut settings (KDE: "
+                  "System Settings → Shortcuts).")
             .arg(recorded);
     }
     if (!m_reportedTrigger.isEmpty() &&
         m_reportedTrigger.compare(recorded, Qt::CaseInsensitive) != 0) {
-        return QStringLiteral("Your desktop shows and hides the note with %1 (not %2): change it "
-                              "in your desktop's shortcut settings, under Scrivlet's “Show or "
-                              "hide the note”.")
+        return tr("Your desktop shows and hides the note with %1 (not %2): change it "
+                  "in your desktop's shortcut settings, under Scrivlet's “Show or "
+                  "hide the note”.")
             .arg(m_reportedTrigger, recorded);
     }
     if (m_binding == Binding::Bound)
-        return QStringLiteral("%1 goes through the desktop portal; your desktop's shortcut "
-                              "settings can change it.")
+        return tr("%1 goes through the desktop portal; your desktop's shortcut "
+                  "settings can change it.")
             .arg(recorded);
-    return QStringLiteral("The shortcut goes through the desktop portal; your desktop may ask "
-                          "you to confirm it, and its settings can change it.");
+    return tr("The shortcut goes through the desktop portal; your desktop may ask "
+              "you to confirm it, and its settings can change it.");
 }
 
 QString PortalHotKeyCenter::trigger(quint32 carbonMask, const QString &keyName)

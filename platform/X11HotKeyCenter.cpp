@@ -4,6 +4,8 @@
 #include "platform/HotKey.h"
 #include "platform/Logging.h"
 
+#include <QCoreApplication>
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -57,7 +59,8 @@ X11HotKeyCenter::~X11HotKeyCenter()
 
 QString X11HotKeyCenter::routeDescription() const
 {
-    return QStringLiteral("The shortcut works in every application (X11 key grab).");
+    return QCoreApplication::translate("HotKeyCenter",
+                                       "The shortcut works in every application (X11 key grab).");
 }
 
 quint16 X11HotKeyCenter::xModifiers(quint32 carbonMask, quint16 altMask, quint16 superMask)

@@ -14,7 +14,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSessionManager>
+#include <QTranslator>
 
 #include <csignal>
 
@@ -124,6 +127,16 @@ int main(int argc, char *argv[])
     preferXcbOnWayland();
     QApplication app(argc, argv);
     describeProgram();
+    // The desktop's language: Qt's own words (dialog buttons) and ours. The
+    // console lines and the stored default texts stay as they are.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtTranslator);
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("scrivlet"), QStringLiteral("_"),
+                        QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&translator);
     QGuiApplication::setDesktopFileName(QLatin1String(BuildConfig::bundleId));
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,0 +1,43 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The program in the desktop's language: with a German locale the icon's menu
+is German. Its items are read back through their mnemonics: "E&instellungen…"
+answers "i", which no English item does (nor would an untranslated menu)."""
+import time
+import unittest
+
+from harness import Desktop, Scrivlet, wait_for
+
+
+class LanguageTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+
+    def tearDown(self):
+        self.desktop.stop()
+
+    def settings_through_i(self, app):
+        app.click_icon(3)
+        wait_for(app.menu, what="the context menu")
+        self.desktop.key("i")
+        time.sleep(1.0)
+        opened = self.desktop.active_name() == "Scrivlet Settings"
+        self.desktop.key("Escape")
+        return opened
+
+    def test_german_locale_gives_a_german_menu(self):
+        app = Scrivlet(self.desktop, extra_env={"LC_ALL": "de_DE.UTF-8", "LANG": "de_DE.UTF-8"})
+        app.wait_icon()
+        self.assertTrue(self.settings_through_i(app), "E&instellungen… answers i")
+        # The console lines stay as they are (the stored keybinding is looked up).
+        self.assertIn("no keybinding found", app.stdout_lines())
+        app.stop()
+
+    def test_english_locale_keeps_the_english_menu(self):
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.assertFalse(self.settings_through_i(app))
+        app.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,379 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>AppDelegate</name>
+    <message>
+        <location filename="../shell/AppDelegate.cpp" line="52"/>
+        <source>What you type stays in the editor until it can be saved.</source>
+        <translation>Was Sie tippen, bleibt im Editor, bis es gespeichert werden kann.</translation>
+    </message>
+    <message>
+        <location filename="../shell/AppDelegate.cpp" line="67"/>
+        <source>Settings…</source>
+        <translation>E&amp;instellungen…</translation>
+    </message>
+    <message>
+        <location filename="../shell/AppDelegate.cpp" line="70"/>
+        <source>Export Note…</source>
+        <translation>Notiz e&amp;xportieren…</translation>
+    </message>
+    <message>
+        <location filename="../shell/AppDelegate.cpp" line="79"/>
+        <source>Quit Scrivlet</source>
+        <translation>Scrivlet &amp;beenden</translation>
+    </message>
+    <message>
+        <location filename="../shell/AppDelegate.cpp" line="130"/>
+        <source>Scrivlet ended before storing what was typed last in note %1 - the editor shows that text, and stores it when it closes.</source>
+        <translation>Scrivlet wurde beendet, bevor das zuletzt in Notiz %1 Getippte gespeichert war – der Editor zeigt diesen Text und speichert ihn beim Schließen.</translation>
+    </message>
+    <message>
+        <location filename="../shell/AppDelegate.cpp" line="135"/>
+        <source>Scrivlet ended before storing what was typed in note %1, over an earlier version of it. The note keeps its stored text and shows the typing below a marker line, to keep what you need.</source>
+        <translation>Scrivlet wurde beendet, bevor das in Notiz %1 Getippte gespeichert war, und es wurde über eine frühere Fassung getippt. Die Notiz behält ihren gespeicherten Text und zeigt das Getippte unter einer Markierungszeile; behalten Sie, was Sie brauchen.</translation>
+    </message>
+</context>
+<context>
+    <name>HotKeyCenter</name>
+    <message>
+        <location filename="../platform/NullHotKeyCenter.cpp" line="11"/>
+        <source>This desktop lets no program watch keys globally: bind “scrivlet --toggle” in your desktop&apos;s keyboard settings instead.</source>
+        <translation>Diese Arbeitsumgebung lässt kein Programm Tasten global abfragen: Legen Sie stattdessen „scrivlet --toggle“ in den Tastatureinstellungen Ihrer Arbeitsumgebung auf eine Taste.</translation>
+    </message>
+    <message>
+        <location filename="../platform/X11HotKeyCenter.cpp" line="62"/>
+        <source>The shortcut works in every application (X11 key grab).</source>
+        <translation>Das Tastenkürzel wirkt in jedem Programm (X11-Tastengriff).</translation>
+    </message>
+</context>
+<context>
+    <name>MainViewController</name>
+    <message>
+        <location filename="../resources/MainViewController.ui" line="35"/>
+        <source>Keep open</source>
+        <translation>Offen halten</translation>
+    </message>
+    <message>
+        <location filename="../resources/MainViewController.ui" line="39"/>
+        <source>Note 1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/MainViewController.ui" line="42"/>
+        <source>Ctrl+1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/MainViewController.ui" line="42"/>
+        <location filename="../resources/MainViewController.ui" line="45"/>
+        <location filename="../resources/MainViewController.ui" line="48"/>
+        <source>Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/MainViewController.ui" line="45"/>
+        <source>Ctrl+2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/MainViewController.ui" line="48"/>
+        <source>Ctrl+3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/MainViewController.ui" line="51"/>
+        <source>Note 5</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/MainViewController.ui" line="55"/>
+        <location filename="../editor/MainViewController.cpp" line="42"/>
+        <source>Menu</source>
+        <translation>Menü</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="40"/>
+        <source>Pin the note open</source>
+        <translation>Notiz offen anheften</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="41"/>
+        <source>Keeps the note open when you click elsewhere</source>
+        <translation>Hält die Notiz offen, wenn Sie woanders hinklicken</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="44"/>
+        <source>Settings, export, windowed mode and quitting Scrivlet</source>
+        <translation>Einstellungen, Export, Fenstermodus und Beenden von Scrivlet</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="194"/>
+        <source>Your notes cannot be read: %1 What you type here is a scratch text, kept apart from your notes, never over them.</source>
+        <translation>Ihre Notizen können nicht gelesen werden: %1 Was Sie hier tippen, ist ein Entwurf, der getrennt von Ihren Notizen aufbewahrt wird und sie nie überschreibt.</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="199"/>
+        <source>Kept in memory only: Scrivlet cannot write its store.</source>
+        <translation>Nur im Speicher: Scrivlet kann seinen Speicher nicht schreiben.</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="202"/>
+        <source>Not saved: Scrivlet cannot write its store. Your text stays here.</source>
+        <translation>Nicht gespeichert: Scrivlet kann seinen Speicher nicht schreiben. Ihr Text bleibt hier.</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="224"/>
+        <location filename="../editor/MainViewController.cpp" line="253"/>
+        <source>Note %1</source>
+        <translation>Notiz %1</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="254"/>
+        <source>The note shown</source>
+        <translation>Die angezeigte Notiz</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="255"/>
+        <source>Shows note %1</source>
+        <translation>Zeigt Notiz %1</translation>
+    </message>
+</context>
+<context>
+    <name>PortalHotKeyCenter</name>
+    <message>
+        <location filename="../platform/PortalHotKeyCenter.cpp" line="94"/>
+        <source>This desktop offers no global shortcuts to programs: bind “scrivlet --toggle” in your desktop&apos;s keyboard settings instead.</source>
+        <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie stattdessen „scrivlet --toggle“ in den Tastatureinstellungen Ihrer Arbeitsumgebung auf eine Taste.</translation>
+    </message>
+    <message>
+        <location filename="../platform/PortalHotKeyCenter.cpp" line="100"/>
+        <source>Your desktop did not accept %1. Assign a key to Scrivlet&apos;s “Show or hide the note” in your desktop&apos;s shortcut settings (KDE: System Settings → Shortcuts).</source>
+        <translation>Ihre Arbeitsumgebung hat %1 nicht angenommen. Weisen Sie Scrivlets „Show or hide the note“ in den Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung eine Taste zu (KDE: Systemeinstellungen → Kurzbefehle).</translation>
+    </message>
+    <message>
+        <location filename="../platform/PortalHotKeyCenter.cpp" line="107"/>
+        <source>Your desktop shows and hides the note with %1 (not %2): change it in your desktop&apos;s shortcut settings, under Scrivlet&apos;s “Show or hide the note”.</source>
+        <translation>Ihre Arbeitsumgebung zeigt und verbirgt die Notiz mit %1 (nicht %2): Ändern Sie das in den Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung unter Scrivlets „Show or hide the note“.</translation>
+    </message>
+    <message>
+        <location filename="../platform/PortalHotKeyCenter.cpp" line="113"/>
+        <source>%1 goes through the desktop portal; your desktop&apos;s shortcut settings can change it.</source>
+        <translation>%1 geht über das Desktop-Portal; die Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung können es ändern.</translation>
+    </message>
+    <message>
+        <location filename="../platform/PortalHotKeyCenter.cpp" line="116"/>
+        <source>The shortcut goes through the desktop portal; your desktop may ask you to confirm it, and its settings can change it.</source>
+        <translation>Das Tastenkürzel geht über das Desktop-Portal; Ihre Arbeitsumgebung fragt eventuell nach einer Bestätigung, und ihre Einstellungen können es ändern.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <location filename="../shell/ExportDialog.cpp" line="22"/>
+        <source>Text files (*.txt)</source>
+        <translation>Textdateien (*.txt)</translation>
+    </message>
+    <message>
+        <location filename="../shell/ExportDialog.cpp" line="22"/>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <location filename="../shell/ExportDialog.cpp" line="35"/>
+        <source>Export failed</source>
+        <translation>Export fehlgeschlagen</translation>
+    </message>
+    <message>
+        <location filename="../shell/ExportDialog.cpp" line="36"/>
+        <source>The note could not be exported to %1.</source>
+        <translation>Die Notiz konnte nicht nach %1 exportiert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsViewController</name>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="9"/>
+        <source>Popup s&amp;ize:</source>
+        <translation>&amp;Größe der Notiz:</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="12"/>
+        <source>300 × 200</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="12"/>
+        <source>400 × 300</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="12"/>
+        <source>600 × 400</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="12"/>
+        <source>Custom</source>
+        <translation>Eigene</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="15"/>
+        <source>Custom size:</source>
+        <translation>Eigene Größe:</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="19"/>
+        <source>Custom width</source>
+        <translation>Eigene Breite</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="20"/>
+        <source>×</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="21"/>
+        <source>Custom height</source>
+        <translation>Eigene Höhe</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="26"/>
+        <source>&amp;Font:</source>
+        <translation>&amp;Schrift:</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="29"/>
+        <source>System Font</source>
+        <translation>Systemschrift</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="29"/>
+        <source>Times New Roman</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="29"/>
+        <source>Courier New</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="29"/>
+        <source>Futura</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="29"/>
+        <source>San Francisco Mono</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="32"/>
+        <source>Font si&amp;ze:</source>
+        <translation>Schrift&amp;größe:</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>8 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>9 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>10 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>11 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>12 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>13 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>14 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>15 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>16 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>17 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
+        <source>18 pt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="38"/>
+        <source>&amp;Keep the note open when clicking elsewhere</source>
+        <translation>Notiz beim Klick &amp;woandershin offen halten</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="41"/>
+        <source>&amp;Hide the menu button</source>
+        <translation>Menü&amp;knopf verbergen</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="44"/>
+        <source>Fi&amp;ve notes instead of three</source>
+        <translation>&amp;Fünf Notizen statt drei</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="47"/>
+        <source>Start at &amp;login</source>
+        <translation>Bei der &amp;Anmeldung starten</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="50"/>
+        <source>&amp;Global shortcut:</source>
+        <translation>Globales &amp;Tastenkürzel:</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="54"/>
+        <source>Click, then press the keys of the new shortcut</source>
+        <translation>Klicken, dann die Tasten des neuen Kürzels drücken</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="55"/>
+        <source>&amp;Clear</source>
+        <translation>&amp;Leeren</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsViewController.cpp" line="216"/>
+        <location filename="../settings/SettingsViewController.cpp" line="260"/>
+        <location filename="../settings/SettingsViewController.cpp" line="273"/>
+        <location filename="../settings/SettingsViewController.cpp" line="306"/>
+        <source>Record Shortcut</source>
+        <translation>Kürzel aufnehmen</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsViewController.cpp" line="249"/>
+        <source>Press a shortcut… (Esc to cancel)</source>
+        <translation>Kürzel drücken … (Esc bricht ab)</translation>
+    </message>
+</context>
+</TS>
