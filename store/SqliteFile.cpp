@@ -5,6 +5,7 @@
 #include "platform/SafeFile.h"
 #include "platform/XdgPaths.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -186,8 +187,9 @@ SqliteFile::OpenResult SqliteFile::open()
     // not for a mode change, not for moving a "damaged" file aside.
     const QString folder = QFileInfo(m_path).absolutePath();
     if (SafeFile::isLink(m_path) || SafeFile::isLink(folder)) {
-        m_refusal = QStringLiteral("%1 is a link, which Scrivlet does not follow")
-                        .arg(SafeFile::isLink(m_path) ? m_path : folder);
+        m_refusal =
+            QCoreApplication::translate("Store", "%1 is a link, which Scrivlet does not follow")
+                .arg(SafeFile::isLink(m_path) ? m_path : folder);
         return OpenResult::Failed;
     }
     prepareLocation(m_path);

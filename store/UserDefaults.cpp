@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/XdgPaths.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -76,21 +77,25 @@ void UserDefaults::openStore()
             salvaged.empty() && (file.isSymLink() || (file.exists() && file.size() > 0) ||
                                  (file.exists() && !file.isFile()));
         if (m_unreadable) {
-            m_unreadableReason = !m_file.refusal().isEmpty() ? m_file.refusal() + u'.'
-                                 : !file.isReadable()
-                                     ? QStringLiteral("%1 is not open to you (another user's "
-                                                      "file, or no read permission).")
-                                           .arg(m_file.path())
-                                     : QStringLiteral("%1 could not be opened.").arg(m_file.path());
+            m_unreadableReason =
+                !m_file.refusal().isEmpty() ? m_file.refusal() + u'.'
+                : !file.isReadable()
+                    ? QCoreApplication::translate("Store", "%1 is not open to you (another user's "
+                                                           "file, or no read permission).")
+                          .arg(m_file.path())
+                    : QCoreApplication::translate("Store", "%1 could not be opened.")
+                          .arg(m_file.path());
         }
         m_openingProblem =
-            QStringLiteral("Scrivlet cannot write its store at %1. Notes and settings are kept "
-                           "in memory only until Scrivlet quits.")
+            QCoreApplication::translate(
+                "Store", "Scrivlet cannot write its store at %1. Notes and settings are kept "
+                         "in memory only until Scrivlet quits.")
                 .arg(m_file.path());
         if (!m_file.refusal().isEmpty())
             m_openingProblem += u' ' + m_file.refusal() + u'.';
         if (!salvaged.empty())
-            m_openingProblem += QStringLiteral(" Entries read from it: %1.").arg(salvaged.size());
+            m_openingProblem += QCoreApplication::translate("Store", " Entries read from it: %1.")
+                                    .arg(salvaged.size());
         qCCritical(lcStore).noquote() << m_openingProblem;
         if (m_file.openInMemory())
             m_file.restoreRows(salvaged);
@@ -116,8 +121,9 @@ bool UserDefaults::prepareStatements()
 
 QString UserDefaults::movedAsideProblem(size_t kept) const
 {
-    return QStringLiteral("The store file %1 was damaged. It was moved to %2 and a fresh store "
-                          "was started with what could still be read (entries kept: %3).")
+    return QCoreApplication::translate(
+               "Store", "The store file %1 was damaged. It was moved to %2 and a fresh store "
+                        "was started with what could still be read (entries kept: %3).")
         .arg(m_file.path(), m_file.movedAsidePath())
         .arg(kept);
 }
@@ -299,7 +305,7 @@ bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
     // The key is ours; the value may be a note, so it is never logged.
     qCDebug(lcStore).noquote() << "could not store" << key.toString() << "-"
                                << sqlite3_errmsg(m_file.db());
-    m_writeProblem = QStringLiteral("Scrivlet cannot save to %1: %2.")
+    m_writeProblem = QCoreApplication::translate("Store", "Scrivlet cannot save to %1: %2.")
                          .arg(m_file.path(), QString::fromUtf8(sqlite3_errmsg(m_file.db())));
     // Said once a run: a nearly full disk takes small writes and refuses big
     // ones, which would otherwise repeat the message at every close.
@@ -328,10 +334,11 @@ bool UserDefaults::salvage()
     }
     m_file.restoreRows(rows);
     (void)prepareStatements();
-    const QString problem = movedAsideProblem(rows.size()) +
-                            (m_persistent ? QString()
-                                          : QStringLiteral(" It is kept in memory only until "
-                                                           "Scrivlet quits."));
+    const QString problem =
+        movedAsideProblem(rows.size()) +
+        (m_persistent ? QString()
+                      : QCoreApplication::translate("Store", " It is kept in memory only until "
+                                                             "Scrivlet quits."));
     qCCritical(lcStore).noquote() << problem;
     if (m_problemHandler)
         m_problemHandler(problem);

@@ -376,4 +376,47 @@
         <translation>Kürzel drücken … (Esc bricht ab)</translation>
     </message>
 </context>
+<context>
+    <name>Store</name>
+    <message>
+        <location filename="../store/SqliteFile.cpp" line="190"/>
+        <source>%1 is a link, which Scrivlet does not follow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="82"/>
+        <source>%1 is not open to you (another user&apos;s file, or no read permission).</source>
+        <translation>%1 ist Ihnen nicht zugänglich (die Datei eines anderen Benutzers oder ohne Leserecht).</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="85"/>
+        <source>%1 could not be opened.</source>
+        <translation>%1 konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="88"/>
+        <source>Scrivlet cannot write its store at %1. Notes and settings are kept in memory only until Scrivlet quits.</source>
+        <translation>Scrivlet kann seinen Speicher unter %1 nicht schreiben. Notizen und Einstellungen werden nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="94"/>
+        <source> Entries read from it: %1.</source>
+        <translation> Daraus gelesene Einträge: %1.</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="120"/>
+        <source>The store file %1 was damaged. It was moved to %2 and a fresh store was started with what could still be read (entries kept: %3).</source>
+        <translation>Die Speicherdatei %1 war beschädigt. Sie wurde nach %2 verschoben, und ein neuer Speicher wurde mit dem begonnen, was sich noch lesen ließ (behaltene Einträge: %3).</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="303"/>
+        <source>Scrivlet cannot save to %1: %2.</source>
+        <translation>Scrivlet kann nicht nach %1 speichern: %2.</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="334"/>
+        <source> It is kept in memory only until Scrivlet quits.</source>
+        <translation> Er wird nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
+    </message>
+</context>
 </TS>
