@@ -381,7 +381,7 @@
     <message>
         <location filename="../store/SqliteFile.cpp" line="190"/>
         <source>%1 is a link, which Scrivlet does not follow</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist ein Verweis, dem Scrivlet nicht folgt</translation>
     </message>
     <message>
         <location filename="../store/UserDefaults.cpp" line="82"/>
