@@ -11,30 +11,33 @@ namespace {
 // Longer than any word of any language, far shorter than a pasted blob.
 constexpr qsizetype kLongestWordRun = 1000;
 
-// Characters QTextDocument turns into a block break as the text goes in, so
-// that they cannot come back out as they were.
-bool documentRewrites(const QString &text)
+// What setNoteText must know of a note, found in one pass over it.
+struct TextTraits
 {
+    // Characters QTextDocument turns into a block break as the text goes in,
+    // so that they cannot come back out as they were.
+    bool documentRewrites = false;
+    // A run of kLongestWordRun characters with no place to break a line at a
+    // word: laid out at word boundaries, such a run costs time growing with
+    // its square (minutes for a pasted megabyte of base64 or JSON).
+    bool unbreakableRun = false;
+};
+
+TextTraits traitsOf(const QString &text)
+{
+    TextTraits traits;
+    qsizetype run = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1)
-            return true;
-    }
-    return false;
-}
-
-// Whether text has a run of this many characters with no place to break a
-// line at a word: laid out at word boundaries, such a run costs time growing
-// with its square (minutes for a pasted megabyte of base64 or JSON).
-bool hasUnbreakableRun(const QString &text, qsizetype limit)
-{
-    qsizetype run = 0;
-    for (const QChar c : text) {
+            traits.documentRewrites = true;
         run = c.isSpace() ? 0 : run + 1;
-        if (run >= limit)
-            return true;
+        if (run >= kLongestWordRun)
+            traits.unbreakableRun = true;
+        if (traits.documentRewrites && traits.unbreakableRun)
+            break;
     }
-    return false;
+    return traits;
 }
 
 // The form of the first line break in text; LF when it has none.
@@ -100,7 +103,8 @@ void NoteView::setNoteText(const QString &text)
     // A note with a long unbreakable run wraps anywhere: the same look for it, and time
     // linear in it; every other note keeps its words whole. Changed on an
     // empty document, which has nothing to lay out again.
-    const QTextOption::WrapMode wrap = hasUnbreakableRun(text, kLongestWordRun)
+    const TextTraits traits = traitsOf(text);
+    const QTextOption::WrapMode wrap = traits.unbreakableRun
                                            ? QTextOption::WrapAnywhere
                                            : QTextOption::WrapAtWordBoundaryOrAnywhere;
     m_loading = true;
@@ -115,7 +119,7 @@ void NoteView::setNoteText(const QString &text)
     m_loading = false;
     m_edited = false;
     m_lineBreak = firstLineBreak(text);
-    m_loadedText = documentRewrites(text) ? text : QString();
+    m_loadedText = traits.documentRewrites ? text : QString();
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
@@ -127,11 +131,7 @@ QString NoteView::noteText() const
     // The raw text is the document's characters with U+2029 between blocks;
     // toPlainText() would also turn no-break spaces and U+2028 into others.
     QString text = document()->toRawText();
-    if (m_lineBreak.size() == 1)
-        text.replace(QChar::ParagraphSeparator, m_lineBreak[0]);
-    else
-        text.replace(QChar::ParagraphSeparator, m_lineBreak);
-    return text;
+    return text.replace(QChar::ParagraphSeparator, m_lineBreak);
 }
 
 void NoteView::keyPressEvent(QKeyEvent *event)

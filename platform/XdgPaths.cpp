@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/XdgPaths.h"
 
-#include "platform/SafeFile.h"
-
 #include <QDir>
 #include <QFile>
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace XdgPaths {
@@ -46,11 +43,6 @@ QString configHome()
 QString stateHome()
 {
     return baseFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"));
-}
-
-void restrictToOwner(const QString &path)
-{
-    SafeFile::restrictToOwner(path);
 }
 
 } // namespace XdgPaths

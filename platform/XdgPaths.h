@@ -11,7 +11,4 @@ namespace XdgPaths {
 QString home();
 QString configHome();
 QString stateHome();
-// Takes group and other access away from an existing file or folder. The
-// owner's own bits stay as they are: a folder made read-only stays so.
-void restrictToOwner(const QString &path);
 } // namespace XdgPaths

@@ -242,9 +242,8 @@ void SettingsViewController::registerShortcutWithSender(QObject *sender)
     // refused key) over it clicks it again; that must not forget what was before.
     if (m_listening)
         return;
-    const std::optional<GlobalKeybindPreferences> previous = m_shown;
+    m_beforeRecording = m_shown; // Escape brings it back
     unregisterShortcutWithSender(sender);
-    m_beforeRecording = previous; // Escape brings it back
     m_listening = true;
     m_ui->shortcutButton->setText(tr("Press a shortcut… (Esc to cancel)"));
     scheduleHighlightUpdate();
@@ -265,8 +264,7 @@ void SettingsViewController::cancelRecording()
 {
     m_listening = false;
     scheduleHighlightUpdate();
-    const std::optional<GlobalKeybindPreferences> previous = std::move(m_beforeRecording);
-    m_beforeRecording.reset();
+    const auto previous = std::exchange(m_beforeRecording, std::nullopt);
     if (previous)
         takeShortcut(*previous); // stored and registered as it was
     else

@@ -236,9 +236,7 @@ void AppDelegate::storeUnsavedNotes()
 {
     if (!m_recovery || !m_notepad.isPersistent())
         return;
-    const MainViewController *open = m_popover->isShown() ? m_editors->popoverEditor() : nullptr;
-    if (m_controller && m_controller->isVisible())
-        open = m_controller->editor();
+    const MainViewController *open = editorOnScreen();
     bool waiting = false;
     for (qint64 note = RecoveryStore::firstNote; note <= RecoveryStore::lastNote; ++note) {
         if (open && open->currentNote() == note)
@@ -254,6 +252,13 @@ void AppDelegate::storeUnsavedNotes()
     }
     if (waiting)
         m_retryTimer.start();
+}
+
+MainViewController *AppDelegate::editorOnScreen() const
+{
+    if (m_controller && m_controller->isVisible())
+        return m_controller->editor();
+    return m_popover->isShown() ? m_editors->popoverEditor() : nullptr;
 }
 
 void AppDelegate::connectEditor(MainViewController &editor)
@@ -368,11 +373,7 @@ void AppDelegate::exportNote(QObject *sender)
     Q_UNUSED(sender)
     // The note on screen, under its own number (the store's current note may
     // have moved on, as when five-note mode is switched off under it).
-    MainViewController *shown = nullptr;
-    if (m_controller && m_controller->isVisible())
-        shown = m_controller->editor();
-    else if (m_popover->isShown())
-        shown = m_editors->popoverEditor();
+    MainViewController *shown = editorOnScreen();
     // An open editor stores its text first, as at any other point it leaves the screen.
     saveOpenEditors();
     if (shown && shown->isViewLoaded()) {

@@ -89,6 +89,8 @@ private:
     // Typing a closed editor could not store, stored once the store takes it.
     void retryUnsavedNotesLater();
     void storeUnsavedNotes();
+    // The window's editor while it is open, else the shown popover's; or none.
+    MainViewController *editorOnScreen() const;
     // What the shell does for an editor's pin and menu button.
     void connectEditor(MainViewController &editor);
     // A message the user sees once at the icon; held until the icon is up.

@@ -17,6 +17,9 @@
 namespace {
 
 constexpr char kMagic[] = "Scrivlet recovery 1\n";
+// BLAKE2b: a checksum and a fingerprint of the stored text, at the speed of
+// MD5 (SHA-256 took 64 ms for a 5 MB note, on the typing's thread).
+constexpr auto kHash = QCryptographicHash::Blake2b_256;
 
 // Header fields, one "name: value" a line, ended by an empty line.
 std::optional<QByteArray> field(const QList<QByteArray> &lines, const QByteArray &name)
@@ -54,12 +57,24 @@ QByteArray RecoveryStore::hashOf(const QString &text)
 {
     // Over the UTF-16 units, so that a half surrogate counts as it is.
     return QCryptographicHash::hash(
-               QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2),
-               QCryptographicHash::Sha256)
+               QByteArrayView(reinterpret_cast<const char *>(text.utf16()), text.size() * 2), kHash)
         .toHex();
 }
 
-QByteArray RecoveryStore::encode(const QString &text, const QString &base)
+QByteArray RecoveryStore::baseHashOf(const QString &base)
+{
+    // Typing is kept every second over the same base: hashed once, not at
+    // each write (a 5 MB note's base took longer to hash than to write).
+    // Held here, the base's text cannot change under the same data pointer.
+    if (base.constData() != m_hashedBase.constData() || base.size() != m_hashedBase.size()) {
+        m_hashedBase = base;
+        m_hashedBaseHash = hashOf(base);
+    }
+    return m_hashedBaseHash;
+}
+
+QByteArray RecoveryStore::encode(const QString &text, const QString &base,
+                                 const QByteArray &baseHash)
 {
     // UTF-8, readable in any editor; UTF-16 only for text UTF-8 cannot hold.
     const bool utf8 = QStringView(text).isValidUtf16();
@@ -69,9 +84,9 @@ QByteArray RecoveryStore::encode(const QString &text, const QString &base)
     QByteArray out = kMagic;
     out += "encoding: " + QByteArray(utf8 ? "utf-8" : "utf-16le") + '\n';
     out += "base-length: " + QByteArray::number(base.size()) + '\n';
-    out += "base-sha256: " + hashOf(base) + '\n';
+    out += "base-blake2b: " + baseHash + '\n';
     out += "length: " + QByteArray::number(body.size()) + '\n';
-    out += "sha256: " + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() + '\n';
+    out += "blake2b: " + QCryptographicHash::hash(body, kHash).toHex() + '\n';
     out += '\n';
     out += body;
     return out;
@@ -94,13 +109,13 @@ std::optional<RecoveryStore::Pending> RecoveryStore::decode(const QByteArray &by
     const QByteArray body = bytes.mid(end + 2);
     const auto encoding = field(lines, "encoding");
     const auto baseLength = field(lines, "base-length");
-    const auto baseHash = field(lines, "base-sha256");
+    const auto baseHash = field(lines, "base-blake2b");
     const auto length = field(lines, "length");
-    const auto hash = field(lines, "sha256");
+    const auto hash = field(lines, "blake2b");
     bool ok = encoding && baseLength && baseHash && length && hash;
     // Complete, or it does not count: a cut or emptied file is no typing.
     ok = ok && length->toLongLong() == body.size() &&
-         QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex() == *hash;
+         QCryptographicHash::hash(body, kHash).toHex() == *hash;
     if (!ok)
         return std::nullopt;
     if (*encoding == "utf-16le") {
@@ -121,14 +136,15 @@ bool RecoveryStore::write(qint64 note, const QString &text, const QString &base)
 {
     // Also in memory: if neither the store nor this folder can be written, the
     // next editor of this run still shows the text.
-    m_pending.insert(note, Pending{text, base.size(), hashOf(base)});
+    const QByteArray baseHash = baseHashOf(base);
+    m_pending.insert(note, Pending{text, base.size(), baseHash});
     bool written = false;
     QString error;
     if (SafeFile::isLink(m_folder)) {
         error = QStringLiteral("the folder is a link, which is not followed");
     } else if (QDir().mkpath(m_folder)) {
-        XdgPaths::restrictToOwner(m_folder);
-        const QByteArray bytes = encode(text, base);
+        SafeFile::restrictToOwner(m_folder);
+        const QByteArray bytes = encode(text, base, baseHash);
         written = bytes.size() <= maxFileBytes &&
                   SafeFile::write(fileFor(note), bytes, 0600, SafeFile::Links::Refuse, &error);
         if (bytes.size() > maxFileBytes)

@@ -11,9 +11,9 @@
 // $XDG_STATE_HOME/<bundle id>/ (one file per note, written atomically, 0600)
 // so that a crash or power cut loses at most the last moment of it.
 //
-// Each file records what it was typed over (the length and SHA-256 of the
+// Each file records what it was typed over (the length and BLAKE2b of the
 // note's stored text when its editor loaded it) and its own length and
-// SHA-256. A file that is cut short, empty or of no note is never used, and
+// BLAKE2b. A file that is cut short, empty or of no note is never used, and
 // recovered typing replaces a note only when it was typed over the text now
 // stored; otherwise the stored note is shown with the typing below it, so
 // that no path replaces a stored note with text not derived from it.
@@ -62,10 +62,13 @@ private:
         QByteArray baseHash;
     };
     static QByteArray hashOf(const QString &text);
-    static QByteArray encode(const QString &text, const QString &base);
+    QByteArray baseHashOf(const QString &base);
+    static QByteArray encode(const QString &text, const QString &base, const QByteArray &baseHash);
     static std::optional<Pending> decode(const QByteArray &bytes);
 
     QString m_folder;
     QHash<qint64, Pending> m_pending;
+    QString m_hashedBase; // the last base hashed, and its hash
+    QByteArray m_hashedBaseHash;
     bool m_failing = false;
 };

@@ -3,7 +3,6 @@
 
 #include "platform/Logging.h"
 #include "platform/SafeFile.h"
-#include "platform/XdgPaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,12 +33,12 @@ void prepareLocation(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (QDir().mkpath(folder))
-        XdgPaths::restrictToOwner(folder);
+        SafeFile::restrictToOwner(folder);
     const QByteArray file = QFile::encodeName(path);
     const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0)
         ::close(fd);
-    XdgPaths::restrictToOwner(path);
+    SafeFile::restrictToOwner(path);
 }
 
 // Opens the file without writing anything to it or beside it. Without a
@@ -154,8 +153,8 @@ SqliteFile::OpenResult SqliteFile::probe()
     if (rc == SQLITE_OK)
         rc = stepOnce(reader.get(), "SELECT count(*) FROM sqlite_master");
     // The table itself, where it exists: a missing table is a fresh store.
-    if (!isNotADatabase(rc) &&
-        prepares(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults"))
+    // (A missing table is an error of its own, not a damaged file.)
+    if (!isNotADatabase(rc))
         rc = stepOnce(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults");
     bool damaged = isNotADatabase(rc);
     // A table of that name but not of our shape is someone else's: keep it whole too.
@@ -226,7 +225,7 @@ SqliteFile::OpenResult SqliteFile::open()
     }
     // A crash's journal files keep the mode they were made with.
     for (const char *suffix : {"-wal", "-shm"})
-        XdgPaths::restrictToOwner(m_path + QLatin1String(suffix));
+        SafeFile::restrictToOwner(m_path + QLatin1String(suffix));
     // Touch the table once so that a damaged b-tree shows now, not at the first read.
     if (isNotADatabase(stepOnce(raw, "SELECT count(*) FROM defaults")))
         return OpenResult::NotADatabase;

@@ -356,7 +356,7 @@ def read_recovery(path):
     fields = dict(line.split(b": ", 1) for line in header.split(b"\n")[1:])
     assert header.startswith(b"Scrivlet recovery 1"), header
     assert int(fields[b"length"]) == len(body) and \
-        hashlib.sha256(body).hexdigest().encode() == fields[b"sha256"], "a damaged recovery file"
+        hashlib.blake2b(body, digest_size=32).hexdigest().encode() == fields[b"blake2b"], "a damaged recovery file"
     if fields[b"encoding"] == b"utf-16le":
         return body.decode("utf-16-le", "surrogatepass")
     return body.decode("utf-8")

@@ -25,6 +25,7 @@ private slots:
     void plantedLinksAreNotFollowed();
     void fullDiskKeepsTheOldFile();
     void oddTextComesBackExactly();
+    void aNewBaseIsRecordedAsSuch();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -188,6 +189,24 @@ void tst_RecoveryStore::oddTextComesBackExactly()
     QCOMPARE(nextRun.load(), QList<qint64>{3});
     QCOMPARE(nextRun.pendingText(3), odd);
     QVERIFY(nextRun.typedOver(3, odd));
+}
+
+// What it was typed over is hashed once per base: a new base of the same
+// length (the note stored meanwhile) must be recorded, not the old one.
+void tst_RecoveryStore::aNewBaseIsRecordedAsSuch()
+{
+    {
+        RecoveryStore lastRun(folder());
+        QString base = QStringLiteral("stored");
+        QVERIFY(lastRun.write(1, QStringLiteral("typed"), base));
+        QVERIFY(lastRun.write(1, QStringLiteral("typed more"), base));
+        base = QStringLiteral("STORED"); // stored again, same length
+        QVERIFY(lastRun.write(1, QStringLiteral("typed again"), base));
+    }
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QVERIFY(nextRun.typedOver(1, QStringLiteral("STORED")));
+    QVERIFY(!nextRun.typedOver(1, QStringLiteral("stored")));
 }
 
 QTEST_MAIN(tst_RecoveryStore)
