@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Popover.h"
 
+#include "platform/PanelPlacement.h"
+#include "platform/X11WindowHints.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -43,19 +46,6 @@ void Popover::setContentSize(const QSize &size)
     setFixedSize(size);
 }
 
-QPoint Popover::placement(const QRect &anchor, const QSize &size, const QRect &available)
-{
-    int x = anchor.center().x() - size.width() / 2;
-    // Below an icon in the upper half of the screen, above one in the lower half.
-    const bool above = anchor.center().y() > available.center().y();
-    int y = above ? anchor.top() - kGap - size.height() : anchor.bottom() + 1 + kGap;
-    x = std::clamp(x, available.left(),
-                   std::max(available.left(), available.right() + 1 - size.width()));
-    y = std::clamp(y, available.top(),
-                   std::max(available.top(), available.bottom() + 1 - size.height()));
-    return {x, y};
-}
-
 void Popover::showRelativeToRect(const QRect &anchor)
 {
     const QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
@@ -63,9 +53,11 @@ void Popover::showRelativeToRect(const QRect &anchor)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-    move(placement(target, m_contentSize, available));
+    const QRect whole = screen ? screen->geometry() : available;
+    move(PanelPlacement::place(target, m_contentSize, available, whole, kGap));
     ++m_showing;
     m_activeSinceShown = false;
+    X11WindowHints::skipTaskbarAndPager(this);
     show();
     raise();
     activateWindow();

@@ -40,9 +40,6 @@ public:
     // pointer: that click (on the status icon) closed it and must not reopen it.
     bool closedByClickAt(const QPoint &pointer) const;
 
-    // Where a popover of size goes for anchor on a screen with available area.
-    static QPoint placement(const QRect &anchor, const QSize &size, const QRect &available);
-
 signals:
     // The popover was hidden (its content saw its own hide first, after this returns).
     void didClose();

@@ -23,12 +23,16 @@ public:
 
     // False when the icon has nothing the user could click (no tray at all).
     virtual bool hasButton() const = 0;
-    virtual void setImage(const QIcon &icon, const QString &toolTip) = 0;
+    // themeName: the theme's symbolic icon, for hosts that tint it; may be empty.
+    virtual void setImage(const QIcon &icon, const QString &themeName, const QString &toolTip) = 0;
+    // The menu the host shows for the icon where it draws menus itself.
+    virtual void setMenu(QMenu *menu) = 0;
     virtual void show() = 0;
     // The icon's rectangle on screen in global coordinates, or an empty rect
     // when the tray host does not say where the icon is.
     virtual QRect buttonBounds() const = 0;
-    // Pops menu up at the icon (or the pointer) without blocking.
+    // Pops menu up at the icon (or the pointer), away from the panel's edge,
+    // without blocking.
     virtual void popUpStatusItemMenu(QMenu *menu) = 0;
     // A passing warning at the icon: the desktop's notification where the
     // tray host has them, else a balloon.

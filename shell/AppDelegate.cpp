@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -59,11 +60,19 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     // full disk) is tried again from the event loop, never by waiting in it.
     connect(m_popover.get(), &Popover::didClose, this, &AppDelegate::retryUnsavedNotesLater,
             Qt::QueuedConnection);
+    m_popover->installEventFilter(this);
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(kRetryDelayMs);
     connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::storeUnsavedNotes);
     m_contextMenu = m_menuOwner.get();
     m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    // First, so that a host that opens the menu on a left click (GNOME's
+    // AppIndicator extension) still gives the note in one more click.
+    m_noteSwitch = m_contextMenu->addAction(tr("Show Note"));
+    m_noteSwitch->setObjectName(QStringLiteral("noteSwitch"));
+    connect(m_noteSwitch, &QAction::triggered, this, &AppDelegate::toggleNoteFromMenu);
+    connect(m_contextMenu, &QMenu::aboutToShow, this, &AppDelegate::updateNoteSwitch);
+    m_contextMenu->addSeparator();
     auto *settings = m_contextMenu->addAction(tr("Settings…"));
     settings->setObjectName(QStringLiteral("openSettings"));
     connect(settings, &QAction::triggered, this, [this] { openSettings(sender()); });
@@ -146,7 +155,9 @@ void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
 void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_statusItem->hasButton()) {
-        m_statusItem->setImage(StatusIcon::make(), QStringLiteral("Scrivlet"));
+        m_statusItem->setImage(StatusIcon::make(), StatusIcon::symbolicName(),
+                               QStringLiteral("Scrivlet"));
+        m_statusItem->setMenu(m_contextMenu);
         connect(m_statusItem.get(), &StatusItem::clicked, this,
                 [this](StatusItem::Click click) { statusItemClicked(int(click)); });
         m_statusItem->show();
@@ -254,6 +265,37 @@ void AppDelegate::storeUnsavedNotes()
         m_retryTimer.start();
 }
 
+bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The menu item says what choosing it does; the host's copy of the menu
+    // follows the item's title.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+        (watched == m_popover.get() || watched == m_controller.get()))
+        QMetaObject::invokeMethod(this, &AppDelegate::updateNoteSwitch, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void AppDelegate::updateNoteSwitch()
+{
+    if (m_noteSwitch)
+        m_noteSwitch->setText(editorOnScreen() ? tr("Hide Note") : tr("Show Note"));
+}
+
+void AppDelegate::toggleNoteFromMenu()
+{
+    if (editorOnScreen()) {
+        m_popover->performClose(this);
+        if (m_controller && m_controller->isVisible()) {
+            closeController();
+            m_controller.reset();
+        }
+    } else {
+        m_currentEvent = EventType::None;
+        togglePopoverWithSender(m_statusItem.get());
+    }
+    updateNoteSwitch();
+}
+
 MainViewController *AppDelegate::editorOnScreen() const
 {
     if (m_controller && m_controller->isVisible())
@@ -338,6 +380,7 @@ void AppDelegate::openEditorWindow()
     editor->setIsWindow(true);
     closeController();
     m_controller = std::make_unique<EditorWindow>(std::move(editor), m_notepad);
+    m_controller->installEventFilter(this);
     m_controller->makeKeyAndOrderFront();
 }
 

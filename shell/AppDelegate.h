@@ -50,6 +50,8 @@ public:
 
     QMenu *contextMenu() const { return m_contextMenu; }
     QAction *windowedModeSwitch() const { return m_windowedModeSwitch; }
+    // The menu's first item: "Show Note", or "Hide Note" while one is shown.
+    QAction *noteSwitch() const { return m_noteSwitch; }
     Popover *popover() const { return m_popover.get(); }
     Notepad &notepad() { return m_notepad; }
     StatusItem *statusItem() const { return m_statusItem.get(); }
@@ -81,8 +83,13 @@ public slots:
     void exportNote(QObject *sender);
     void toggleWindowModeWithSender(QObject *sender = nullptr);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void statusItemClicked(int click);
+    void toggleNoteFromMenu();
+    void updateNoteSwitch();
     void showPopover();
     void openEditorWindow();
     void closeController();
@@ -107,6 +114,7 @@ private:
     std::unique_ptr<QMenu> m_menuOwner;
     QPointer<QMenu> m_contextMenu;
     QPointer<QAction> m_windowedModeSwitch;
+    QPointer<QAction> m_noteSwitch;
     std::unique_ptr<Popover> m_popover;
     std::unique_ptr<EditorWindow> m_controller;
     std::unique_ptr<EditorProvider> m_editors;

@@ -3,8 +3,11 @@
 
 #include <QIcon>
 
-// The status icon: lines of left-aligned text. The theme's symbolic icon by
-// the bundle id wins where the desktop has one (it tints it for the panel).
+// The status icon: lines of left-aligned text.
 namespace StatusIcon {
+// Drawn to read on light and dark panels alike.
 QIcon make();
-}
+// The installed theme's symbolic icon, where the desktop's panel tints it;
+// else empty.
+QString symbolicName();
+} // namespace StatusIcon

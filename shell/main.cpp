@@ -166,9 +166,10 @@ int main(int argc, char *argv[])
     }
     UserDefaults defaults(storePath);
     const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
-    AppDelegate delegate(defaults, PlatformServices{std::make_unique<TrayStatusItem>(),
-                                                    HotKeyCenter::createForPlatform(bundleId),
-                                                    std::make_unique<XdgLoginItems>(helper), &bus});
+    AppDelegate delegate(
+        defaults, PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
+                                   HotKeyCenter::createForPlatform(bundleId),
+                                   std::make_unique<XdgLoginItems>(helper), &bus});
     delegate.setRecoveryStore(
         std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);

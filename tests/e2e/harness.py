@@ -305,7 +305,7 @@ class Scrivlet:
         """Settings… from the icon's menu; waits for the window to be active."""
         self.click_icon(3)
         wait_for(self.menu, what="the context menu")
-        self.desktop.key("Down", "Return")  # the first item
+        self.desktop.key("Down", "Down", "Return")  # Settings…, below Show Note
         wait_for(lambda: self.desktop.active_name() == "Scrivlet Settings",
                  what="the settings window")
 
@@ -313,7 +313,7 @@ class Scrivlet:
         """Export Note… from the icon's menu, through the real save dialog, to target."""
         self.click_icon(3)
         wait_for(self.menu, what="the context menu")
-        self.desktop.key("Down", "Down", "Return")  # Export Note…
+        self.desktop.key("Down", "Down", "Down", "Return")  # Export Note…
         wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
                  what="the save dialog")
         self.desktop.key("ctrl+a")

@@ -16,11 +16,13 @@ public:
     using StatusItem::StatusItem;
 
     bool hasButton() const override { return m_hasButton; }
-    void setImage(const QIcon &icon, const QString &toolTip) override
+    void setImage(const QIcon &icon, const QString &themeName, const QString &toolTip) override
     {
         m_icon = icon;
+        m_themeName = themeName;
         m_toolTip = toolTip;
     }
+    void setMenu(QMenu *menu) override { m_menu = menu; }
     void show() override { m_shown = true; }
     QRect buttonBounds() const override { return m_bounds; }
     void popUpStatusItemMenu(QMenu *menu) override
@@ -39,7 +41,9 @@ public:
     bool m_hasButton = true;
     bool m_shown = false;
     QIcon m_icon;
+    QString m_themeName;
     QString m_toolTip;
+    QPointer<QMenu> m_menu;
     QRect m_bounds{600, 0, 22, 22};
     int m_menuPopUps = 0;
     QPointer<QMenu> m_lastMenu;

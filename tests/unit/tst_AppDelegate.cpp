@@ -53,6 +53,8 @@ private slots:
     void windowClosedByUserOpensANewEditor();
     void popoverReplacingWindowReadsTheWindowsText();
     void windowedModeItemTwice();
+    void noteItemShowsAndHidesTheNote_data();
+    void noteItemShowsAndHidesTheNote();
     void quitStoresTheOpenEditor();
     void exportWritesWhatTheUserSees_data();
     void exportWritesWhatTheUserSees();
@@ -144,7 +146,12 @@ void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
     QVERIFY(!m_delegate->controller());
     QVERIFY(popoverEditor()); // built ahead, not loaded
     QVERIFY(!popoverEditor()->isViewLoaded());
-    QCOMPARE(m_delegate->contextMenu()->actions().size(), 5); // four items and a separator
+    QStringList titles;
+    for (const QAction *action : m_delegate->contextMenu()->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(titles, QStringList({"Show Note", "-", "Settings…", "Export Note…", "Windowed Mode",
+                                  "-", "Quit Scrivlet"}));
+    QCOMPARE(m_statusItem->m_menu.data(), m_delegate->contextMenu()); // hosts that draw it get it
     QVERIFY(m_statusItem->m_messages.isEmpty());
 }
 
@@ -349,6 +356,41 @@ void tst_AppDelegate::windowedModeItemTwice()
     QVERIFY(!item->isChecked());
     QVERIFY(!m_delegate->popover()->isShown());
     QVERIFY(!m_delegate->controller());
+}
+
+void tst_AppDelegate::noteItemShowsAndHidesTheNote_data()
+{
+    QTest::addColumn<bool>("windowed");
+    QTest::newRow("popover") << false;
+    QTest::newRow("windowed mode") << true;
+}
+
+void tst_AppDelegate::noteItemShowsAndHidesTheNote()
+{
+    QFETCH(bool, windowed);
+    if (windowed)
+        QVERIFY(defaults().setBool("windowed", true));
+    launch();
+    QAction *item = m_delegate->noteSwitch();
+    const auto shown = [this] {
+        return m_delegate->popover()->isShown() ||
+               (m_delegate->controller() && m_delegate->controller()->isVisible());
+    };
+    QCOMPARE(item->text(), QStringLiteral("Show Note"));
+    item->trigger();
+    QVERIFY(shown());
+    QCOMPARE(m_delegate->popover()->isShown(), !windowed);
+    QTRY_COMPARE(item->text(), QStringLiteral("Hide Note"));
+    // Chosen again it hides the note, even when the window is not in front.
+    item->trigger();
+    QVERIFY(!shown());
+    QTRY_COMPARE(item->text(), QStringLiteral("Show Note"));
+    // A note the icon opened is one the item can hide.
+    leftClick();
+    QVERIFY(shown());
+    QTRY_COMPARE(item->text(), QStringLiteral("Hide Note"));
+    item->trigger();
+    QVERIFY(!shown());
 }
 
 void tst_AppDelegate::quitStoresTheOpenEditor()
