@@ -4,6 +4,14 @@
 <context>
     <name>AppDelegate</name>
     <message>
+        <source>Show Note</source>
+        <translation>Notiz &amp;zeigen</translation>
+    </message>
+    <message>
+        <source>Hide Note</source>
+        <translation>Notiz &amp;verbergen</translation>
+    </message>
+    <message>
         <location filename="../shell/AppDelegate.cpp" line="52"/>
         <source>What you type stays in the editor until it can be saved.</source>
         <translation>Was Sie tippen, bleibt im Editor, bis es gespeichert werden kann.</translation>

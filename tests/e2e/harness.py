@@ -155,10 +155,12 @@ class Desktop:
         out = self.x(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return "window id" in out
 
-    def start_tray(self):
-        self.tray = self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+    def start_tray(self, edge="top", tint="0x303030"):
+        """trayer (XEmbed) on edge, in the colour tint (0xRRGGBB)."""
+        self.tray = self.spawn(["trayer", "--edge", edge, "--align", "right", "--widthtype",
                                 "request", "--height", "24", "--SetDockType", "true",
-                                "--transparent", "false", "--tint", "0x303030"], "trayer")
+                                "--SetPartialStrut", "true", "--transparent", "true",
+                                "--alpha", "0", "--tint", tint], "trayer")
         return self.tray
 
     # --- X helpers -------------------------------------------------------

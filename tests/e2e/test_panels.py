@@ -1,0 +1,272 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The panels users run, from Debian's packages: xfce4-panel and lxqt-panel as
+StatusNotifierItem hosts (they draw our exported menu themselves), trayer as
+an XEmbed tray on the top and bottom edge. What is checked is what a user
+sees: the icon in a screenshot, the menu the panel opens, where the note opens."""
+import os
+import re
+import subprocess
+import time
+import unittest
+
+from harness import Desktop, Scrivlet, bus_names, wait_for
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+
+LXQT_PANEL = """[General]
+__userfile__=true
+panels=panel1
+
+[panel1]
+alignment=-1
+position={position}
+panelSize=28
+background-color={background}
+plugins=statusnotifier
+desktop=0
+
+[statusnotifier]
+type=statusnotifier
+"""
+
+XFCE_PANEL = """<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+"""
+
+
+def luminance(hex_colour):
+    def channel(value):
+        c = value / 255
+        return c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (int(hex_colour[i:i + 2], 16) for i in (0, 2, 4))
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def trimmed_box(image, strip):
+    """Bounding box (x, y, w, h) of what is not the strip's background."""
+    x, y, w, h = strip
+    out = subprocess.run(["convert", image, "-crop", f"{w}x{h}+{x}+{y}", "-fuzz", "6%", "-trim",
+                          "info:"], capture_output=True, text=True, check=True).stdout
+    match = re.search(r" (\d+)x(\d+) \d+x\d+\+(\d+)\+(\d+) ", out)
+    if not match:
+        return None  # a uniform strip: convert says -1-1
+    bw, bh, bx, by = map(int, match.groups())
+    if bw >= w - 1 and bh >= h - 1:
+        return None  # nothing but background (or nothing like it)
+    return (bx, by, bw, bh)
+
+
+def pixels(image, box):
+    x, y, w, h = box
+    out = subprocess.run(["convert", image, "-crop", f"{w}x{h}+{x}+{y}", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    return re.findall(r"#([0-9A-Fa-f]{6})", out)
+
+
+class PanelTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = None
+
+    def tearDown(self):
+        if self.desktop:
+            self.desktop.stop()
+
+    def shot(self, name):
+        path = os.path.join(self.desktop.root, name + ".png")
+        self.desktop.screenshot(path)
+        return path
+
+    def assert_icon_stands_out(self, image, box, background):
+        # A few pixels of the strokes, not one stray one, reach 3:1.
+        strong = [p for p in pixels(image, box) if contrast(p, background) >= 3.0]
+        self.assertGreaterEqual(len(strong), 10, f"icon faint on #{background}")
+
+    def item_registered(self):
+        out = self.desktop.x(["dbus-send", "--session", "--print-reply", f"--dest={WATCHER}",
+                              "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                              f"string:{WATCHER}", "string:RegisteredStatusNotifierItems"],
+                             check=False)
+        return "org.kde.StatusNotifierItem-" in out
+
+    def popup_of(self, cls):
+        """Geometry of a menu window the panel process opened."""
+        for window in self.desktop.windows(cls=cls):
+            info = self.desktop.x(["xwininfo", "-id", str(window)], check=False)
+            geometry = self.desktop.geometry(window)
+            if "Override Redirect State: yes" in info and geometry and geometry[3] > 60:
+                return geometry
+        return None
+
+    def assert_note_clear_of_panel(self, popover, panel_bottom):
+        x, y, w, h = popover
+        self.assertGreaterEqual(y, panel_bottom, "the note covers the panel")
+        self.assertLessEqual(y, panel_bottom + 8)
+        window = self.desktop.windows(name="^Scrivlet Note$")[0]
+        state = self.desktop.x(["xprop", "-id", str(window), "_NET_WM_STATE"])
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
+        self.assertIn("_NET_WM_STATE_SKIP_PAGER", state)
+
+    # --- lxqt-panel: Status Notifier plugin only ---------------------------
+    def start_lxqt(self, background):
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "lxqt")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "panel.conf"), "w") as f:
+            f.write(LXQT_PANEL.format(position="Top", background=background))
+        return self.desktop.spawn(["lxqt-panel"], "lxqt-panel")
+
+    def test_lxqt_started_after_us_shows_the_icon_menu_and_note(self):
+        self.desktop = Desktop(tray=False, env={"XDG_CURRENT_DESKTOP": "LXQt"})
+        app = Scrivlet(self.desktop)
+        wait_for(lambda: "org.scrivlet.Scrivlet" in bus_names(self.desktop), what="the start")
+        panel = self.start_lxqt("#dcdcdc")
+        wait_for(lambda: WATCHER in bus_names(self.desktop), what="the panel's watcher")
+        appeared = time.monotonic()
+        wait_for(self.item_registered, timeout=1.0, what="the icon within a second")
+        self.assertLess(time.monotonic() - appeared, 1.0)
+        icon = wait_for(lambda: trimmed_box(self.shot("lxqt"), (0, 0, 1280, 28)),
+                        what="the icon on the panel")
+        x, y, w, h = icon
+        # Right click: the panel draws our menu; its first item opens the note.
+        self.desktop.click(x + w // 2, y + h // 2, 3)
+        wait_for(lambda: self.popup_of("lxqt-panel"), what="the panel's menu of ours")
+        self.desktop.key("Down", "Return")
+        popover = wait_for(app.popover, what="the note from Show Note")
+        self.assert_note_clear_of_panel(popover, 28)
+        # A left click on the icon closes it; another opens it under the icon.
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        wait_for(lambda: app.popover() is None, what="the click to close the note")
+        time.sleep(0.6)
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        popover = wait_for(app.popover, what="the note from a left click")
+        self.assert_note_clear_of_panel(popover, 28)
+        self.assertLessEqual(popover[0], x + w // 2)
+        # The panel restarts: the icon comes back.
+        self.desktop.end(panel)
+        wait_for(lambda: WATCHER not in bus_names(self.desktop), what="the panel to leave")
+        self.start_lxqt("#dcdcdc")
+        wait_for(lambda: WATCHER in bus_names(self.desktop), what="the panel again")
+        wait_for(self.item_registered, timeout=1.0, what="the icon back within a second")
+        self.assertTrue(app.alive())
+
+    def test_icon_reads_on_light_and_dark_status_notifier_panels(self):
+        self.desktop = Desktop(tray=False, env={"XDG_CURRENT_DESKTOP": "LXQt"})
+        Scrivlet(self.desktop)
+        for background in ("ffffff", "dcdcdc", "303030", "000000"):
+            with self.subTest(background=background):
+                panel = self.start_lxqt("#" + background)
+                wait_for(self.item_registered, what="the icon")
+                box = wait_for(lambda: trimmed_box(self.shot(background), (0, 0, 1280, 28)),
+                               what="the icon drawn")
+                image = os.path.join(self.desktop.root, background + ".png")
+                self.assert_icon_stands_out(image, box, background)
+                self.desktop.end(panel)
+                wait_for(lambda: WATCHER not in bus_names(self.desktop), what="the panel to go")
+
+    # --- xfce4-panel: its status tray (SNI host and XEmbed tray) ------------
+    def test_xfce_status_tray_draws_our_menu_and_opens_the_note_below(self):
+        self.desktop = Desktop(tray=False, bus_services=["org.xfce.Xfconf"],
+                               env={"XDG_CURRENT_DESKTOP": "XFCE"})
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
+                              "xfce-perchannel-xml")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "xfce4-panel.xml"), "w") as f:
+            f.write(XFCE_PANEL)
+        self.desktop.spawn(["xfce4-panel", "--disable-wm-check"], "xfce4-panel")
+        wait_for(lambda: WATCHER in bus_names(self.desktop), what="xfce's status tray")
+        workarea = wait_for(lambda: re.findall(r"\d+", self.desktop.x(
+            ["xprop", "-root", "_NET_WORKAREA"], check=False)), what="the work area")
+        panel_bottom = int(workarea[1])
+        self.assertGreater(panel_bottom, 20)
+        empty = self.shot("xfce-empty")
+        app = Scrivlet(self.desktop)
+        wait_for(self.item_registered, what="the icon with xfce's watcher")
+        strip = (0, 0, 1280, panel_bottom)
+
+        def icon():
+            after = self.shot("xfce")
+            diff = os.path.join(self.desktop.root, "diff.png")
+            subprocess.run(["convert", empty, after, "-compose", "difference", "-composite",
+                            diff], check=True)
+            return trimmed_box(diff, strip)
+        x, y, w, h = wait_for(icon, what="the icon on xfce's panel")
+        self.assertLessEqual(w, 40)
+        # No second icon through XEmbed beside the one xfce draws.
+        self.assertEqual(self.desktop.windows(cls="scrivlet"), [])
+        self.desktop.click(x + w // 2, y + h // 2, 3)
+        wait_for(lambda: self.popup_of("wrapper-2.0"),
+                 what="xfce's menu of ours (its plugin runs in wrapper-2.0)")
+        if os.environ.get("SCRIVLET_SCREENSHOT_DIR"):
+            time.sleep(0.4)
+            subprocess.run(["convert", self.shot("xfce-menu"), "-crop", "440x200+0+0", "+repage",
+                            os.path.join(os.environ["SCRIVLET_SCREENSHOT_DIR"],
+                                         "xfce-panel-menu.png")], check=True)
+        self.desktop.key("Down", "Return")
+        popover = wait_for(app.popover, what="the note from Show Note")
+        self.assert_note_clear_of_panel(popover, panel_bottom)
+        # Activate from a left click toggles it.
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        wait_for(lambda: app.popover() is None, what="a left click to close it")
+
+    # --- trayer: XEmbed on the top and the bottom edge ----------------------
+    def test_xembed_menu_and_note_open_away_from_the_panel_edge(self):
+        for edge in ("top", "bottom"):
+            with self.subTest(edge=edge):
+                self.desktop = Desktop(tray=False)
+                self.desktop.start_tray(edge=edge, tint="0xdcdcdc")
+                app = Scrivlet(self.desktop)
+                ix, iy, iw, ih = app.wait_icon()
+                app.click_icon(3)
+                mx, my, mw, mh = wait_for(app.menu, what="the menu")
+                if edge == "top":
+                    self.assertGreaterEqual(my, iy + ih)
+                else:
+                    self.assertLessEqual(my + mh, iy)
+                self.desktop.key("Escape")
+                wait_for(lambda: app.menu() is None, what="the menu to close")
+                app.click_icon(1)
+                px, py, pw, ph = wait_for(app.popover, what="the note")
+                if edge == "top":
+                    self.assertGreaterEqual(py, iy + ih)
+                else:
+                    self.assertLessEqual(py + ph, iy)
+                self.desktop.stop()
+                self.desktop = None
+
+    def test_icon_reads_on_light_and_dark_xembed_trays(self):
+        for background in ("ffffff", "dcdcdc", "303030", "000000"):
+            with self.subTest(background=background):
+                self.desktop = Desktop(tray=False)
+                self.desktop.start_tray(tint="0x" + background)
+                app = Scrivlet(self.desktop)
+                box = app.wait_icon()
+                time.sleep(0.5)
+                image = self.shot("tray")
+                self.assert_icon_stands_out(image, box, background)
+                self.desktop.stop()
+                self.desktop = None
+
+
+if __name__ == "__main__":
+    unittest.main()
