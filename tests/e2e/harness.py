@@ -141,6 +141,22 @@ class Desktop:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = process.stdout.readline().decode().strip()
         process.stdout.close()
 
+    def start_system_bus(self):
+        """A private system bus that can start nothing (for a desktop shell)."""
+        with open(BUS_CONFIG) as f:
+            text = f.read().replace("<type>session</type>", "<type>system</type>")
+        config = os.path.join(self.root, "system.conf")
+        with open(config, "w") as f:
+            f.write(text)
+        process = subprocess.Popen(
+            ["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
+             "--print-address=1"],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        self._processes.append(process)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = process.stdout.readline().decode().strip()
+        process.stdout.close()
+
     def focus_terminal(self):
         """An xterm (started once) gets the focus, as another program the user works in."""
         if not self.windows(cls="xterm"):

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The panels users run, from Debian's packages: xfce4-panel and lxqt-panel as
-StatusNotifierItem hosts (they draw our exported menu themselves), trayer as
-an XEmbed tray on the top and bottom edge. What is checked is what a user
+"""The panels users run, from Debian's packages: xfce4-panel, lxqt-panel and
+GNOME Shell with its AppIndicator extension as StatusNotifierItem hosts (they
+draw our exported menu themselves), trayer as an XEmbed tray on the top and
+bottom edge. What is checked is what a user
 sees: the icon in a screenshot, the menu the panel opens, where the note opens."""
 import os
 import re
@@ -65,7 +66,7 @@ def contrast(a, b):
 
 
 def trimmed_box(image, strip):
-    """Bounding box (x, y, w, h) of what is not the strip's background."""
+    """Bounding box (x, y, w, h) on the screen of what is not the strip's background."""
     x, y, w, h = strip
     out = subprocess.run(["convert", image, "-crop", f"{w}x{h}+{x}+{y}", "-fuzz", "6%", "-trim",
                           "info:"], capture_output=True, text=True, check=True).stdout
@@ -195,9 +196,7 @@ class PanelTest(unittest.TestCase):
             f.write(XFCE_PANEL)
         self.desktop.spawn(["xfce4-panel", "--disable-wm-check"], "xfce4-panel")
         wait_for(lambda: WATCHER in bus_names(self.desktop), what="xfce's status tray")
-        workarea = wait_for(lambda: re.findall(r"\d+", self.desktop.x(
-            ["xprop", "-root", "_NET_WORKAREA"], check=False)), what="the work area")
-        panel_bottom = int(workarea[1])
+        panel_bottom = self.work_area_top()
         self.assertGreater(panel_bottom, 20)
         empty = self.shot("xfce-empty")
         app = Scrivlet(self.desktop)
@@ -228,6 +227,70 @@ class PanelTest(unittest.TestCase):
         # Activate from a left click toggles it.
         self.desktop.click(x + w // 2, y + h // 2, 1)
         wait_for(lambda: app.popover() is None, what="a left click to close it")
+
+    # --- GNOME Shell with Debian's AppIndicator extension --------------------
+    def start_gnome_shell(self):
+        self.desktop = Desktop(tray=False, window_manager=False,
+                               env={"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11",
+                                    "GSETTINGS_BACKEND": "keyfile"})
+        # The shell asks the system bus for logind, accounts and more: a private
+        # one that can start nothing, so nothing of the machine's is reached.
+        self.desktop.start_system_bus()
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "keyfile"), "w") as f:
+            f.write("[org/gnome/shell]\n"
+                    "enabled-extensions=['ubuntu-appindicators@ubuntu.com']\n"
+                    "disable-user-extensions=false\n"
+                    "welcome-dialog-last-shown-version='999'\n")
+        self.desktop.spawn(["gnome-shell", "--x11", "--replace"], "gnome-shell")
+        wait_for(lambda: WATCHER in bus_names(self.desktop), timeout=60,
+                 what="the extension's watcher")
+        return self.work_area_top()
+
+    def work_area_top(self):
+        """The top of the work area once the panel has reserved its strip."""
+        def top():
+            values = re.findall(r"\d+", self.desktop.x(["xprop", "-root", "_NET_WORKAREA"],
+                                                        check=False))
+            return int(values[1]) if len(values) > 1 and int(values[1]) > 0 else None
+        return wait_for(top, timeout=20, what="the panel's strip in the work area")
+
+    def test_gnome_one_click_menu_show_note_and_double_click(self):
+        panel_bottom = self.start_gnome_shell()
+        self.assertGreater(panel_bottom, 20)
+        strip = (900, 0, 380, panel_bottom)  # the status area, right of the clock
+        time.sleep(2)  # the shell's start-up animation
+        empty = self.shot("gnome-empty")
+        app = Scrivlet(self.desktop)
+        wait_for(self.item_registered, what="the icon with the extension")
+
+        def icon():
+            diff = os.path.join(self.desktop.root, "diff.png")
+            subprocess.run(["convert", empty, self.shot("gnome"), "-compose", "difference",
+                            "-composite", diff], check=True)
+            return trimmed_box(diff, strip)
+        x, y, w, h = wait_for(icon, what="the icon on GNOME's panel")
+        cx, cy = x + w // 2, y + h // 2
+        # One click opens the menu (the extension opens it after the double-click
+        # time); its first item opens the note, below the panel.
+        for attempt in range(2):
+            with self.subTest(attempt=attempt):
+                self.desktop.click(cx, cy, 1)
+                time.sleep(1.2)
+                self.desktop.key("Down", "Return")
+                popover = wait_for(app.popover, what="the note from Show Note")
+                self.assert_note_clear_of_panel(popover, panel_bottom)
+                self.desktop.click(cx, cy, 1)
+                time.sleep(1.2)
+                self.desktop.key("Down", "Return")  # now Hide Note
+                wait_for(lambda: app.popover() is None, what="Hide Note to close it")
+        # A double click sends Activate: the note opens, and closes on the next.
+        self.desktop.xdotool("mousemove", cx, cy, "click", "--repeat", "2", "--delay", "80", 1)
+        wait_for(app.popover, what="a double click to open the note")
+        time.sleep(0.6)
+        self.desktop.xdotool("mousemove", cx, cy, "click", "--repeat", "2", "--delay", "80", 1)
+        wait_for(lambda: app.popover() is None, what="a double click to close it")
 
     # --- trayer: XEmbed on the top and the bottom edge ----------------------
     def test_xembed_menu_and_note_open_away_from_the_panel_edge(self):
