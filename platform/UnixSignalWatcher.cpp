@@ -5,20 +5,60 @@
 
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
+// What the handler may touch: a pipe, a semaphore and lock-free atomics.
 int g_fds[2] = {-1, -1};
+sem_t g_arrived;
+std::atomic<int> g_pending{0};
+std::atomic<bool> g_answered{false};
+std::atomic<bool> g_stopping{false};
+constexpr auto kAnswerTime = std::chrono::milliseconds(900);
 
 extern "C" void onSignal(int number)
 {
     const unsigned char byte = static_cast<unsigned char>(number);
     const ssize_t written = ::write(g_fds[0], &byte, 1);
-    (void)written; // nothing else is safe to do in a signal handler
+    (void)written;
+    int none = 0;
+    g_pending.compare_exchange_strong(none, number);
+    sem_post(&g_arrived);
+}
+
+void watch()
+{
+    for (;;) {
+        while (sem_wait(&g_arrived) != 0) {
+        }
+        if (g_stopping.load())
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
+        while (!g_answered.load() && !g_stopping.load() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (g_stopping.load())
+            return;
+        if (g_answered.load())
+            continue;
+        // The main thread is busy beyond reason: end as the signal would have.
+        const int number = g_pending.load();
+        static const char said[] =
+            "scrivlet.shell: busy when asked to end; ending without storing the open note "
+            "(its recovery file keeps the typing)\n";
+        const ssize_t written = ::write(STDERR_FILENO, said, sizeof said - 1);
+        (void)written;
+        ::signal(number, SIG_DFL);
+        ::kill(::getpid(), number);
+        return;
+    }
 }
 
 } // namespace
@@ -30,6 +70,8 @@ UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, Q
         qCWarning(lcShell) << "cannot watch termination signals";
         return;
     }
+    if (sem_init(&g_arrived, 0, 0) == 0)
+        m_watchdog = std::thread(watch);
     ::fcntl(g_fds[0], F_SETFL, O_NONBLOCK);
     ::fcntl(g_fds[1], F_SETFL, O_NONBLOCK);
     m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
@@ -45,10 +87,19 @@ UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, Q
     }
 }
 
-UnixSignalWatcher::~UnixSignalWatcher() = default;
+UnixSignalWatcher::~UnixSignalWatcher()
+{
+    if (m_watchdog.joinable()) {
+        g_answered.store(true);
+        g_stopping.store(true);
+        sem_post(&g_arrived);
+        m_watchdog.join();
+    }
+}
 
 void UnixSignalWatcher::readPending()
 {
+    g_answered.store(true);
     unsigned char byte = 0;
     while (::read(g_fds[1], &byte, 1) == 1)
         emit received(byte);

@@ -4,11 +4,15 @@
 #include <QObject>
 
 #include <initializer_list>
+#include <thread>
 
 class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a Qt signal delivered on the main
-// thread (self-pipe), so that ending the program can save first.
+// thread (self-pipe), so that ending the program can save first. A main
+// thread that does not take the signal up within a second (stuck laying out
+// a huge line) is not waited for: the signal then ends the program as it
+// would have without us, and the recovery files hold what was typed.
 class UnixSignalWatcher final : public QObject
 {
     Q_OBJECT
@@ -24,4 +28,5 @@ private:
     void readPending();
 
     QSocketNotifier *m_notifier = nullptr;
+    std::thread m_watchdog;
 };

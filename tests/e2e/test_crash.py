@@ -14,7 +14,7 @@ import sqlite3
 import time
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, read_recovery, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, read_recovery, seed_store, wait_for
 
 ROUNDS = int(os.environ.get("SCRIVLET_CRASH_ROUNDS", "6"))
 NOTES = {1: "note", 2: "note-2", 3: "note-3"}
@@ -157,6 +157,34 @@ class CrashTest(unittest.TestCase):
         finally:
             desktop.stop()
             print("\ncrash figures:", figures)
+
+    def test_sigterm_answered_within_a_second_while_a_huge_line_is_laid_out(self):
+        desktop = Desktop()
+        try:
+            # 5 MB of base64-like text without a break: each keystroke lays it out again.
+            rng = random.Random(3)
+            text = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789+/")
+                           for _ in range(5_000_000))
+            seed_store(desktop, {"note": ("text", text)})
+            app = Scrivlet(desktop)
+            app.wait_icon()
+            app.click_icon(1)
+            wait_for(app.popover, timeout=60, what="the popover")
+            time.sleep(1.0)
+            desktop.key("ctrl+End")
+            desktop.type("xy")
+            time.sleep(0.2)  # inside the layout the keystroke started
+            sent = time.monotonic()
+            app.process.send_signal(signal.SIGTERM)
+            app.process.wait(10)
+            self.assertLess(time.monotonic() - sent, 1.5)
+            # Ended, or killed by its own signal when busy: the note is as stored.
+            self.assertIn(app.process.returncode, (0, -signal.SIGTERM))
+            check, rows = read_notes(app.store_path)
+            self.assertEqual(check, "ok")
+            self.assertIn(rows.get("note"), (text, text + "xy", text + "x"))
+        finally:
+            desktop.stop()
 
 
 if __name__ == "__main__":
