@@ -169,6 +169,9 @@ void MainViewController::viewWillDisappear()
 
 bool MainViewController::saveText()
 {
+    // Waiting for the file, the editor holds nothing of the user's to store.
+    if (m_context.notepad->isWaitingForFile())
+        return true;
     // The note on screen, which another part may have stopped making current.
     const QString text = m_ui->noteView->noteText();
     const bool stored = m_context.notepad->saveNoteText(m_currentNote, text);
@@ -185,12 +188,24 @@ bool MainViewController::saveText()
     return true;
 }
 
+void MainViewController::reloadNote()
+{
+    if (!m_viewLoaded)
+        return;
+    showCurrentNote();
+    updateProblemLabel();
+}
+
 void MainViewController::updateProblemLabel()
 {
     const Notepad &notepad = *m_context.notepad;
     QString text;
     QString details = notepad.writeProblem();
-    if (notepad.notesAreUnreadable()) {
+    if (notepad.isWaitingForFile()) {
+        text = tr("Waiting for the notes file: another program holds it. Your notes show here "
+                  "as soon as it lets go.");
+        details = notepad.openingProblem();
+    } else if (notepad.notesAreUnreadable()) {
         text = tr("Your notes cannot be read: %1 What you type here is a scratch text, kept "
                   "apart from your notes, never over them.")
                    .arg(notepad.unreadableReason());
@@ -223,6 +238,9 @@ void MainViewController::showCurrentNote()
     Notepad &notepad = *m_context.notepad;
     m_ui->noteView->setAccessibleName(tr("Note %1").arg(m_currentNote));
     m_filling = true;
+    // Nothing to type into while another program holds the file: what is
+    // typed could only be kept apart from notes not yet read.
+    m_ui->noteView->setReadOnly(notepad.isWaitingForFile());
     // What is typed from here on is typed over the stored text.
     m_baseText = notepad.noteText(m_currentNote);
     m_ui->noteView->setNoteText(m_context.recovery

@@ -58,6 +58,9 @@ public:
     [[nodiscard]] bool saveText();
     // Stores the note on screen, then shows button index's note (0-4; in
     // three-note mode 1-3, and 0 means note 1).
+    // Shows the current note again from the store (once the store file,
+    // waited for, could be opened); nothing was typed to keep.
+    void reloadNote();
     void switchToNote(int index);
 
 signals:

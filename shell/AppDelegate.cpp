@@ -61,6 +61,11 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     connect(m_popover.get(), &Popover::didClose, this, &AppDelegate::retryUnsavedNotesLater,
             Qt::QueuedConnection);
     m_popover->installEventFilter(this);
+    // Another program held the store file at start: try again until it lets go.
+    m_fileWaitTimer.setInterval(kRetryDelayMs);
+    connect(&m_fileWaitTimer, &QTimer::timeout, this, &AppDelegate::retryOpeningStore);
+    if (m_notepad.isWaitingForFile())
+        m_fileWaitTimer.start();
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(kRetryDelayMs);
     connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::storeUnsavedNotes);
@@ -121,6 +126,13 @@ void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
 {
     m_recovery = std::move(recovery);
     m_editors->setContext(editorContext());
+    // Typing kept from an earlier run is judged against the notes once they are read.
+    if (!m_notepad.isWaitingForFile())
+        reportRecoveredTyping();
+}
+
+void AppDelegate::reportRecoveredTyping()
+{
     if (!m_recovery)
         return;
     QStringList recovered;
@@ -235,6 +247,23 @@ void AppDelegate::applicationWillTerminate()
 void AppDelegate::saveOpenEditors()
 {
     m_editors->saveOpenEditors(m_controller.get());
+}
+
+void AppDelegate::retryOpeningStore()
+{
+    if (!m_notepad.retryOpening())
+        return; // still held; the timer tries again
+    m_fileWaitTimer.stop();
+    if (!m_notepad.openingProblem().isEmpty())
+        tellUser(m_notepad.openingProblem());
+    else
+        tellUser(tr("The notes file can be read again; your notes are shown."));
+    m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+    if (MainViewController *editor = m_editors->popoverEditor())
+        editor->reloadNote();
+    if (m_controller && m_controller->editor())
+        m_controller->editor()->reloadNote();
+    reportRecoveredTyping();
 }
 
 void AppDelegate::retryUnsavedNotesLater()

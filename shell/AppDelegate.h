@@ -93,6 +93,9 @@ private:
     void showPopover();
     void openEditorWindow();
     void closeController();
+    // Says what an earlier run left unstored, once the notes can be compared.
+    void reportRecoveredTyping();
+    void retryOpeningStore();
     // Typing a closed editor could not store, stored once the store takes it.
     void retryUnsavedNotesLater();
     void storeUnsavedNotes();
@@ -124,6 +127,7 @@ private:
     QList<QPointer<SettingsWindowController>> m_settingsWindows;
     EventType m_currentEvent = EventType::None;
     QStringList m_pendingMessages;
-    QTimer m_retryTimer; // single shot while a refused text waits; nothing runs while idle
+    QTimer m_fileWaitTimer; // runs only while another program holds the store file
+    QTimer m_retryTimer;    // single shot while a refused text waits; nothing runs while idle
     bool m_launched = false;
 };

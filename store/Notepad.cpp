@@ -16,6 +16,16 @@ bool Notepad::isPersistent() const
     return m_defaults.isPersistent();
 }
 
+bool Notepad::isWaitingForFile() const
+{
+    return m_defaults.isWaitingForFile();
+}
+
+bool Notepad::retryOpening()
+{
+    return m_defaults.retryOpening();
+}
+
 bool Notepad::notesAreUnreadable() const
 {
     return m_defaults.isUnreadable();

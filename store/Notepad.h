@@ -23,6 +23,10 @@ public:
 
     // Where the store stands, for what the user is told.
     bool isPersistent() const;
+    // Another process holds the store file locked: no note is shown or
+    // written until retryOpening() opens it.
+    bool isWaitingForFile() const;
+    [[nodiscard]] bool retryOpening();
     // The store file is there but cannot be read: no note is what it seems.
     bool notesAreUnreadable() const;
     QString unreadableReason() const;

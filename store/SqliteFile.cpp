@@ -22,7 +22,6 @@ namespace {
 // without the notes); a write waits briefly, so that a lock held elsewhere
 // never freezes the editor for long: a refused write keeps the text and is
 // tried again from the event loop.
-constexpr int kOpenBusyTimeoutMs = 5000;
 constexpr int kWriteBusyTimeoutMs = 1000;
 constexpr char kCreateTableSql[] =
     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
@@ -64,12 +63,23 @@ int stepOnce(sqlite3 *db, const char *sql)
     return rc;
 }
 
-bool prepares(sqlite3 *db, const char *sql)
+int prepareCode(sqlite3 *db, const char *sql)
 {
     sqlite3_stmt *raw = nullptr;
     const int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
     const SqliteStatement statement(raw);
-    return rc == SQLITE_OK;
+    return rc;
+}
+
+bool prepares(sqlite3 *db, const char *sql)
+{
+    return prepareCode(db, sql) == SQLITE_OK;
+}
+
+bool isBusy(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 // The table as the store makes it: the key its primary key, and nothing
@@ -202,7 +212,7 @@ SqliteFile::OpenResult SqliteFile::open()
     m_db.reset(raw);
     if (rc != SQLITE_OK)
         return OpenResult::Failed;
-    sqlite3_busy_timeout(raw, kOpenBusyTimeoutMs);
+    sqlite3_busy_timeout(raw, m_openBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 1);
 
     const QByteArray setup = QByteArrayLiteral("PRAGMA journal_mode=WAL;"
@@ -213,6 +223,8 @@ SqliteFile::OpenResult SqliteFile::open()
                                                "PRAGMA cache_size=-256;") +
                              kCreateTableSql;
     rc = sqlite3_exec(raw, setup.constData(), nullptr, nullptr, nullptr);
+    if (isBusy(rc))
+        return OpenResult::Busy;
     if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
     if (rc != SQLITE_OK) {
@@ -220,14 +232,21 @@ SqliteFile::OpenResult SqliteFile::open()
         return OpenResult::Failed;
     }
     for (const char *sql : {selectSql, upsertSql, deleteSql}) {
-        if (!prepares(raw, sql))
+        // A lock taken meanwhile says nothing about the file: never move it aside for one.
+        rc = prepareCode(raw, sql);
+        if (isBusy(rc))
+            return OpenResult::Busy;
+        if (rc != SQLITE_OK)
             return OpenResult::NotADatabase; // a database, but not ours: keep it aside
     }
     // A crash's journal files keep the mode they were made with.
     for (const char *suffix : {"-wal", "-shm"})
         SafeFile::restrictToOwner(m_path + QLatin1String(suffix));
     // Touch the table once so that a damaged b-tree shows now, not at the first read.
-    if (isNotADatabase(stepOnce(raw, "SELECT count(*) FROM defaults")))
+    rc = stepOnce(raw, "SELECT count(*) FROM defaults");
+    if (isBusy(rc))
+        return OpenResult::Busy;
+    if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
     sqlite3_busy_timeout(raw, kWriteBusyTimeoutMs);
     return OpenResult::Ok;

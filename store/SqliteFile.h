@@ -32,7 +32,8 @@ using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 class SqliteFile final
 {
 public:
-    enum class OpenResult { Ok, NotADatabase, Failed };
+    // Busy: another process holds the file locked beyond the busy timeout.
+    enum class OpenResult { Ok, NotADatabase, Busy, Failed };
 
     // The statements the store runs; a file whose table they do not fit is not ours.
     static constexpr char selectSql[] = "SELECT kind, value FROM defaults WHERE key = ?1";
@@ -66,6 +67,9 @@ public:
     // Opens the file for writing (WAL, synchronous=FULL) with the table made.
     // NotADatabase leaves a damaged file open read-only so its rows can be read.
     [[nodiscard]] OpenResult open();
+    // How long open() waits for another process's lock (a retry from the
+    // event loop should not wait long).
+    void setOpenBusyTimeout(int milliseconds) { m_openBusyTimeoutMs = milliseconds; }
     // A store that lives only as long as this run.
     [[nodiscard]] bool openInMemory();
     void close();
@@ -89,6 +93,7 @@ private:
     OpenResult probe();
 
     QString m_path;
+    int m_openBusyTimeoutMs = 1000; // then the program waits for the file visibly
     QString m_movedAside;
     QString m_refusal;
     SqliteHandle m_db;

@@ -66,6 +66,24 @@ void UserDefaults::openStore()
         m_file.moveAside();
         result = m_file.open();
     }
+    if (result == SqliteFile::OpenResult::Busy) {
+        m_file.close();
+        // Neither memory mode nor a scratch: the notes are the file's, once it lets go.
+        m_waiting = true;
+        m_unreadable = true;
+        m_unreadableReason =
+            QCoreApplication::translate("Store", "another program holds %1 locked.")
+                .arg(m_file.path());
+        m_openingProblem =
+            QCoreApplication::translate("Store", "Waiting for the notes file %1: another program "
+                                                 "holds it locked. Scrivlet tries again every "
+                                                 "two seconds.")
+                .arg(m_file.path());
+        qCWarning(lcStore).noquote() << m_openingProblem;
+        if (m_file.openInMemory())
+            (void)prepareStatements();
+        return;
+    }
     if (result != SqliteFile::OpenResult::Ok) {
         m_file.close();
         // Reading may work where writing does not (a read-only folder or
@@ -109,6 +127,28 @@ void UserDefaults::openStore()
         m_openingProblem = movedAsideProblem(salvaged.size());
         qCCritical(lcStore).noquote() << m_openingProblem;
     }
+}
+
+namespace {
+constexpr int kRetryBusyTimeoutMs = 50; // the event loop is waiting
+} // namespace
+
+bool UserDefaults::retryOpening()
+{
+    if (!m_waiting)
+        return m_persistent;
+    m_select.reset();
+    m_upsert.reset();
+    m_delete.reset();
+    m_waiting = false;
+    m_unreadable = false;
+    m_unreadableReason.clear();
+    m_openingProblem.clear();
+    m_file.setOpenBusyTimeout(kRetryBusyTimeoutMs);
+    openStore();
+    if (!m_waiting)
+        qCInfo(lcStore).noquote() << "The notes file can be read again:" << m_file.path();
+    return !m_waiting;
 }
 
 bool UserDefaults::prepareStatements()

@@ -42,6 +42,11 @@ public:
     // store in memory then is no picture of the user's notes.
     bool isUnreadable() const { return m_unreadable; }
     QString unreadableReason() const { return m_unreadableReason; }
+    // Another process held the file locked when it was opened: nothing of it
+    // is read yet, and nothing is written until retryOpening() gets it.
+    bool isWaitingForFile() const { return m_waiting; }
+    // Opens the file again while waiting for it; true once it is open.
+    [[nodiscard]] bool retryOpening();
     // What went wrong when the file was opened, for the user; empty if nothing did.
     QString openingProblem() const { return m_openingProblem; }
     // Set while writes to the file fail (what the user should know), else empty.
@@ -96,6 +101,7 @@ private:
     SqliteFile m_file;
     bool m_persistent = false;
     bool m_unreadable = false;
+    bool m_waiting = false;
     QString m_unreadableReason;
     SqliteStatement m_select;
     SqliteStatement m_upsert;

@@ -4,6 +4,10 @@
 <context>
     <name>AppDelegate</name>
     <message>
+        <source>The notes file can be read again; your notes are shown.</source>
+        <translation>Die Notizdatei ist wieder lesbar; Ihre Notizen werden angezeigt.</translation>
+    </message>
+    <message>
         <source>Show Note</source>
         <translation>Notiz &amp;zeigen</translation>
     </message>
@@ -57,6 +61,10 @@
 </context>
 <context>
     <name>MainViewController</name>
+    <message>
+        <source>Waiting for the notes file: another program holds it. Your notes show here as soon as it lets go.</source>
+        <translation>Warte auf die Notizdatei: ein anderes Programm hält sie. Ihre Notizen erscheinen hier, sobald es sie freigibt.</translation>
+    </message>
     <message>
         <location filename="../resources/MainViewController.ui" line="35"/>
         <source>Keep open</source>
@@ -386,6 +394,14 @@
 </context>
 <context>
     <name>Store</name>
+    <message>
+        <source>another program holds %1 locked.</source>
+        <translation>ein anderes Programm hält %1 gesperrt.</translation>
+    </message>
+    <message>
+        <source>Waiting for the notes file %1: another program holds it locked. Scrivlet tries again every two seconds.</source>
+        <translation>Warte auf die Notizdatei %1: ein anderes Programm hält sie gesperrt. Scrivlet versucht es alle zwei Sekunden erneut.</translation>
+    </message>
     <message>
         <location filename="../store/SqliteFile.cpp" line="190"/>
         <source>%1 is a link, which Scrivlet does not follow</source>

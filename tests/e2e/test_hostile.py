@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A hostile environment: the program keeps running, says so once, loses nothing."""
 import os
+import sqlite3
 import stat
 import subprocess
 import unittest
@@ -131,6 +132,40 @@ class HostileTest(unittest.TestCase):
         note = again.value("note")
         self.assertTrue(note.startswith("the real note\n\n--- Recovered typing"), note)
         again.stop()
+
+    def test_store_locked_by_another_program_at_start_is_waited_for(self):
+        # Another program (a backup tool, an sqlite3 shell) holds the file
+        # exclusively while Scrivlet starts: the icon is up at once, the note
+        # waits read-only, and once the lock goes the real note is there.
+        path = seed_store(self.desktop, {"note": ("text", "the real note")})
+        holder = sqlite3.connect(path, isolation_level=None)
+        holder.execute("PRAGMA journal_mode=WAL")
+        holder.execute("PRAGMA locking_mode=EXCLUSIVE")
+        holder.execute("BEGIN EXCLUSIVE")
+        holder.execute("UPDATE defaults SET value = value WHERE key = 'note'")
+        try:
+            app = Scrivlet(self.desktop)
+            app.wait_icon(timeout=4.0)
+            wait_for(lambda: "Waiting for the notes file" in app.stderr_text(),
+                     what="the waiting line")
+            app.click_icon(1)
+            wait_for(app.popover, what="the popover")
+            self.desktop.type("lost?")  # read-only: nothing to store over the note
+            self.desktop.key("Escape")
+            wait_for(lambda: app.popover() is None, what="it to close")
+        finally:
+            holder.execute("ROLLBACK")
+            holder.close()
+        wait_for(lambda: "can be read again" in app.stderr_text(), timeout=6.0,
+                 what="the file to be opened again")
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover with the note")
+        self.desktop.type(" and more")
+        self.desktop.key("Escape")
+        wait_for(lambda: app.value("note") == "the real note and more", what="the note stored")
+        self.assertFalse(os.path.exists(os.path.join(self.desktop.env["XDG_STATE_HOME"],
+                                                     BUNDLE_ID, "note-1.recovery")))
+        app.stop()
 
 
 if __name__ == "__main__":

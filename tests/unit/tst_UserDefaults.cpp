@@ -95,6 +95,7 @@ private slots:
     void unsetOrRelativeConfigHomeMeansTheDefault();
     void unsetHomeMeansTheAccountsFolder_data();
     void unsetHomeMeansTheAccountsFolder();
+    void lockedAtOpenIsWaitedForNeverWritten();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -117,6 +118,41 @@ void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
     QCOMPARE(store.defaults->dataForKey("empty"), QByteArray());
     QCOMPARE(store.defaults->kindForKey("b"), UserDefaults::Kind::Bool);
     QVERIFY(!store.defaults->contains("never"));
+}
+
+void tst_UserDefaults::lockedAtOpenIsWaitedForNeverWritten()
+{
+    TempStore store;
+    QVERIFY(store.defaults->setString("note", QStringLiteral("the real note")));
+    store.defaults.reset();
+    store.notepad.reset();
+    // Another program holds the file exclusively (readers shut out too).
+    sqlite3 *holder = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &holder), SQLITE_OK);
+    auto closeHolder = qScopeGuard([&] { sqlite3_close(holder); });
+    QCOMPARE(sqlite3_exec(holder,
+                          "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
+                          "UPDATE defaults SET value = value WHERE key = 'note';",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+
+    UserDefaults waiting(store.path());
+    QVERIFY(waiting.isWaitingForFile());
+    QVERIFY(!waiting.isPersistent());
+    QVERIFY(waiting.isUnreadable()); // no default text passes for the note
+    QVERIFY(waiting.openingProblem().startsWith(QStringLiteral("Waiting for the notes file")));
+    QVERIFY(!waiting.retryOpening()); // still held
+    (void)waiting.setString("note", QStringLiteral("typed while waiting"));
+
+    QCOMPARE(sqlite3_exec(holder, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    closeHolder.dismiss();
+    sqlite3_close(holder);
+    QVERIFY(waiting.retryOpening());
+    QVERIFY(!waiting.isWaitingForFile());
+    QVERIFY(waiting.isPersistent());
+    QVERIFY(!waiting.isUnreadable());
+    QVERIFY(waiting.openingProblem().isEmpty());
+    QCOMPARE(waiting.stringForKey("note"), QStringLiteral("the real note"));
 }
 
 void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
