@@ -2,7 +2,9 @@
 #include "editor/NoteView.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -10,6 +12,36 @@ namespace {
 
 // Longer than any word of any language, far shorter than a pasted blob.
 constexpr qsizetype kLongestWordRun = 1000;
+
+// A line longer than this is held as blocks of about this size: Qt lays a
+// block out whole at every keystroke (two seconds for a 5 MB line), and the
+// plain text view lays out only the blocks it shows.
+constexpr qsizetype kPiece = 2000;
+// A piece ends after a space if there is one this close to its end.
+constexpr qsizetype kPieceSlack = 200;
+// The block property that marks a block as the continuation of the line before.
+constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
+
+bool continues(const QTextBlock &block)
+{
+    return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
+}
+
+// Where the piece of line that starts at start ends.
+qsizetype pieceEnd(const QString &line, qsizetype start)
+{
+    qsizetype end = start + kPiece;
+    if (end >= line.size())
+        return line.size();
+    for (qsizetype i = end; i > end - kPieceSlack; --i) {
+        if (line[i - 1].isSpace())
+            return i;
+    }
+    // Never between the halves of a surrogate pair.
+    if (line[end - 1].isHighSurrogate() && line[end].isLowSurrogate())
+        --end;
+    return end;
+}
 
 // What setNoteText must know of a note, found in one pass over it.
 struct TextTraits
@@ -21,20 +53,26 @@ struct TextTraits
     // word: laid out at word boundaries, such a run costs time growing with
     // its square (minutes for a pasted megabyte of base64 or JSON).
     bool unbreakableRun = false;
+    // A line longer than a piece.
+    bool longLine = false;
 };
 
 TextTraits traitsOf(const QString &text)
 {
     TextTraits traits;
     qsizetype run = 0;
+    qsizetype line = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1)
             traits.documentRewrites = true;
         run = c.isSpace() ? 0 : run + 1;
+        line = u == u'\n' ? 0 : line + 1;
         if (run >= kLongestWordRun)
             traits.unbreakableRun = true;
-        if (traits.documentRewrites && traits.unbreakableRun)
+        if (line > kPiece)
+            traits.longLine = true;
+        if (traits.documentRewrites && traits.unbreakableRun && traits.longLine)
             break;
     }
     return traits;
@@ -112,10 +150,17 @@ void NoteView::setNoteText(const QString &text)
         document()->clear();
         setWordWrapMode(wrap);
     }
-    // Into the document itself (which also resets the undo history): the
-    // widget's setPlainText then sets the one plain format on the whole text
-    // again, a third of the time a long note takes.
-    document()->setPlainText(text);
+    // Only a note whose one line break is LF is cut into pieces: its lines
+    // and the blocks then match one to one, pieces aside.
+    m_chunked = traits.longLine && !traits.documentRewrites;
+    if (m_chunked) {
+        setChunkedText(text);
+    } else {
+        // Into the document itself (which also resets the undo history): the
+        // widget's setPlainText then sets the one plain format on the whole text
+        // again, a third of the time a long note takes.
+        document()->setPlainText(text);
+    }
     m_loading = false;
     m_edited = false;
     m_lineBreak = firstLineBreak(text);
@@ -124,10 +169,107 @@ void NoteView::setNoteText(const QString &text)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
+void NoteView::setChunkedText(const QString &text)
+{
+    QTextDocument *doc = document();
+    doc->setUndoRedoEnabled(false); // a fresh history, as setPlainText leaves it
+    doc->clear();
+    QTextBlockFormat piece;
+    piece.setProperty(kContinuesLine, true);
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    qsizetype lineStart = 0;
+    while (lineStart <= text.size()) {
+        qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        if (lineStart > 0)
+            cursor.insertBlock(QTextBlockFormat());
+        const QString line = text.mid(lineStart, lineEnd - lineStart);
+        for (qsizetype start = 0; start < line.size() || start == 0;) {
+            const qsizetype end = pieceEnd(line, start);
+            if (start > 0)
+                cursor.insertBlock(piece);
+            cursor.insertText(line.mid(start, end - start));
+            if (end >= line.size())
+                break;
+            start = end;
+        }
+        lineStart = lineEnd + 1;
+    }
+    cursor.endEditBlock();
+    doc->setUndoRedoEnabled(true);
+}
+
+bool NoteView::continuesLine(const QTextBlock &block) const
+{
+    return continues(block);
+}
+
+QString NoteView::textBetween(int start, int end) const
+{
+    QString text;
+    QTextBlock block = document()->findBlock(start);
+    for (; block.isValid() && block.position() <= end; block = block.next()) {
+        const int from = std::max(start, block.position()) - block.position();
+        const int to = std::min(end, block.position() + block.length() - 1) - block.position();
+        if (block.position() > start)
+            text += continues(block) ? QString() : m_lineBreak;
+        if (to > from)
+            text += block.text().mid(from, to - from);
+    }
+    return text;
+}
+
+void NoteView::insertLines(QTextCursor &cursor, const QString &text)
+{
+    // What the document would take as a line break, each a real one here: a
+    // new block never takes the "continues the line" mark of the one it is cut from.
+    cursor.beginEditBlock();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        const char16_t u = end ? 0 : text[i].unicode();
+        if (!end && u != u'\n' && u != u'\r' && u != QChar::ParagraphSeparator && u != 0xfdd0 &&
+            u != 0xfdd1)
+            continue;
+        cursor.insertText(text.mid(start, i - start));
+        if (end)
+            break;
+        if (u == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        QTextBlockFormat line = cursor.blockFormat();
+        line.clearProperty(kContinuesLine);
+        cursor.insertBlock(line);
+        start = i + 1;
+    }
+    cursor.endEditBlock();
+}
+
+void NoteView::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText())
+        return;
+    QTextCursor cursor = textCursor();
+    insertLines(cursor, source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+QMimeData *NoteView::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    auto *data = new QMimeData;
+    data->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
+    return data;
+}
+
 QString NoteView::noteText() const
 {
     if (!m_edited && !m_loadedText.isNull())
         return m_loadedText;
+    if (m_chunked)
+        return textBetween(0, document()->characterCount() - 1);
     // The raw text is the document's characters with U+2029 between blocks;
     // toPlainText() would also turn no-break spaces and U+2028 into others.
     QString text = document()->toRawText();
@@ -136,12 +278,38 @@ QString NoteView::noteText() const
 
 void NoteView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::InsertLineSeparator)) {
-        QKeyEvent plain(event->type(), event->key(), event->modifiers() & ~Qt::ShiftModifier,
-                        event->text(), event->isAutoRepeat(), ushort(event->count()));
-        QPlainTextEdit::keyPressEvent(&plain);
-        event->setAccepted(plain.isAccepted());
+    if (!isReadOnly() && (event->matches(QKeySequence::InsertParagraphSeparator) ||
+                          event->matches(QKeySequence::InsertLineSeparator))) {
+        // A line break of its own, also inside a piece of a long line.
+        QTextCursor cursor = textCursor();
+        insertLines(cursor, QStringLiteral("\n"));
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
         return;
+    }
+    if (m_chunked && !isReadOnly() && !textCursor().hasSelection()) {
+        // Between two pieces of a line there is no character: Backspace,
+        // Delete and the arrows step over the seam as they would over a wrap.
+        QTextCursor cursor = textCursor();
+        const QTextBlock block = cursor.block();
+        const bool atStart = cursor.positionInBlock() == 0 && continues(block);
+        const bool atEnd = cursor.atBlockEnd() && continues(block.next());
+        const bool back = event->matches(QKeySequence::MoveToPreviousChar) ||
+                          event->matches(QKeySequence::SelectPreviousChar) ||
+                          event->key() == Qt::Key_Backspace;
+        const bool forward = event->matches(QKeySequence::MoveToNextChar) ||
+                             event->matches(QKeySequence::SelectNextChar) ||
+                             event->matches(QKeySequence::Delete);
+        if ((atStart && back) || (atEnd && forward)) {
+            const auto mode = event->matches(QKeySequence::SelectPreviousChar) ||
+                                      event->matches(QKeySequence::SelectNextChar)
+                                  ? QTextCursor::KeepAnchor
+                                  : QTextCursor::MoveAnchor;
+            cursor.movePosition(
+                atStart ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter, mode);
+            setTextCursor(cursor);
+        }
     }
     QPlainTextEdit::keyPressEvent(event);
 }

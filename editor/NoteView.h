@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 // The scrolling text view of a note. Return inserts a line break and Tab a
 // tab character (QPlainTextEdit's own behaviour; tabChangesFocus stays off).
@@ -24,12 +25,26 @@ public:
     // first one it had (CR LF, CR or LF).
     QString noteText() const;
 
+    // Whether the block starting at position continues the line before it
+    // (a long line is held in pieces of a few thousand characters).
+    bool continuesLine(const QTextBlock &block) const;
+
 protected:
     // Shift+Return breaks the line like Return (not with U+2028, which plain
     // text files do not take as a line break).
     void keyPressEvent(QKeyEvent *event) override;
+    // Pasted and dropped text goes in with its line breaks as real ones.
+    void insertFromMimeData(const QMimeData *source) override;
+    // Copied text has the note's own lines, not the pieces of a long one.
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    // Puts text in with every line longer than a piece cut into pieces.
+    void setChunkedText(const QString &text);
+    // Inserts text at cursor, each line break as a new line of its own.
+    static void insertLines(QTextCursor &cursor, const QString &text);
+    // The text between two positions, with the note's own line breaks.
+    QString textBetween(int start, int end) const;
     // Whether text, laid out in the viewport as it is, would need the vertical bar.
     bool needsScrollBar(const QString &text) const;
 
@@ -37,6 +52,7 @@ private:
     QString m_lineBreak = QStringLiteral("\n");
     bool m_loading = false;
     bool m_edited = false;
+    bool m_chunked = false; // some line is held in pieces
 
 signals:
     // The user moved a scroll bar (drag, wheel, arrows), not the program.

@@ -161,10 +161,11 @@ class CrashTest(unittest.TestCase):
     def test_sigterm_answered_within_a_second_while_a_huge_line_is_laid_out(self):
         desktop = Desktop()
         try:
-            # 5 MB of base64-like text without a break: each keystroke lays it out again.
+            # 5 MB of base64-like text without a break, in a note of CR LF lines
+            # (held as one block, not in pieces): each keystroke lays it out again.
             rng = random.Random(3)
-            text = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789+/")
-                           for _ in range(5_000_000))
+            text = "pasted:\r\n" + "".join(rng.choice("abcdefghijklmnopqrstuvwxyz0123456789+/")
+                                           for _ in range(5_000_000))
             seed_store(desktop, {"note": ("text", text)})
             app = Scrivlet(desktop)
             app.wait_icon()

@@ -90,6 +90,30 @@ class FidelityTest(unittest.TestCase):
                 finally:
                     self.assertEqual(app.stop(), 0)
 
+    def test_five_megabyte_line_typed_into_comes_back_whole(self):
+        # A pasted blob (base64, minified JSON): held in pieces on screen, one
+        # line in the store, the typing where it was typed, the export the same.
+        blob = "".join("abcdefghijklmnopqrstuvwxyz0123456789+/"[(i * 7919) % 38]
+                       for i in range(5_000_000))
+        self.seed("head\n" + blob + "\ntail")
+        app = Scrivlet(self.desktop)
+        try:
+            app.wait_icon()
+            app.click_icon(1)
+            wait_for(app.popover, timeout=20, what="the popover")
+            self.desktop.key("ctrl+End")
+            self.desktop.type("!")
+            self.desktop.key("ctrl+Home", "Down", "Right", "Right")
+            self.desktop.type("#")
+            self.desktop.key("Escape")
+            expected = "head\n" + blob[:2] + "#" + blob[2:] + "\ntail!"
+            wait_for(lambda: self.stored() == (expected.encode(), "text"), timeout=20,
+                     what="the edited note stored")
+            target = os.path.join(self.desktop.root, "blob.txt")
+            self.assertEqual(self.export(app, target), expected.encode())
+        finally:
+            self.assertEqual(app.stop(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QScrollBar>
@@ -56,6 +57,8 @@ private slots:
     void typingAtTheEndStaysInView();
     void longUnbreakableRunWrapsAnywhere_data();
     void longUnbreakableRunWrapsAnywhere();
+    void longLineIsHeldInPiecesAndComesBackWhole_data();
+    void longLineIsHeldInPiecesAndComesBackWhole();
     void noteGoesInAtItsFinalWidth_data();
     void noteGoesInAtItsFinalWidth();
     void liveScrollPrintsOneLinePerLoadedEditor();
@@ -555,6 +558,127 @@ void tst_MainViewController::longUnbreakableRunWrapsAnywhere()
     QCOMPARE(editor->noteView()->noteText(), second);
     QTest::mouseClick(editor->noteButton(1), Qt::LeftButton);
     QCOMPARE(defaults().stringForKey("note"), first);
+}
+
+enum class SeamEdit {
+    None,
+    TypeAtEnd,
+    Backspace,
+    Delete,
+    RightThenType,
+    Return,
+    Paste,
+    DeleteAcrossAndUndo,
+    CopyAcross
+};
+Q_DECLARE_METATYPE(SeamEdit)
+
+void tst_MainViewController::longLineIsHeldInPiecesAndComesBackWhole_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<SeamEdit>("edit");
+    QTest::addColumn<QString>("expected"); // the note stored after the edit (or the copy)
+    // 5000 characters without a space: three pieces, seams after 2000 and 4000.
+    QString blob;
+    for (int i = 0; i < 5000; ++i)
+        blob += QChar(u'a' + i % 26);
+    const QString head = QStringLiteral("first line\n");
+    const QString note = head + blob + QStringLiteral("\nlast");
+    const int seam = int(head.size()) + 2000; // where the second piece starts in the note
+    QTest::newRow("unedited") << note << SeamEdit::None << note;
+    QTest::newRow("typed at the end") << note << SeamEdit::TypeAtEnd << note + u'!';
+    QTest::newRow("backspace at a seam deletes the character before it")
+        << note << SeamEdit::Backspace << QString(note).remove(seam - 1, 1);
+    QTest::newRow("delete at a seam deletes the character after it")
+        << note << SeamEdit::Delete << QString(note).remove(seam, 1);
+    QTest::newRow("right across a seam then typing")
+        << note << SeamEdit::RightThenType << QString(note).insert(seam + 1, u'!');
+    QTest::newRow("return inside a piece is a line break")
+        << note << SeamEdit::Return << QString(note).insert(seam + 10, u'\n');
+    // (A pasted CR LF becomes the note's own line break, as anywhere in a note.)
+    QTest::newRow("pasted lines inside a piece keep their breaks")
+        << note << SeamEdit::Paste << QString(note).insert(seam + 10, QStringLiteral("x\ny\nz"));
+    QTest::newRow("deleted across a seam, then undone")
+        << note << SeamEdit::DeleteAcrossAndUndo << note;
+    QTest::newRow("copied across a seam: no line break at it")
+        << note << SeamEdit::CopyAcross << note.mid(seam - 4, 10);
+    QString pairs = QStringLiteral("x"); // a high surrogate where a piece would end
+    for (int i = 0; i < 5000; ++i)
+        pairs += QStringLiteral("\U0001F600");
+    QTest::newRow("surrogate pairs are never cut") << pairs << SeamEdit::None << pairs;
+}
+
+// A long line is held as blocks of a few thousand characters (a keystroke
+// in a 5 MB line otherwise lays all of it out again); what the user sees,
+// stores and copies is the line as it is.
+void tst_MainViewController::longLineIsHeldInPiecesAndComesBackWhole()
+{
+    QFETCH(QString, note);
+    QFETCH(SeamEdit, edit);
+    QFETCH(QString, expected);
+    QVERIFY(defaults().setString("note", note));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    QVERIFY(view->document()->blockCount() > 3); // held in pieces
+    const int headBlocks = note.startsWith(u'f') ? 1 : 0;
+    const QTextBlock second = view->document()->findBlockByNumber(headBlocks + 1);
+    QVERIFY(view->continuesLine(second));
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        QVERIFY(!block.text().endsWith(QChar::highSurrogate(0x1F600)));
+    const auto putAt = [view](int position) {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(position);
+        view->setTextCursor(cursor);
+    };
+    switch (edit) {
+    case SeamEdit::None: break;
+    case SeamEdit::TypeAtEnd:
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(view, QStringLiteral("!"));
+        break;
+    case SeamEdit::Backspace:
+        putAt(second.position());
+        QTest::keyClick(view, Qt::Key_Backspace);
+        break;
+    case SeamEdit::Delete:
+        putAt(second.position() - 1); // the end of the first piece
+        QTest::keyClick(view, Qt::Key_Delete);
+        break;
+    case SeamEdit::RightThenType:
+        putAt(second.position() - 1);
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClicks(view, QStringLiteral("!"));
+        break;
+    case SeamEdit::Return:
+        putAt(second.position() + 10);
+        QTest::keyClick(view, Qt::Key_Return);
+        break;
+    case SeamEdit::Paste:
+        putAt(second.position() + 10);
+        QGuiApplication::clipboard()->setText(QStringLiteral("x\ny\r\nz"));
+        view->paste();
+        break;
+    case SeamEdit::DeleteAcrossAndUndo: {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(second.position() - 5);
+        cursor.setPosition(second.position() + 5, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        break;
+    }
+    case SeamEdit::CopyAcross: {
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(second.position() - 5);
+        cursor.setPosition(second.position() + 6, QTextCursor::KeepAnchor); // 5 + seam + 5
+        view->setTextCursor(cursor);
+        view->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        return;
+    }
+    }
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), expected);
 }
 
 void tst_MainViewController::noteGoesInAtItsFinalWidth_data()
