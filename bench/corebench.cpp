@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
@@ -78,9 +79,48 @@ struct RawStore
 
 } // namespace
 
+// Bytes this process has handed to write(2) so far.
+qint64 bytesWritten()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// "io": one store of a 5 MB note that replaces another, as closing the editor
+// does, alone in the process so that strace can count its fsyncs. Prints the
+// bytes written and the note's size.
+int storeIo(const QString &folder)
+{
+    UserDefaults defaults(folder + QStringLiteral("/store/defaults.sqlite"));
+    const QString first = noteOf(5 * 1024 * 1024, u'a');
+    const QString second = noteOf(5 * 1024 * 1024, u'b');
+    (void)defaults.setString("note", first);
+    std::fputs("-- close path --\n", stderr); // strace -o marks where it starts
+    const qint64 before = bytesWritten();
+    (void)defaults.setString("note", second);
+    const qint64 after = bytesWritten();
+    std::fputs("-- done --\n", stderr);
+    std::printf("{\"store_io_bytes\":%lld,\"note_bytes\":%lld}\n",
+                static_cast<long long>(after - before),
+                static_cast<long long>(second.toUtf8().size()));
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && qstrcmp(argv[1], "io") == 0) {
+        QCoreApplication core(argc, argv);
+        QTemporaryDir folder(
+            argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/io-XXXXXX") : QString());
+        return storeIo(folder.path());
+    }
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     QTemporaryDir dir;

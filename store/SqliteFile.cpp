@@ -217,6 +217,15 @@ SqliteFile::OpenResult SqliteFile::open()
 
     const QByteArray setup = QByteArrayLiteral("PRAGMA journal_mode=WAL;"
                                                "PRAGMA synchronous=FULL;"
+                                               // Checkpoints run when the program is idle
+                                               // (UserDefaults), never on a save's way; the
+                                               // log is cut back after one.
+                                               "PRAGMA wal_autocheckpoint=0;"
+                                               "PRAGMA journal_size_limit=4194304;"
+                                               // Debian's SQLite zeroes every freed page,
+                                               // which writes a replaced note twice; the
+                                               // next version of it reuses those pages.
+                                               "PRAGMA secure_delete=FAST;"
                                                // A few small rows: a big page cache would only
                                                // keep the pages of the last big note that
                                                // passed through.
@@ -263,6 +272,15 @@ bool SqliteFile::openInMemory()
         return true;
     qCCritical(lcStore) << "cannot create even an in-memory store";
     return false;
+}
+
+bool SqliteFile::checkpoint()
+{
+    if (!m_db)
+        return true;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                             nullptr, nullptr);
+    return rc == SQLITE_OK;
 }
 
 void SqliteFile::close()

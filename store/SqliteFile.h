@@ -59,6 +59,8 @@ public:
 
     QString path() const { return m_path; }
     sqlite3 *db() const { return m_db.get(); }
+    // Moves the log into the file and empties it; false when a reader held it.
+    [[nodiscard]] bool checkpoint();
     // Where a damaged file was moved to, if one was.
     QString movedAsidePath() const { return m_movedAside; }
     // Why the last open() refused the file outright, if it did.

@@ -43,9 +43,19 @@ QString UserDefaults::defaultPath(const QString &bundleId)
     return XdgPaths::configHome() + u'/' + bundleId + QStringLiteral("/defaults.sqlite");
 }
 
+namespace {
+constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
+} // namespace
+
 UserDefaults::UserDefaults(const QString &path)
     : m_file(path)
 {
+    m_checkpointTimer.setSingleShot(true);
+    m_checkpointTimer.setInterval(kCheckpointDelayMs);
+    m_checkpointTimer.callOnTimeout([this] {
+        if (m_persistent && !m_file.checkpoint())
+            m_checkpointTimer.start(); // a reader held the log: later
+    });
     openStore();
 }
 
@@ -340,6 +350,9 @@ bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
 {
     if (rc == SQLITE_DONE) {
         m_writeProblem.clear();
+        // (Programs without an event loop check the log in at close.)
+        if (m_persistent && QCoreApplication::instance())
+            m_checkpointTimer.start();
         return true;
     }
     // The key is ours; the value may be a note, so it is never logged.

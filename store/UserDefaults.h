@@ -6,6 +6,7 @@
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -102,6 +103,8 @@ private:
     bool m_persistent = false;
     bool m_unreadable = false;
     bool m_waiting = false;
+    // A single shot after the last write: the log goes into the file then.
+    QTimer m_checkpointTimer;
     QString m_unreadableReason;
     SqliteStatement m_select;
     SqliteStatement m_upsert;

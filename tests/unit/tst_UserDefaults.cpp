@@ -96,6 +96,7 @@ private slots:
     void unsetHomeMeansTheAccountsFolder_data();
     void unsetHomeMeansTheAccountsFolder();
     void lockedAtOpenIsWaitedForNeverWritten();
+    void logGoesIntoTheFileWhenIdleNotOnTheSave();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -153,6 +154,25 @@ void tst_UserDefaults::lockedAtOpenIsWaitedForNeverWritten()
     QVERIFY(!waiting.isUnreadable());
     QVERIFY(waiting.openingProblem().isEmpty());
     QCOMPARE(waiting.stringForKey("note"), QStringLiteral("the real note"));
+}
+
+// A save writes its bytes once, to the log; the log goes into the file a
+// few seconds after the last save, and is emptied then.
+void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
+{
+    TempStore store;
+    const QString wal = store.path() + QStringLiteral("-wal");
+    const QString big(2 * 1024 * 1024, u'n');
+    QVERIFY(store.defaults->setString("note", big));
+    QVERIFY(store.defaults->setString("note", QString(2 * 1024 * 1024, u'm')));
+    const qint64 logAfterSaves = QFileInfo(wal).size();
+    QVERIFY2(logAfterSaves > 4 * 1024 * 1024, qPrintable(QString::number(logAfterSaves)));
+    QVERIFY2(logAfterSaves < 5 * 1024 * 1024, "a save wrote its note more than once");
+    QVERIFY(QFileInfo(store.path()).size() < 1024 * 1024); // nothing checkpointed yet
+    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(wal).size(), 0, 8000);
+    QVERIFY(QFileInfo(store.path()).size() > 2 * 1024 * 1024);
+    store.reopen();
+    QCOMPARE(store.defaults->stringForKey("note"), QString(2 * 1024 * 1024, u'm'));
 }
 
 void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
