@@ -156,23 +156,39 @@ void tst_UserDefaults::lockedAtOpenIsWaitedForNeverWritten()
     QCOMPARE(waiting.stringForKey("note"), QStringLiteral("the real note"));
 }
 
+static qint64 bytesWrittenByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("wchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 // A save writes its bytes once, to the log; the log goes into the file a
 // few seconds after the last save, and is emptied then.
 void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
 {
     TempStore store;
     const QString wal = store.path() + QStringLiteral("-wal");
-    const QString big(2 * 1024 * 1024, u'n');
-    QVERIFY(store.defaults->setString("note", big));
-    QVERIFY(store.defaults->setString("note", QString(2 * 1024 * 1024, u'm')));
-    const qint64 logAfterSaves = QFileInfo(wal).size();
-    QVERIFY2(logAfterSaves > 4 * 1024 * 1024, qPrintable(QString::number(logAfterSaves)));
-    QVERIFY2(logAfterSaves < 5 * 1024 * 1024, "a save wrote its note more than once");
+    constexpr qint64 size = 5 * 1024 * 1024;
+    QVERIFY(store.defaults->setString("note", QString(size, u'n')));
+    // The second replaces the first, as closing the editor does. (Counted in
+    // bytes handed to write(2): a page written twice in one save is written
+    // over in place, which the log's size does not show.)
+    const qint64 before = bytesWrittenByThisProcess();
+    QVERIFY(store.defaults->setString("note", QString(size, u'm')));
+    const qint64 written = bytesWrittenByThisProcess() - before;
+    QVERIFY2(written > size && written < size * 3 / 2,
+             qPrintable(QStringLiteral("a 5 MB save wrote %1 bytes").arg(written)));
     QVERIFY(QFileInfo(store.path()).size() < 1024 * 1024); // nothing checkpointed yet
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(wal).size(), 0, 8000);
-    QVERIFY(QFileInfo(store.path()).size() > 2 * 1024 * 1024);
+    QVERIFY(QFileInfo(store.path()).size() > size);
     store.reopen();
-    QCOMPARE(store.defaults->stringForKey("note"), QString(2 * 1024 * 1024, u'm'));
+    QCOMPARE(store.defaults->stringForKey("note"), QString(size, u'm'));
 }
 
 void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
