@@ -11,6 +11,9 @@
  *   xwait key KEYCODE [MODIFIER_KEYCODES]  press the combination and wait for
  *                                          the next managed top-level map;
  *                                          prints "<ms>"
+ *   xwait away X Y                         click (XTest) and wait for the next
+ *                                          top-level unmap (a note closing);
+ *                                          prints "<ms>"
  * A menu or tooltip is override-redirect; a note window is managed by the
  * window manager, so only a managed map counts as a window shown.
  * Prints -1 on a 5 s time-out. */
@@ -67,6 +70,23 @@ static xcb_window_t wait_for_map(xcb_connection_t *c, int kind, double start)
     }
 }
 
+/* Waits for an UnmapNotify of a top-level window; returns 1, 0 on time-out. */
+static int wait_for_unmap(xcb_connection_t *c, double start)
+{
+    for (;;) {
+        xcb_generic_event_t *event;
+        while ((event = xcb_poll_for_event(c))) {
+            const int unmapped = (event->response_type & 0x7f) == XCB_UNMAP_NOTIFY;
+            free(event);
+            if (unmapped)
+                return 1;
+        }
+        if (xcb_connection_has_error(c) || now_ms() - start > 5000)
+            return 0;
+        usleep(200);
+    }
+}
+
 static void select_substructure(xcb_connection_t *c, xcb_window_t window)
 {
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -108,7 +128,8 @@ int main(int argc, char **argv)
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
     double start;
     const int menu = strcmp(argv[1], "menu") == 0;
-    if ((menu || strcmp(argv[1], "click") == 0) && argc >= 4) {
+    const int away = strcmp(argv[1], "away") == 0;
+    if ((menu || away || strcmp(argv[1], "click") == 0) && argc >= 4) {
         xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, (int16_t)atoi(argv[2]),
                          (int16_t)atoi(argv[3]));
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
@@ -132,6 +153,11 @@ int main(int argc, char **argv)
         return 2;
     }
     xcb_flush(c);
+    if (away) {
+        const int closed = wait_for_unmap(c, start);
+        printf("%.2f\n", closed ? now_ms() - start : -1.0);
+        return 0;
+    }
     xcb_window_t shown = wait_for_map(c, menu ? OVERRIDE_REDIRECT : MANAGED, start);
     if (menu)
         printf("%.2f %u\n", shown ? now_ms() - start : -1.0, (unsigned)shown);

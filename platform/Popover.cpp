@@ -23,12 +23,34 @@ Popover::Popover(QWidget *parent)
 {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Scrivlet Note"));
+    connect(&m_clicks, &OutsideClickWatcher::pressed, this, &Popover::pressedSomewhere);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1); // room for the border
     layout->setSpacing(0);
 }
 
 Popover::~Popover() = default;
+
+void Popover::setBehavior(Behavior behavior)
+{
+    m_behavior = behavior;
+    watchClicks();
+}
+
+void Popover::watchClicks()
+{
+    // Only a transient popover on screen listens; otherwise nothing runs.
+    if (m_behavior == Behavior::Transient && isVisible())
+        m_clicks.start();
+    else
+        m_clicks.stop();
+}
+
+void Popover::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchClicks();
+}
 
 void Popover::setContentWidget(QWidget *content)
 {
@@ -78,6 +100,7 @@ bool Popover::closedByClickAt(const QPoint &pointer) const
 
 void Popover::hideEvent(QHideEvent *event)
 {
+    m_clicks.stop();
     QWidget::hideEvent(event);
     emit didClose();
 }
@@ -101,6 +124,23 @@ void Popover::closeIfStillInactive(quint64 showing)
         return;
     if (QApplication::activePopupWidget())
         return;
+    closeAsClickedAway();
+}
+
+void Popover::pressedSomewhere()
+{
+    if (!isVisible() || m_behavior != Behavior::Transient || QApplication::activePopupWidget())
+        return;
+    // A press in one of our own windows (the note, its menu, a dialog, the
+    // XEmbed icon) is not elsewhere; the window it is in decides.
+    const QPoint at = QCursor::pos();
+    if (QGuiApplication::topLevelAt(at))
+        return;
+    closeAsClickedAway();
+}
+
+void Popover::closeAsClickedAway()
+{
     m_sinceAutoClose.start();
     m_autoClosePointer = QCursor::pos();
     hide();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/OutsideClickWatcher.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
@@ -27,7 +29,7 @@ public:
     void setContentSize(const QSize &size);
     QSize contentSize() const { return m_contentSize; }
 
-    void setBehavior(Behavior behavior) { m_behavior = behavior; }
+    void setBehavior(Behavior behavior);
     Behavior behavior() const { return m_behavior; }
     int behaviorValue() const { return int(m_behavior); }
 
@@ -46,12 +48,17 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void closeIfStillInactive(quint64 showing);
+    // A press anywhere while transient: one outside our windows closes it at once.
+    void pressedSomewhere();
+    void closeAsClickedAway();
+    void watchClicks();
 
     QPointer<QWidget> m_content;
     QSize m_contentSize{400, 300};
@@ -62,4 +69,5 @@ private:
     quint64 m_showing = 0;
     bool m_activeSinceShown = false;
     QPoint m_autoClosePointer;
+    OutsideClickWatcher m_clicks;
 };

@@ -3,6 +3,7 @@
 import os
 import signal
 import subprocess
+import time
 import unittest
 
 from harness import Desktop, Scrivlet, seed_store, wait_for
@@ -36,6 +37,11 @@ class EditorTest(unittest.TestCase):
         self.assertGreaterEqual(y, icon[1] + icon[3], "the popover hangs below the icon")
         self.assertLessEqual(x, icon[0] + icon[2] // 2)
         self.assertLessEqual(x + w, 1280)
+        # A click inside the note is not a click elsewhere.
+        self.desktop.click(x + 200, y + 150)
+        time.sleep(0.5)
+        self.assertIsNotNone(app.popover())
+        self.desktop.key("ctrl+End")
 
         self.desktop.type(" one")
         self.desktop.key("ctrl+2")

@@ -273,7 +273,7 @@ class PanelTest(unittest.TestCase):
         x, y, w, h = wait_for(icon, what="the icon on GNOME's panel")
         cx, cy = x + w // 2, y + h // 2
         # One click opens the menu (the extension opens it after the double-click
-        # time); its first item opens the note, below the panel.
+        # time); its first item opens the note, below the panel, every time.
         for attempt in range(2):
             with self.subTest(attempt=attempt):
                 self.desktop.click(cx, cy, 1)
@@ -281,10 +281,14 @@ class PanelTest(unittest.TestCase):
                 self.desktop.key("Down", "Return")
                 popover = wait_for(app.popover, what="the note from Show Note")
                 self.assert_note_clear_of_panel(popover, panel_bottom)
+                # The panel is elsewhere: a click on it closes the note at once,
+                # and the menu it opens offers the note again.
                 self.desktop.click(cx, cy, 1)
+                wait_for(lambda: app.popover() is None, timeout=1.0,
+                         what="the click on the panel to close the note")
                 time.sleep(1.2)
-                self.desktop.key("Down", "Return")  # now Hide Note
-                wait_for(lambda: app.popover() is None, what="Hide Note to close it")
+                self.desktop.key("Escape")
+                time.sleep(0.3)
         # A double click sends Activate: the note opens, and closes on the next.
         self.desktop.xdotool("mousemove", cx, cy, "click", "--repeat", "2", "--delay", "80", 1)
         wait_for(app.popover, what="a double click to open the note")
