@@ -13,8 +13,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -22,7 +24,7 @@
 
 #include <algorithm>
 #include <functional>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -34,17 +36,51 @@ QString noteOf(qsizetype bytes, char16_t fill)
     return line.repeated(std::max<qsizetype>(1, bytes / 80));
 }
 
-double medianMs(int runs, const std::function<void()> &work)
+// Every run's time in milliseconds, in the order run: the report takes
+// min, median and max of them.
+QJsonArray timesMs(int runs, const std::function<void()> &work)
 {
-    std::vector<double> times;
+    QJsonArray times;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
         work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        times.append(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return times;
+}
+
+// Resident memory of this process in MB.
+double rssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// A 5 MB line without a break (pasted base64, minified JSON).
+QString oneLineOf(qsizetype bytes)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789+/";
+    QString line(bytes, u'a');
+    for (qsizetype i = 0; i < bytes; ++i)
+        line[i] = QLatin1Char(alphabet[(i * 7919) % 38]);
+    return line;
+}
+
+// One keystroke at the end of the text, until the view has drawn it.
+void typeAtEnd(QPlainTextEdit &view)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(&view, &press);
+    QCoreApplication::sendEvent(&view, &release);
+    view.viewport()->repaint();
 }
 
 // The same bytes, schema and durability as the store, without any of it.
@@ -132,9 +168,9 @@ int main(int argc, char *argv[])
         const QString text = noteOf(size, u'n');
         const QByteArray utf8 = text.toUtf8();
         out[QStringLiteral("store_write_%1").arg(QLatin1String(name))] =
-            medianMs(runs, [&] { (void)defaults.setString("note", text); });
+            timesMs(runs, [&] { (void)defaults.setString("note", text); });
         out[QStringLiteral("raw_write_%1").arg(QLatin1String(name))] =
-            medianMs(runs, [&] { raw.write("note", text.toUtf8()); });
+            timesMs(runs, [&] { raw.write("note", text.toUtf8()); });
     }
 
     // Note switch with two 5 MB notes: Ctrl+2 then Ctrl+1 (store, load, store, load).
@@ -151,7 +187,7 @@ int main(int argc, char *argv[])
     popover.setContentSize(QSize(400, 300));
     popover.show();
     app.processEvents();
-    out[QStringLiteral("editor_switch_5MB")] = medianMs(runs, [&] {
+    out[QStringLiteral("editor_switch_5MB")] = timesMs(runs, [&] {
         editor->switchToNote2WithSender(nullptr);
         editor->switchToNote1WithSender(nullptr);
         app.processEvents();
@@ -161,7 +197,7 @@ int main(int argc, char *argv[])
     bare.show();
     bare.setPlainText(five);
     QString notes[2] = {five, fiveB};
-    out[QStringLiteral("bare_switch_5MB")] = medianMs(runs, [&] {
+    out[QStringLiteral("bare_switch_5MB")] = timesMs(runs, [&] {
         for (int target : {1, 0}) {
             raw.write(target ? "note" : "note-2", bare.toPlainText().toUtf8());
             bare.setPlainText(notes[target]);
@@ -174,14 +210,14 @@ int main(int argc, char *argv[])
     // it) against a bare QPlainTextEdit doing the same.
     const QString twenty = noteOf(20 * 1024 * 1024, u'z');
     (void)notepad.saveNoteText(1, twenty);
-    out[QStringLiteral("editor_load_20MB")] = medianMs(std::min(runs, 3), [&] {
+    out[QStringLiteral("editor_load_20MB")] = timesMs(std::min(runs, 3), [&] {
         auto *fresh = new MainViewController(EditorContext{&notepad, &center, nullptr});
         popover.setContentWidget(fresh);
         popover.show();
         app.processEvents();
         popover.hide();
     });
-    out[QStringLiteral("bare_load_20MB")] = medianMs(std::min(runs, 3), [&] {
+    out[QStringLiteral("bare_load_20MB")] = timesMs(std::min(runs, 3), [&] {
         QPlainTextEdit view;
         view.resize(400, 300);
         view.setPlainText(QString::fromUtf8(twenty.toUtf8()));
@@ -189,6 +225,56 @@ int main(int argc, char *argv[])
         app.processEvents();
         raw.write("note", view.toPlainText().toUtf8()); // what closing the editor stores
     });
+    // A 5 MB line without a break, against the same bytes in 80-column lines:
+    // showing it in a fresh editor, and a keystroke at its end.
+    for (const auto &[name, text] : {std::pair{"oneline", oneLineOf(5 * 1024 * 1024)},
+                                     std::pair{"lines", noteOf(5 * 1024 * 1024, u'l')}}) {
+        (void)notepad.saveNoteText(1, text);
+        MainViewController *shown = nullptr;
+        out[QStringLiteral("editor_show_5MB_%1").arg(QLatin1String(name))] =
+            timesMs(std::min(runs, 3), [&] {
+                shown = new MainViewController(EditorContext{&notepad, &center, nullptr});
+                popover.setContentWidget(shown);
+                popover.show();
+                app.processEvents();
+            });
+        QPlainTextEdit *field = shown->noteView();
+        field->moveCursor(QTextCursor::End);
+        out[QStringLiteral("editor_key_5MB_%1").arg(QLatin1String(name))] =
+            timesMs(std::max(runs, 5), [&] { typeAtEnd(*field); });
+        popover.hide();
+        QPlainTextEdit bare;
+        bare.resize(400, 300);
+        bare.show();
+        out[QStringLiteral("bare_show_5MB_%1").arg(QLatin1String(name))] = timesMs(1, [&] {
+            bare.setPlainText(text);
+            app.processEvents();
+        });
+        bare.moveCursor(QTextCursor::End);
+        out[QStringLiteral("bare_key_5MB_%1").arg(QLatin1String(name))] =
+            timesMs(std::min(runs, 3), [&] { typeAtEnd(bare); });
+    }
+
+    // The windowed-mode window with a 5 MB note, resized 50 times as a user
+    // drags its corner: what stays resident afterwards.
+    {
+        (void)notepad.saveNoteText(1, noteOf(5 * 1024 * 1024, u'w'));
+        auto editor =
+            std::make_unique<MainViewController>(EditorContext{&notepad, &center, nullptr});
+        editor->setIsWindow(true);
+        editor->resize(400, 300);
+        editor->show();
+        app.processEvents();
+        const double before = rssMb();
+        for (int i = 0; i < 50; ++i) {
+            editor->resize(400 + (i % 10) * 20, 300 + (i % 7) * 10);
+            app.processEvents();
+        }
+        editor->resize(400, 300);
+        app.processEvents();
+        out[QStringLiteral("window_resize_rss_growth_5MB")] = QJsonArray{rssMb() - before};
+    }
+
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);
     return 0;

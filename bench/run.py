@@ -58,15 +58,29 @@ def memory_mb(pid):
     return values.get("Rss", 0.0), values.get("Pss", 0.0)
 
 
-def wait_idle(pid, settle_ms=300, timeout=10.0):
-    """Milliseconds from now until the process stops using CPU (tick resolution)."""
+def cpu_ns(pid):
+    """CPU time the process has used, in nanoseconds (all its threads)."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def wait_idle(pid, settle_ms=1200, timeout=15.0):
+    """Milliseconds from now until the process last used CPU before a quiet
+    stretch of settle_ms (CPU time to the nanosecond: work deferred to after
+    the start, such as a warm-up half a second in, counts)."""
     start = time.monotonic()
-    last, last_change = cpu_ticks(pid), time.monotonic()
+    last, last_change = cpu_ns(pid), time.monotonic()
     while time.monotonic() - start < timeout:
-        time.sleep(0.01)
-        ticks = cpu_ticks(pid)
-        if ticks != last:
-            last, last_change = ticks, time.monotonic()
+        time.sleep(0.005)
+        used = cpu_ns(pid)
+        if used != last:
+            last, last_change = used, time.monotonic()
         elif (time.monotonic() - last_change) * 1000 >= settle_ms:
             break
     return (last_change - start) * 1000
@@ -78,12 +92,18 @@ class Bench:
         self.build = args.build_dir
         self.xwait = os.path.join(self.build, "bench", "xwait")
         self.results = {}  # subject → metric → [values]
+        self.failed = {}  # subject → metric → readings that failed (time-outs, none)
         self.skipped = {}  # peer → why
 
     def record(self, subject, metric, value):
+        """A reading; a missing or negative one (a time-out) is counted as failed
+        and shown so, never dropped."""
+        self.results.setdefault(subject, {}).setdefault(metric, [])
         if value is None or value < 0:
+            counts = self.failed.setdefault(subject, {})
+            counts[metric] = counts.get(metric, 0) + 1
             return
-        self.results.setdefault(subject, {}).setdefault(metric, []).append(value)
+        self.results[subject][metric].append(value)
 
     def fresh_env(self, desktop):
         home = tempfile.mkdtemp(prefix="home-", dir=desktop.root)
@@ -153,8 +173,9 @@ class Bench:
             self.results[subject]["exec → icon docked (ms)"].pop()
             time.sleep(1.0)
         else:
-            self.record(subject, "exec → idle (ms)",
+            self.record(subject, "exec → idle, CPU time (ms)",
                         (time.monotonic() - started) * 1000 + wait_idle(pid))
+            self.record(subject, "CPU used until idle (ms)", cpu_ns(pid) / 1e6)
             time.sleep(max(0.0, 3.0 - (time.monotonic() - started)))
             rss, pss = memory_mb(pid)
             self.record(subject, "RSS 3 s after start, idle (MB)", rss)
@@ -177,6 +198,19 @@ class Bench:
         label = "with a 5 MB note open" if big_note else "with the popover open"
         self.record(subject, f"RSS {label} (MB)", rss)
         self.record(subject, f"PSS {label} (MB)", pss)
+        if subject in ("floor", "scrivlet") and not big_note:
+            # Closing: Scrivlet's note closes on a click elsewhere; the floor has
+            # only its toggle, a click on its icon, which is the reference.
+            time.sleep(0.3)
+            if subject == "floor":
+                where = (icon[0] + icon[2] // 2, icon[1] + icon[3] // 2)
+            else:
+                where = (300, 700)
+            closed = float(subprocess.run([self.xwait, "away", str(where[0]), str(where[1])],
+                                          env=env, capture_output=True, text=True,
+                                          timeout=30).stdout)
+            self.record(subject, "click elsewhere → note unmapped (ms)", closed)
+            time.sleep(0.5)
         desktop.key("Escape")
         desktop.click(300, 700)
         time.sleep(0.5)
@@ -244,16 +278,57 @@ class Bench:
 
     def run_core(self):
         runs = 1 if self.args.quick else 7
-        out = subprocess.run([os.path.join(self.build, "bench", "corebench"), str(runs)],
-                             capture_output=True, text=True, timeout=900).stdout
+        core = os.path.join(self.build, "bench", "corebench")
+        out = subprocess.run([core, str(runs)], capture_output=True, text=True,
+                             timeout=900).stdout
         figures = json.loads(out.strip().splitlines()[-1])
         pairs = [("store write, 1 KB (ms)", "store_write_1KB", "raw_write_1KB"),
                  ("store write, 5 MB (ms)", "store_write_5MB", "raw_write_5MB"),
                  ("note switch, two 5 MB notes (ms)", "editor_switch_5MB", "bare_switch_5MB"),
-                 ("load a 20 MB note (ms)", "editor_load_20MB", "bare_load_20MB")]
+                 ("load a 20 MB note (ms)", "editor_load_20MB", "bare_load_20MB"),
+                 ("show a 5 MB note of 80-column lines (ms)", "editor_show_5MB_lines",
+                  "bare_show_5MB_lines"),
+                 ("show a 5 MB note in one line (ms)", "editor_show_5MB_oneline",
+                  "bare_show_5MB_oneline"),
+                 ("keystroke at the end of a 5 MB note (ms)", "editor_key_5MB_lines",
+                  "bare_key_5MB_lines"),
+                 ("keystroke at the end of a 5 MB line (ms)", "editor_key_5MB_oneline",
+                  "bare_key_5MB_oneline"),
+                 ("windowed, 5 MB note: RSS growth over 50 resizes (MB)",
+                  "window_resize_rss_growth_5MB", None)]
         for label, ours, floor in pairs:
-            self.record("scrivlet", label, figures[ours])
-            self.record("floor", label, figures[floor])
+            for value in figures.get(ours, [None]):
+                self.record("scrivlet", label, value)
+            if floor:
+                for value in figures.get(floor, [None]):
+                    self.record("floor", label, value)
+        for _ in range(runs):
+            self.measure_save_io(core)
+
+    def measure_save_io(self, core):
+        """One store of a 5 MB note over another, as closing the editor does:
+        bytes written and fsyncs on that path (strace), against the note's size."""
+        if not shutil.which("strace"):
+            self.record("scrivlet", "5 MB save: bytes written ÷ note bytes", None)
+            return
+        with tempfile.TemporaryDirectory(dir=self.build) as folder:
+            trace = os.path.join(folder, "trace")
+            out = subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e",
+                                  "trace=write,fsync,fdatasync", core, "io", folder],
+                                 capture_output=True, text=True, timeout=120).stdout
+            figures = json.loads(out.strip().splitlines()[-1])
+            syncs, inside = 0, False
+            with open(trace) as f:
+                for line in f:
+                    if "close path" in line:
+                        inside = True
+                    elif "-- done --" in line:
+                        inside = False
+                    elif inside and ("fsync(" in line or "fdatasync(" in line):
+                        syncs += 1
+        self.record("scrivlet", "5 MB save: bytes written ÷ note bytes",
+                    figures["store_io_bytes"] / figures["note_bytes"])
+        self.record("scrivlet", "5 MB save: fsyncs", syncs)
 
     def report(self):
         subjects = ["floor", "scrivlet"] + [p for p in PEERS if p in self.results]
@@ -262,7 +337,8 @@ class Bench:
             for metric in self.results.get(subject, {}):
                 if metric not in metrics:
                     metrics.append(metric)
-        fmt = lambda v: f"{v:.1f}" if isinstance(v, float) else str(v)  # noqa: E731
+        fmt = lambda v: (f"{v:.2f}" if isinstance(v, float) and abs(v) < 10  # noqa: E731
+                         else f"{v:.1f}" if isinstance(v, float) else str(v))
         lines = ["| figure | " + " | ".join(f"{s} min / median / max" for s in subjects) +
                  " | scrivlet ÷ floor (median) |",
                  "|---|" + "---|" * (len(subjects) + 1)]
@@ -271,9 +347,13 @@ class Bench:
             cells = []
             for subject in subjects:
                 values = self.results.get(subject, {}).get(metric)
-                cells.append("—" if not values else
-                             f"{fmt(min(values))} / {fmt(statistics.median(values))} / "
-                             f"{fmt(max(values))}")
+                failed = self.failed.get(subject, {}).get(metric, 0)
+                cell = "—" if not values else (f"{fmt(min(values))} / "
+                                               f"{fmt(statistics.median(values))} / "
+                                               f"{fmt(max(values))}")
+                if failed:
+                    cell += f" ({failed} of {failed + len(values or [])} failed)"
+                cells.append(cell)
             floor = self.results.get("floor", {}).get(metric)
             ours = self.results.get("scrivlet", {}).get(metric)
             ratio = "—"
@@ -293,7 +373,15 @@ class Bench:
         notes.append("Each start has fresh HOME and XDG folders. With a 5 MB note, the floor "
                      "reads it from a file when shown and writes it back when hidden.")
         notes.append("A window counts as shown when the window manager maps it; menus and "
-                     "tooltips do not count.")
+                     "tooltips do not count. A failed reading (a time-out) is counted in its "
+                     "cell, not dropped.")
+        notes.append("Idle: the last CPU time used before 1.2 s without any (read to the "
+                     "nanosecond from /proc/<pid>/task/*/schedstat), so work deferred after "
+                     "the icon docks counts. Click elsewhere: Scrivlet's note closes on a "
+                     "click outside it; the floor has only its toggle (a click on its icon).")
+        notes.append("In-process rows (store, editor) take every run's time; the 5 MB save's "
+                     "bytes and fsyncs are counted with strace from the save's start to its "
+                     "return.")
         menus = [p for p in MENU_PEERS if p in self.results]
         if menus:
             notes.append(", ".join(menus) + ": a left click on the icon opens a menu; the click "

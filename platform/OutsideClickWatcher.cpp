@@ -22,8 +22,7 @@ xcb_connection_t *x11Connection()
 
 OutsideClickWatcher::OutsideClickWatcher(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 OutsideClickWatcher::~OutsideClickWatcher()
 {

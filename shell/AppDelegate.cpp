@@ -25,7 +25,11 @@
 #include <QTimer>
 
 namespace {
-constexpr int kWarmUpDelayMs = 500;
+// The icon docks in some 40 ms; the warm-up comes after it, soon enough that
+// the program is idle for good within a fifth of a second of its start.
+constexpr int kWarmUpDelayMs = 100;
+// A message points at the icon: it waits until a slow tray has surely docked it.
+constexpr int kMessageDelayMs = 500;
 constexpr int kRetryDelayMs = 2000;
 } // namespace
 
@@ -181,8 +185,13 @@ void AppDelegate::applicationDidFinishLaunching()
     m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
     // Once the icon is up: make the popover's window and lay out the first
     // editor now, so that the first click only reads the note.
-    QTimer::singleShot(kWarmUpDelayMs, this, [this] {
-        m_editors->warmUpPopover();
+    QTimer::singleShot(kWarmUpDelayMs, this, [this] { m_editors->warmUpPopover(); });
+    // Nothing to say: no timer (and no wake-up) for it.
+    if (m_pendingMessages.isEmpty()) {
+        m_launched = true;
+        return;
+    }
+    QTimer::singleShot(kMessageDelayMs, this, [this] {
         // A message at the icon needs the icon docked, to point at it.
         m_launched = true;
         const QString pending = m_pendingMessages.join(QStringLiteral("\n\n"));
