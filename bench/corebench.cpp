@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -48,19 +47,6 @@ QJsonArray timesMs(int runs, const std::function<void()> &work)
         times.append(timer.nsecsElapsed() / 1e6);
     }
     return times;
-}
-
-// Resident memory of this process in MB.
-double rssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
 }
 
 // A 5 MB line without a break (pasted base64, minified JSON).
@@ -253,26 +239,6 @@ int main(int argc, char *argv[])
         bare.moveCursor(QTextCursor::End);
         out[QStringLiteral("bare_key_5MB_%1").arg(QLatin1String(name))] =
             timesMs(std::min(runs, 3), [&] { typeAtEnd(bare); });
-    }
-
-    // The windowed-mode window with a 5 MB note, resized 50 times as a user
-    // drags its corner: what stays resident afterwards.
-    {
-        (void)notepad.saveNoteText(1, noteOf(5 * 1024 * 1024, u'w'));
-        auto editor =
-            std::make_unique<MainViewController>(EditorContext{&notepad, &center, nullptr});
-        editor->setIsWindow(true);
-        editor->resize(400, 300);
-        editor->show();
-        app.processEvents();
-        const double before = rssMb();
-        for (int i = 0; i < 50; ++i) {
-            editor->resize(400 + (i % 10) * 20, 300 + (i % 7) * 10);
-            app.processEvents();
-        }
-        editor->resize(400, 300);
-        app.processEvents();
-        out[QStringLiteral("window_resize_rss_growth_5MB")] = QJsonArray{rssMb() - before};
     }
 
     std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);

@@ -222,6 +222,32 @@ class Bench:
             desktop.key("Escape")
         self.stop(desktop, pid)
 
+    def measure_window_resizes(self, desktop, scrivlet, big):
+        """The windowed-mode window with a 5 MB note, its corner dragged: 50
+        resizes, then what stays resident once it has settled."""
+        env = self.fresh_env(desktop)
+        seed_store(type("D", (), {"env": env})(), {"note": ("text", big),
+                                                   "windowed": ("bool", 1)})
+        pid = self.start(desktop, "scrivlet-window", [scrivlet], env)
+        self.results.pop("scrivlet-window", None)
+        if pid is None:
+            self.record("scrivlet", "windowed, 5 MB note: RSS growth over 50 resizes (MB)", None)
+            return
+        time.sleep(1.0)
+        self.click(env, desktop.tray_icons()[-1])
+        window = wait_for(lambda: desktop.windows(name="^Scrivlet$"), timeout=20,
+                          what="the window")[0]
+        time.sleep(1.5)
+        before, _ = memory_mb(pid)
+        for i in range(50):
+            desktop.xdotool("windowsize", window, 400 + (i % 10) * 20, 300 + (i % 7) * 10)
+            time.sleep(0.03)
+        time.sleep(1.5)
+        after, _ = memory_mb(pid)
+        self.record("scrivlet", "windowed, 5 MB note: RSS growth over 50 resizes (MB)",
+                    after - before)
+        self.stop(desktop, pid)
+
     @staticmethod
     def stop(desktop, pid):
         """Ends a subject and waits until its icon has left the tray: the next
@@ -269,6 +295,7 @@ class Bench:
                     seed_store(type("D", (), {"env": env})(), rows)
                     self.measure_start(desktop, "scrivlet", [scrivlet], env, hotkey=not big_note,
                                        big_note=big_note)
+                self.measure_window_resizes(desktop, scrivlet, big)
                 if not self.args.quick:
                     for name, argv in PEERS.items():
                         if shutil.which(argv[0]) and name not in self.skipped:
@@ -293,9 +320,7 @@ class Bench:
                  ("keystroke at the end of a 5 MB note (ms)", "editor_key_5MB_lines",
                   "bare_key_5MB_lines"),
                  ("keystroke at the end of a 5 MB line (ms)", "editor_key_5MB_oneline",
-                  "bare_key_5MB_oneline"),
-                 ("windowed, 5 MB note: RSS growth over 50 resizes (MB)",
-                  "window_resize_rss_growth_5MB", None)]
+                  "bare_key_5MB_oneline")]
         for label, ours, floor in pairs:
             for value in figures.get(ours, [None]):
                 self.record("scrivlet", label, value)

@@ -63,7 +63,8 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
     connect(m_ui->noteView, &QPlainTextEdit::textChanged, this, [this] {
         // Not restarted by each key: typing that never pauses is kept every
         // second too, so a crash loses about the last second of it at most.
-        if (!m_filling && m_viewLoaded && m_context.recovery && !m_recoveryTimer.isActive())
+        if (!m_filling && !m_ui->noteView->isReloading() && m_viewLoaded && m_context.recovery &&
+            !m_recoveryTimer.isActive())
             m_recoveryTimer.start();
     });
     if (m_context.liveScroll) {

@@ -7,6 +7,9 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -19,6 +22,11 @@ constexpr qsizetype kLongestWordRun = 1000;
 constexpr qsizetype kPiece = 2000;
 // A piece ends after a space if there is one this close to its end.
 constexpr qsizetype kPieceSlack = 200;
+// From this many lines, the layouts a resize leaves are worth a reload (about
+// 330 bytes a line: 1.6 MB here).
+constexpr int kReloadBlocks = 5000;
+constexpr int kReloadDelayMs = 400; // the drag of a window corner has ended by then
+
 // The block property that marks a block as the continuation of the line before.
 constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
 
@@ -100,6 +108,9 @@ NoteView::NoteView(QWidget *parent)
     setFrameShape(QFrame::NoFrame); // no focus ring around the text
     for (QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
         connect(bar, &QAbstractSlider::actionTriggered, this, &NoteView::didLiveScroll);
+    m_reloadTimer.setSingleShot(true);
+    m_reloadTimer.setInterval(kReloadDelayMs);
+    connect(&m_reloadTimer, &QTimer::timeout, this, &NoteView::reloadAfterResize);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (m_loading || m_edited)
             return;
@@ -167,6 +178,43 @@ void NoteView::setNoteText(const QString &text)
     m_loadedText = traits.documentRewrites ? text : QString();
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void NoteView::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // (The viewport has its new size before this event: the width is kept here.)
+    const int width = viewport()->width();
+    if (width != m_textWidth && m_textWidth > 0 && document()->blockCount() >= kReloadBlocks)
+        m_reloadTimer.start();
+    m_textWidth = width;
+}
+
+void NoteView::reloadAfterResize()
+{
+    // The same text, cursor and scroll position; only Qt's leftovers go (and
+    // the undo history with them, as with any note put in afresh).
+    const QTextCursor cursor = textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+    const int scrolled = verticalScrollBar()->value();
+    const bool edited = m_edited;
+    const QString loaded = m_loadedText;
+    const QString text = noteText();
+    setNoteText(text);
+    m_edited = edited;
+    if (!edited)
+        m_loadedText = loaded;
+    QTextCursor restored(document());
+    const int last = document()->characterCount() - 1;
+    restored.setPosition(std::min(anchor, last));
+    restored.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    setTextCursor(restored);
+    verticalScrollBar()->setValue(scrolled);
+#ifdef __GLIBC__
+    // The layouts were small blocks spread over the heap: hand their pages back.
+    malloc_trim(0);
+#endif
 }
 
 void NoteView::setChunkedText(const QString &text)

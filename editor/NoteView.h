@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTimer>
 
 // The scrolling text view of a note. Return inserts a line break and Tab a
 // tab character (QPlainTextEdit's own behaviour; tabChangesFocus stays off).
@@ -25,11 +26,18 @@ public:
     // first one it had (CR LF, CR or LF).
     QString noteText() const;
 
+    // True while the view puts its own text in again (after a resize): no edit.
+    bool isReloading() const { return m_loading; }
+
     // Whether the block starting at position continues the line before it
     // (a long line is held in pieces of a few thousand characters).
     bool continuesLine(const QTextBlock &block) const;
 
 protected:
+    // A note of many lines is put in again once a resize has settled: Qt's
+    // relayout for a new width leaves a layout object on every line (20 MB
+    // for a 5 MB note, held until the editor closes).
+    void resizeEvent(QResizeEvent *event) override;
     // Shift+Return breaks the line like Return (not with U+2028, which plain
     // text files do not take as a line break).
     void keyPressEvent(QKeyEvent *event) override;
@@ -39,6 +47,7 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    void reloadAfterResize();
     // Puts text in with every line longer than a piece cut into pieces.
     void setChunkedText(const QString &text);
     // Inserts text at cursor, each line break as a new line of its own.
@@ -53,6 +62,8 @@ private:
     bool m_loading = false;
     bool m_edited = false;
     bool m_chunked = false; // some line is held in pieces
+    QTimer m_reloadTimer;   // single shot after a resize of a note of many lines
+    int m_textWidth = 0;    // the viewport's width at the last resize
 
 signals:
     // The user moved a scroll bar (drag, wheel, arrows), not the program.

@@ -59,6 +59,8 @@ private slots:
     void longUnbreakableRunWrapsAnywhere();
     void longLineIsHeldInPiecesAndComesBackWhole_data();
     void longLineIsHeldInPiecesAndComesBackWhole();
+    void resizedLongNoteIsPutInAgainUnchanged_data();
+    void resizedLongNoteIsPutInAgainUnchanged();
     void noteGoesInAtItsFinalWidth_data();
     void noteGoesInAtItsFinalWidth();
     void liveScrollPrintsOneLinePerLoadedEditor();
@@ -678,6 +680,47 @@ void tst_MainViewController::longLineIsHeldInPiecesAndComesBackWhole()
     }
     }
     m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), expected);
+}
+
+void tst_MainViewController::resizedLongNoteIsPutInAgainUnchanged_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("typeFirst");
+    QTest::addColumn<QString>("expected");
+    const QString lines = QStringLiteral("a line of a long note\n").repeated(6000);
+    QTest::newRow("edited") << lines << true << lines + u'!';
+    // Unedited, a note the document cannot hold comes back from its loaded copy.
+    const QString odd =
+        QStringLiteral("a line\r\n").repeated(6000) + QChar(QChar::ParagraphSeparator) + u'z';
+    QTest::newRow("unedited, CR LF and U+2029") << odd << false << odd;
+}
+
+// A window resized with a note of thousands of lines: once the drag has
+// settled the note is put in again (Qt's relayout leaves a layout on every
+// line); text, cursor and scroll position are as they were.
+void tst_MainViewController::resizedLongNoteIsPutInAgainUnchanged()
+{
+    QFETCH(QString, note);
+    QFETCH(bool, typeFirst);
+    QFETCH(QString, expected);
+    QVERIFY(defaults().setString("note", note));
+    MainViewController *editor = present(true);
+    NoteView *view = editor->noteView();
+    if (typeFirst)
+        QTest::keyClicks(view, QStringLiteral("!"));
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(1234);
+    view->setTextCursor(cursor);
+    const QTextDocument *before = view->document();
+    const int firstBlock = before->lastBlock().blockNumber();
+    m_window->resize(m_window->width() + 120, m_window->height());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->document()->isUndoAvailable() || !typeFirst, 3000);
+    QTest::qWait(600); // the reload waits for the resizes to settle
+    QCOMPARE(view->noteText(), expected);
+    QCOMPARE(view->textCursor().position(), 1234);
+    QCOMPARE(view->document()->lastBlock().blockNumber(), firstBlock);
+    QVERIFY(editor->saveText());
     QCOMPARE(defaults().stringForKey("note"), expected);
 }
 
