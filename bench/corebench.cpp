@@ -22,6 +22,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -150,6 +153,23 @@ int main(int argc, char *argv[])
 
     UserDefaults defaults(dir.filePath(QStringLiteral("store/defaults.sqlite")));
     RawStore raw(dir.filePath(QStringLiteral("raw.sqlite")));
+    // The least any store of a note costs: its bytes written to a file and synced.
+    const QByteArray plain = noteOf(5 * 1024 * 1024, u'p').toUtf8();
+    const QByteArray plainPath = QFile::encodeName(dir.filePath(QStringLiteral("plain.txt")));
+    out[QStringLiteral("plain_write_fsync_5MB")] = timesMs(runs, [&] {
+        const int fd = ::open(plainPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        qsizetype done = 0;
+        while (fd >= 0 && done < plain.size()) {
+            const ssize_t n = ::write(fd, plain.constData() + done, size_t(plain.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    });
     for (const auto &[name, size] : {std::pair{"1KB", 1024}, std::pair{"5MB", 5 * 1024 * 1024}}) {
         const QString text = noteOf(size, u'n');
         const QByteArray utf8 = text.toUtf8();

@@ -327,6 +327,11 @@ class Bench:
             if floor:
                 for value in figures.get(floor, [None]):
                     self.record("floor", label, value)
+        for value in figures.get("store_write_5MB", []):
+            self.record("scrivlet", "store write, 5 MB, against a plain write + fsync (ms)",
+                        value)
+        for value in figures.get("plain_write_fsync_5MB", [None]):
+            self.record("floor", "store write, 5 MB, against a plain write + fsync (ms)", value)
         for _ in range(runs):
             self.measure_save_io(core)
 
