@@ -298,28 +298,30 @@ class PanelTest(unittest.TestCase):
 
     # --- trayer: XEmbed on the top and the bottom edge ----------------------
     def test_xembed_menu_and_note_open_away_from_the_panel_edge(self):
-        for edge in ("top", "bottom"):
+        for edge in ("top", "bottom", "left", "right"):
             with self.subTest(edge=edge):
                 self.desktop = Desktop(tray=False)
                 self.desktop.start_tray(edge=edge, tint="0xdcdcdc")
                 app = Scrivlet(self.desktop)
-                ix, iy, iw, ih = app.wait_icon()
+                icon = app.wait_icon()
                 app.click_icon(3)
-                mx, my, mw, mh = wait_for(app.menu, what="the menu")
-                if edge == "top":
-                    self.assertGreaterEqual(my, iy + ih)
-                else:
-                    self.assertLessEqual(my + mh, iy)
+                menu = wait_for(app.menu, what="the menu")
+                self.assert_beside(menu, icon, edge, "the menu")
                 self.desktop.key("Escape")
                 wait_for(lambda: app.menu() is None, what="the menu to close")
                 app.click_icon(1)
-                px, py, pw, ph = wait_for(app.popover, what="the note")
-                if edge == "top":
-                    self.assertGreaterEqual(py, iy + ih)
-                else:
-                    self.assertLessEqual(py + ph, iy)
+                popover = wait_for(app.popover, what="the note")
+                self.assert_beside(popover, icon, edge, "the note")
                 self.desktop.stop()
                 self.desktop = None
+
+    def assert_beside(self, window, icon, edge, what):
+        """window lies off the icon on the side away from the panel's edge."""
+        x, y, w, h = window
+        ix, iy, iw, ih = icon
+        away = {"top": y >= iy + ih, "bottom": y + h <= iy,
+                "left": x >= ix + iw, "right": x + w <= ix}[edge]
+        self.assertTrue(away, f"{what} {window} covers the {edge} panel's icon {icon}")
 
     def test_icon_reads_on_light_and_dark_xembed_trays(self):
         for background in ("ffffff", "dcdcdc", "303030", "000000"):
