@@ -22,7 +22,7 @@ namespace {
 // without the notes); a write waits briefly, so that a lock held elsewhere
 // never freezes the editor for long: a refused write keeps the text and is
 // tried again from the event loop.
-constexpr int kWriteBusyTimeoutMs = 1000;
+constexpr int kWriteBusyTimeoutMs = 300; // then the event loop tries again
 constexpr char kCreateTableSql[] =
     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
 

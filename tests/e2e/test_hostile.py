@@ -4,6 +4,7 @@ import os
 import sqlite3
 import stat
 import subprocess
+import time
 import unittest
 
 from harness import BUNDLE_ID, Desktop, Scrivlet, read_recovery, seed_store, wait_for
@@ -165,6 +166,36 @@ class HostileTest(unittest.TestCase):
         wait_for(lambda: app.value("note") == "the real note and more", what="the note stored")
         self.assertFalse(os.path.exists(os.path.join(self.desktop.env["XDG_STATE_HOME"],
                                                      BUNDLE_ID, "note-1.recovery")))
+        app.stop()
+
+    def test_write_lock_held_while_closing_blocks_nothing_and_loses_nothing(self):
+        # Another program writes to the store (a transaction left open) as the
+        # note closes: the close does not hang, and once the lock goes the
+        # typing is stored from the event loop.
+        path = seed_store(self.desktop, {"note": ("text", "stored")})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.key("ctrl+End")
+        self.desktop.type(" typed")
+        holder = sqlite3.connect(path, isolation_level=None, timeout=5)
+        holder.execute("BEGIN IMMEDIATE")
+        try:
+            closed_at = time.monotonic()
+            self.desktop.key("Escape")
+            wait_for(lambda: app.popover() is None, timeout=3.0, what="the note to close")
+            self.assertLess(time.monotonic() - closed_at, 1.5, "the close waited on the lock")
+            app.click_icon(1)  # still answering
+            wait_for(app.popover, timeout=3.0, what="the popover again")
+            self.desktop.key("Escape")
+            wait_for(lambda: app.popover() is None, what="it to close again")
+            self.assertEqual(app.value("note"), "stored")
+        finally:
+            holder.execute("ROLLBACK")
+            holder.close()
+        wait_for(lambda: app.value("note") == "stored typed", timeout=8.0,
+                 what="the typing stored once the lock is gone")
         app.stop()
 
 
