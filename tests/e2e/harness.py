@@ -132,14 +132,19 @@ class Desktop:
             with open(config, "w") as f:
                 f.write(text.replace("</busconfig>",
                                      "  <servicedir>%s</servicedir>\n</busconfig>" % folder))
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._run_bus(config)
+
+    def _run_bus(self, config):
+        """A dbus-daemon with config, ended with the desktop; its address."""
         process = subprocess.Popen(
             ["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
              "--print-address=1"],
             env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
             stderr=subprocess.DEVNULL, start_new_session=True)
         self._processes.append(process)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = process.stdout.readline().decode().strip()
+        address = process.stdout.readline().decode().strip()
         process.stdout.close()
+        return address
 
     def start_system_bus(self):
         """A private system bus that can start nothing (for a desktop shell)."""
@@ -148,14 +153,7 @@ class Desktop:
         config = os.path.join(self.root, "system.conf")
         with open(config, "w") as f:
             f.write(text)
-        process = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
-             "--print-address=1"],
-            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL, start_new_session=True)
-        self._processes.append(process)
-        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = process.stdout.readline().decode().strip()
-        process.stdout.close()
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._run_bus(config)
 
     def focus_terminal(self):
         """An xterm (started once) gets the focus, as another program the user works in."""
@@ -393,6 +391,19 @@ def seed_store(desktop, rows):
                                (key, kind, value))
     connection.close()
     return path
+
+
+def mount_namespace(mounts):
+    """A mount namespace of its own that outlives each run of the program in it
+    (a process holding it; kill() it to end it), after the shell commands
+    mounts have run in it. Programs enter it with nsenter -t <pid> -m."""
+    holder = subprocess.Popen(["unshare", "-m", "--propagation", "private", "sh", "-c",
+                               mounts + " && echo ready && exec sleep 600"],
+                              stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    if holder.stdout.readline().strip() != b"ready":
+        holder.kill()
+        raise AssertionError("the mounts failed: " + mounts)
+    return holder
 
 
 def bus_names(desktop):

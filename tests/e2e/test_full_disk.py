@@ -9,7 +9,8 @@ import signal
 import subprocess
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, read_recovery, seed_store, wait_for
+from harness import (BUNDLE_ID, Desktop, Scrivlet, mount_namespace, read_recovery, seed_store,
+                     wait_for)
 
 BIN = os.environ.get("SCRIVLET_BIN", "")
 
@@ -20,12 +21,10 @@ class FullDiskTest(unittest.TestCase):
         self.state = self.desktop.env["XDG_STATE_HOME"]
         self.exports = os.path.join(self.desktop.root, "exports")
         os.makedirs(self.exports)
-        # A mount namespace that outlives each run of Scrivlet, with small disks in it.
-        script = ("mount -t tmpfs -o size=256k tmpfs '%s' && mount -t tmpfs -o size=64k tmpfs "
-                  "'%s' && echo ready && exec sleep 600") % (self.state, self.exports)
-        self.holder = subprocess.Popen(["unshare", "-m", "--propagation", "private", "sh", "-c",
-                                        script], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        self.assertEqual(self.holder.stdout.readline().strip(), b"ready")
+        # Small disks in a mount namespace of their own.
+        self.holder = mount_namespace("mount -t tmpfs -o size=256k tmpfs '%s' && "
+                                      "mount -t tmpfs -o size=64k tmpfs '%s'" %
+                                      (self.state, self.exports))
 
     def tearDown(self):
         self.holder.kill()

@@ -7,7 +7,7 @@ import os
 import subprocess
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, read_recovery, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, mount_namespace, read_recovery, wait_for
 
 BIN = os.environ.get("SCRIVLET_BIN", "")
 
@@ -30,11 +30,8 @@ class ReadOnlyDiskTest(unittest.TestCase):
         self.folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID)
         os.makedirs(self.folder, mode=0o700)
         self.store = os.path.join(self.folder, "defaults.sqlite")
-        script = ("mount -t tmpfs -o size=1m,mode=700 tmpfs '%s' && echo ready && "
-                  "exec sleep 600") % self.folder
-        self.holder = subprocess.Popen(["unshare", "-m", "--propagation", "private", "sh", "-c",
-                                        script], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        self.assertEqual(self.holder.stdout.readline().strip(), b"ready")
+        self.holder = mount_namespace("mount -t tmpfs -o size=1m,mode=700 tmpfs '%s'" %
+                                      self.folder)
 
     def tearDown(self):
         self.holder.kill()
