@@ -79,7 +79,7 @@ void Popover::showRelativeToRect(const QRect &anchor)
     move(PanelPlacement::place(target, m_contentSize, available, whole, kGap));
     ++m_showing;
     m_activeSinceShown = false;
-    X11WindowHints::skipTaskbarAndPager(this);
+    m_hints.skipTaskbarAndPager(this);
     show();
     raise();
     activateWindow();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/OutsideClickWatcher.h"
+#include "platform/X11WindowHints.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -70,4 +71,5 @@ private:
     bool m_activeSinceShown = false;
     QPoint m_autoClosePointer;
     OutsideClickWatcher m_clicks;
+    X11WindowHints m_hints;
 };

@@ -1,14 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
+
 class QWidget;
 
 // Window manager hints Qt has no flag for (X11 only; elsewhere nothing).
-namespace X11WindowHints {
+class X11WindowHints final
+{
+public:
+    // No taskbar button and no pager entry for window (a panel's note, not a
+    // window of its own). Call before each show: the window manager drops the
+    // state of a withdrawn window, and Qt adds its own to what is set before it
+    // maps. Costs a round trip to the X server the first time only.
+    void skipTaskbarAndPager(QWidget *window);
 
-// No taskbar button and no pager entry for window (a panel's note, not a
-// window of its own). Call before each show: the window manager drops the
-// state of a withdrawn window, and Qt keeps what is set before it maps.
-void skipTaskbarAndPager(QWidget *window);
-
-} // namespace X11WindowHints
+private:
+    // The atoms, interned once.
+    uint32_t m_state = 0;
+    uint32_t m_skipTaskbar = 0;
+    uint32_t m_skipPager = 0;
+};
