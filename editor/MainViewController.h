@@ -56,11 +56,11 @@ public:
     void viewWillDisappear();
     // Stores the text on screen under the note on screen; false if the store refused.
     [[nodiscard]] bool saveText();
-    // Stores the note on screen, then shows button index's note (0-4; in
-    // three-note mode 1-3, and 0 means note 1).
     // Shows the current note again from the store (once the store file,
     // waited for, could be opened); nothing was typed to keep.
     void reloadNote();
+    // Stores the note on screen, then shows button index's note (0-4; in
+    // three-note mode 1-3, and 0 means note 1).
     void switchToNote(int index);
 
 signals:

@@ -30,6 +30,12 @@ constexpr int kReloadDelayMs = 400; // the drag of a window corner has ended by 
 // The block property that marks a block as the continuation of the line before.
 constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
 
+// Characters the document takes as a line break besides LF (and CR LF as one).
+bool otherLineBreak(char16_t u)
+{
+    return u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1;
+}
+
 bool continues(const QTextBlock &block)
 {
     return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
@@ -72,7 +78,7 @@ TextTraits traitsOf(const QString &text)
     qsizetype line = 0;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1)
+        if (otherLineBreak(u))
             traits.documentRewrites = true;
         run = c.isSpace() ? 0 : run + 1;
         line = u == u'\n' ? 0 : line + 1;
@@ -163,8 +169,8 @@ void NoteView::setNoteText(const QString &text)
     }
     // Only a note whose one line break is LF is cut into pieces: its lines
     // and the blocks then match one to one, pieces aside.
-    m_chunked = traits.longLine && !traits.documentRewrites;
-    if (m_chunked) {
+    m_inPieces = traits.longLine && !traits.documentRewrites;
+    if (m_inPieces) {
         setChunkedText(text);
     } else {
         // Into the document itself (which also resets the undo history): the
@@ -234,15 +240,14 @@ void NoteView::setChunkedText(const QString &text)
         if (lineStart > 0)
             cursor.insertBlock(QTextBlockFormat());
         const QString line = text.mid(lineStart, lineEnd - lineStart);
-        for (qsizetype start = 0; start < line.size() || start == 0;) {
+        qsizetype start = 0;
+        do {
             const qsizetype end = pieceEnd(line, start);
             if (start > 0)
                 cursor.insertBlock(piece);
             cursor.insertText(line.mid(start, end - start));
-            if (end >= line.size())
-                break;
             start = end;
-        }
+        } while (start < line.size());
         lineStart = lineEnd + 1;
     }
     cursor.endEditBlock();
@@ -278,8 +283,7 @@ void NoteView::insertLines(QTextCursor &cursor, const QString &text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         const bool end = i == text.size();
         const char16_t u = end ? 0 : text[i].unicode();
-        if (!end && u != u'\n' && u != u'\r' && u != QChar::ParagraphSeparator && u != 0xfdd0 &&
-            u != 0xfdd1)
+        if (!end && u != u'\n' && !otherLineBreak(u))
             continue;
         cursor.insertText(text.mid(start, i - start));
         if (end)
@@ -316,10 +320,12 @@ QString NoteView::noteText() const
 {
     if (!m_edited && !m_loadedText.isNull())
         return m_loadedText;
-    if (m_chunked)
+    if (m_inPieces)
         return textBetween(0, document()->characterCount() - 1);
-    // The raw text is the document's characters with U+2029 between blocks;
-    // toPlainText() would also turn no-break spaces and U+2028 into others.
+    // Without pieces every block is a line: the raw text (the document's
+    // characters with U+2029 between blocks) is the note, at a fraction of
+    // the cost of joining the blocks. toPlainText() would also turn no-break
+    // spaces and U+2028 into others.
     QString text = document()->toRawText();
     return text.replace(QChar::ParagraphSeparator, m_lineBreak);
 }
@@ -336,7 +342,7 @@ void NoteView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (m_chunked && !isReadOnly() && !textCursor().hasSelection()) {
+    if (!isReadOnly() && !textCursor().hasSelection()) {
         // Between two pieces of a line there is no character: Backspace,
         // Delete and the arrows step over the seam as they would over a wrap.
         QTextCursor cursor = textCursor();

@@ -29,8 +29,8 @@ public:
     // True while the view puts its own text in again (after a resize): no edit.
     bool isReloading() const { return m_loading; }
 
-    // Whether the block starting at position continues the line before it
-    // (a long line is held in pieces of a few thousand characters).
+    // Whether block continues the line before it (a long line is held in
+    // pieces of a few thousand characters).
     bool continuesLine(const QTextBlock &block) const;
 
 protected:
@@ -61,9 +61,9 @@ private:
     QString m_lineBreak = QStringLiteral("\n");
     bool m_loading = false;
     bool m_edited = false;
-    bool m_chunked = false; // some line is held in pieces
-    QTimer m_reloadTimer;   // single shot after a resize of a note of many lines
-    int m_textWidth = 0;    // the viewport's width at the last resize
+    bool m_inPieces = false; // some line is held in pieces
+    QTimer m_reloadTimer;    // single shot after a resize of a note of many lines
+    int m_textWidth = 0;     // the viewport's width at the last resize
 
 signals:
     // The user moved a scroll bar (drag, wheel, arrows), not the program.

@@ -124,7 +124,7 @@ void Popover::closeIfStillInactive(quint64 showing)
         return;
     if (QApplication::activePopupWidget())
         return;
-    closeAsClickedAway();
+    closeAsClickedAway(QCursor::pos());
 }
 
 void Popover::pressedSomewhere()
@@ -136,13 +136,13 @@ void Popover::pressedSomewhere()
     const QPoint at = QCursor::pos();
     if (QGuiApplication::topLevelAt(at))
         return;
-    closeAsClickedAway();
+    closeAsClickedAway(at);
 }
 
-void Popover::closeAsClickedAway()
+void Popover::closeAsClickedAway(const QPoint &pointer)
 {
     m_sinceAutoClose.start();
-    m_autoClosePointer = QCursor::pos();
+    m_autoClosePointer = pointer;
     hide();
 }
 

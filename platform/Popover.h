@@ -58,7 +58,8 @@ private:
     void closeIfStillInactive(quint64 showing);
     // A press anywhere while transient: one outside our windows closes it at once.
     void pressedSomewhere();
-    void closeAsClickedAway();
+    // pointer: where the click that closed it was, for closedByClickAt().
+    void closeAsClickedAway(const QPoint &pointer);
     void watchClicks();
 
     QPointer<QWidget> m_content;

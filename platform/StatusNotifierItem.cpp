@@ -24,7 +24,7 @@ StatusNotifierItem::StatusNotifierItem(const QString &id, QDBusObjectPath menuPa
     , m_connection(std::move(connection))
 {
     StatusNotifierTypes::registerTypes();
-    // The name the specification asks for: org.kde.StatusNotifierItem-<pid>-<n>.
+    // The bus name hosts look for: org.kde.StatusNotifierItem-<pid>-<n>.
     m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                         .arg(QCoreApplication::applicationPid())
                         .arg(++g_itemCount);

@@ -62,22 +62,33 @@ void TrayStatusItem::setImage(const QIcon &icon, const QString &themeName, const
     m_icon = icon;
     m_themeName = themeName;
     m_toolTip = toolTip;
+    applyImage();
+}
+
+void TrayStatusItem::applyImage()
+{
     if (m_embedded) {
-        m_embedded->setIcon(icon);
-        m_embedded->setToolTip(toolTip);
+        m_embedded->setIcon(m_icon);
+        m_embedded->setToolTip(m_toolTip);
     }
     if (m_item) {
-        m_item->setIcon(icon, themeName, themeFolderOf(themeName));
-        m_item->setTitle(toolTip);
+        m_item->setIcon(m_icon, m_themeName, themeFolderOf(m_themeName));
+        m_item->setTitle(m_toolTip);
     }
 }
 
 void TrayStatusItem::setMenu(QMenu *menu)
 {
     m_menu = menu;
+    publishMenu();
+}
+
+void TrayStatusItem::publishMenu()
+{
+    // Only beside a StatusNotifierItem: an XEmbed tray has us pop the menu up.
     m_menuExporter.reset();
-    if (m_item && menu)
-        m_menuExporter = std::make_unique<DBusMenuExporter>(menu, m_bus);
+    if (m_item && m_menu)
+        m_menuExporter = std::make_unique<DBusMenuExporter>(m_menu, m_bus);
 }
 
 void TrayStatusItem::show()
@@ -101,10 +112,8 @@ void TrayStatusItem::watcherAppeared()
                 [this](QPoint at) { hostClicked(at, Click::Left); });
         connect(m_item.get(), &StatusNotifierItem::contextMenuRequested, this,
                 [this](QPoint at) { hostClicked(at, Click::Right); });
-        m_item->setIcon(m_icon, m_themeName, themeFolderOf(m_themeName));
-        m_item->setTitle(m_toolTip);
-        if (m_menu)
-            m_menuExporter = std::make_unique<DBusMenuExporter>(m_menu, m_bus);
+        applyImage();
+        publishMenu();
     }
     qCDebug(lcTray) << "status notifier watcher present: icon" << m_item->serviceName();
     m_item->registerWithWatcher();
@@ -155,8 +164,6 @@ void TrayStatusItem::showEmbedded(bool shown)
     }
     if (!m_embedded) {
         m_embedded = std::make_unique<QSystemTrayIcon>();
-        m_embedded->setIcon(m_icon);
-        m_embedded->setToolTip(m_toolTip);
         connect(m_embedded.get(), &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
                     switch (reason) {
@@ -170,6 +177,7 @@ void TrayStatusItem::showEmbedded(bool shown)
                     default: break;
                     }
                 });
+        applyImage();
     }
     // Qt docks the icon by itself once a tray appears; say so once.
     if (!m_saidNoTray && !QSystemTrayIcon::isSystemTrayAvailable()) {

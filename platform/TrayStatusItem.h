@@ -37,6 +37,9 @@ public:
     void showMessage(const QString &title, const QString &text) override;
 
 private:
+    // The icon, title and menu as they are now, to whichever icon there is.
+    void applyImage();
+    void publishMenu();
     void watcherAppeared();
     void watcherLeft();
     void askWhetherHostIsThere();

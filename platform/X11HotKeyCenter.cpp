@@ -5,7 +5,6 @@
 #include "platform/Logging.h"
 
 #include <QCoreApplication>
-
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>

@@ -331,7 +331,7 @@ void AppDelegate::toggleNoteFromMenu()
         m_currentEvent = EventType::None;
         togglePopoverWithSender(m_statusItem.get());
     }
-    updateNoteSwitch();
+    // The title follows from the show or hide (eventFilter).
 }
 
 MainViewController *AppDelegate::editorOnScreen() const

@@ -18,11 +18,11 @@
 
 namespace {
 
-// Opening waits for another process's lock a while (there is nothing to show
-// without the notes); a write waits briefly, so that a lock held elsewhere
-// never freezes the editor for long: a refused write keeps the text and is
-// tried again from the event loop.
-constexpr int kWriteBusyTimeoutMs = 300; // then the event loop tries again
+// Opening waits a second for another process's lock (then the program waits
+// for the file visibly, trying from the event loop); a write waits briefly,
+// so that a lock held elsewhere never freezes the editor: a refused write
+// keeps the text and is tried again from the event loop.
+constexpr int kWriteBusyTimeoutMs = 300;
 constexpr char kCreateTableSql[] =
     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
 

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
+constexpr int kRetryBusyTimeoutMs = 50;  // a retry from the event loop: it is waiting
+
 const char *kindName(UserDefaults::Kind kind)
 {
     switch (kind) {
@@ -42,10 +45,6 @@ QString UserDefaults::defaultPath(const QString &bundleId)
 {
     return XdgPaths::configHome() + u'/' + bundleId + QStringLiteral("/defaults.sqlite");
 }
-
-namespace {
-constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
-} // namespace
 
 UserDefaults::UserDefaults(const QString &path)
     : m_file(path)
@@ -138,10 +137,6 @@ void UserDefaults::openStore()
         qCCritical(lcStore).noquote() << m_openingProblem;
     }
 }
-
-namespace {
-constexpr int kRetryBusyTimeoutMs = 50; // the event loop is waiting
-} // namespace
 
 bool UserDefaults::retryOpening()
 {

@@ -286,6 +286,13 @@ class Scrivlet:
         self.desktop.click(x + w // 2, y + h // 2, button)
         self._last_icon_click = time.monotonic()
 
+    def show_note_and_close(self):
+        """A left click on the icon shows the note; Escape closes it (and stores it)."""
+        self.click_icon(1)
+        wait_for(self.popover, what="the popover")
+        self.desktop.key("Escape")
+        wait_for(lambda: self.popover() is None, what="the popover to close")
+
     def popover(self):
         windows = self.desktop.windows(name="^Scrivlet Note$")
         return self.desktop.geometry(windows[0]) if windows else None

@@ -65,10 +65,7 @@ class FullDiskTest(unittest.TestCase):
         again.wait_icon()
         wait_for(lambda: "Scrivlet ended before storing" in again.stderr_text(),
                  what="the recovery message")
-        again.click_icon(1)
-        wait_for(again.popover, what="the popover")
-        self.desktop.key("Escape")
-        wait_for(lambda: again.popover() is None, what="the popover to close")
+        again.show_note_and_close()
         # Stored: the note and the typing kept before the disk filled up.
         self.assertEqual(again.value("note"), "stored note first")
         again.stop()

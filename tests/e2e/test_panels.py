@@ -99,6 +99,13 @@ class PanelTest(unittest.TestCase):
         self.desktop.screenshot(path)
         return path
 
+    def new_on_screen(self, before, strip):
+        """Box of what is on the screen in strip now and was not in the screenshot before."""
+        diff = os.path.join(self.desktop.root, "diff.png")
+        subprocess.run(["convert", before, self.shot("now"), "-compose", "difference",
+                        "-composite", diff], check=True)
+        return trimmed_box(diff, strip)
+
     def assert_icon_stands_out(self, image, box, background):
         # A few pixels of the strokes, not one stray one, reach 3:1.
         strong = [p for p in pixels(image, box) if contrast(p, background) >= 3.0]
@@ -203,13 +210,8 @@ class PanelTest(unittest.TestCase):
         wait_for(self.item_registered, what="the icon with xfce's watcher")
         strip = (0, 0, 1280, panel_bottom)
 
-        def icon():
-            after = self.shot("xfce")
-            diff = os.path.join(self.desktop.root, "diff.png")
-            subprocess.run(["convert", empty, after, "-compose", "difference", "-composite",
-                            diff], check=True)
-            return trimmed_box(diff, strip)
-        x, y, w, h = wait_for(icon, what="the icon on xfce's panel")
+        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, strip),
+                              what="the icon on xfce's panel")
         self.assertLessEqual(w, 40)
         # No second icon through XEmbed beside the one xfce draws.
         self.assertEqual(self.desktop.windows(cls="scrivlet"), [])
@@ -265,12 +267,8 @@ class PanelTest(unittest.TestCase):
         app = Scrivlet(self.desktop)
         wait_for(self.item_registered, what="the icon with the extension")
 
-        def icon():
-            diff = os.path.join(self.desktop.root, "diff.png")
-            subprocess.run(["convert", empty, self.shot("gnome"), "-compose", "difference",
-                            "-composite", diff], check=True)
-            return trimmed_box(diff, strip)
-        x, y, w, h = wait_for(icon, what="the icon on GNOME's panel")
+        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, strip),
+                              what="the icon on GNOME's panel")
         cx, cy = x + w // 2, y + h // 2
         # One click opens the menu (the extension opens it after the double-click
         # time); its first item opens the note, below the panel, every time.

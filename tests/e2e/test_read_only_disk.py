@@ -87,12 +87,11 @@ class ReadOnlyDiskTest(unittest.TestCase):
         again.wait_icon()
         wait_for(lambda: "Scrivlet ended before storing" in again.stderr_text(),
                  what="the recovery message")
-        again.click_icon(1)
-        wait_for(again.popover, what="the popover")
-        self.desktop.key("Escape")
+        again.show_note_and_close()
         wait_for(lambda: self.note_inside() == "only in the log typed", what="the note stored")
         again.stop()
         self.assertFalse(os.path.exists(recovery))
+
 
 if __name__ == "__main__":
     unittest.main()
