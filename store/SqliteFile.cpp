@@ -22,7 +22,8 @@ namespace {
 // for the file visibly, trying from the event loop); a write waits briefly,
 // so that a lock held elsewhere never freezes the editor: a refused write
 // keeps the text and is tried again from the event loop.
-constexpr int kWriteBusyTimeoutMs = 300;
+// (Shorter refused a second writer under load: 250 ms did on two cores under ASan.)
+constexpr int kWriteBusyTimeoutMs = 1000;
 constexpr char kCreateTableSql[] =
     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
 
