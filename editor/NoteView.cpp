@@ -207,6 +207,14 @@ void NoteView::reloadAfterResize()
     const bool edited = m_edited;
     const QString loaded = m_loadedText;
     const QString text = noteText();
+    // Qt's leftovers go before the note goes in again: in the heap they would
+    // leave pages the new text's buffers could land on, resident ever after.
+    m_loading = true;
+    document()->clear();
+    m_loading = false;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     setNoteText(text);
     m_edited = edited;
     if (!edited)
@@ -218,8 +226,7 @@ void NoteView::reloadAfterResize()
     setTextCursor(restored);
     verticalScrollBar()->setValue(scrolled);
 #ifdef __GLIBC__
-    // The layouts were small blocks spread over the heap: hand their pages back.
-    malloc_trim(0);
+    malloc_trim(0); // and what putting it in freed
 #endif
 }
 
