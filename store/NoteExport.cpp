@@ -4,6 +4,7 @@
 #include "platform/Console.h"
 #include "platform/Logging.h"
 #include "platform/SafeFile.h"
+#include "store/Utf8.h"
 
 namespace {
 
@@ -12,8 +13,8 @@ namespace {
 // reads as a character the user typed).
 QByteArray utf8Of(const QString &text)
 {
-    if (QStringView(text).isValidUtf16())
-        return text.toUtf8();
+    if (std::optional<QByteArray> exact = Utf8::exact(text))
+        return *exact;
     QString mended;
     mended.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -24,6 +24,9 @@ namespace {
 // keeps the text and is tried again from the event loop.
 // (Shorter refused a second writer under load: 250 ms did on two cores under ASan.)
 constexpr int kWriteBusyTimeoutMs = 1000;
+// A few small rows: a bigger page cache would only keep the pages of the
+// last big note that passed through (a big write makes room for itself).
+constexpr qint64 kCacheKiB = 256;
 constexpr char kCreateTableSql[] =
     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);";
 
@@ -216,21 +219,24 @@ SqliteFile::OpenResult SqliteFile::open()
     sqlite3_busy_timeout(raw, m_openBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 1);
 
-    const QByteArray setup = QByteArrayLiteral("PRAGMA journal_mode=WAL;"
-                                               "PRAGMA synchronous=FULL;"
-                                               // Checkpoints run when the program is idle
-                                               // (UserDefaults), never on a save's way; the
-                                               // log is cut back after one.
-                                               "PRAGMA wal_autocheckpoint=0;"
-                                               "PRAGMA journal_size_limit=4194304;"
-                                               // Debian's SQLite zeroes every freed page,
-                                               // which writes a replaced note twice; the
-                                               // next version of it reuses those pages.
-                                               "PRAGMA secure_delete=FAST;"
-                                               // A few small rows: a big page cache would only
-                                               // keep the pages of the last big note that
-                                               // passed through.
-                                               "PRAGMA cache_size=-256;") +
+    const QByteArray setup = QByteArrayLiteral(
+                                 // A new file's pages are 64 KB: a big note goes to the
+                                 // log in 80 writes instead of 1,280, in half the time;
+                                 // a small save writes one page either way. A file made
+                                 // before keeps its pages.
+                                 "PRAGMA page_size=65536;"
+                                 "PRAGMA journal_mode=WAL;"
+                                 "PRAGMA synchronous=FULL;"
+                                 // Checkpoints run when the program is idle
+                                 // (UserDefaults), never on a save's way; the
+                                 // log is cut back after one.
+                                 "PRAGMA wal_autocheckpoint=0;"
+                                 "PRAGMA journal_size_limit=4194304;"
+                                 // Debian's SQLite zeroes every freed page,
+                                 // which writes a replaced note twice; the
+                                 // next version of it reuses those pages.
+                                 "PRAGMA secure_delete=FAST;") +
+                             "PRAGMA cache_size=-" + QByteArray::number(kCacheKiB) + ';' +
                              kCreateTableSql;
     rc = sqlite3_exec(raw, setup.constData(), nullptr, nullptr, nullptr);
     if (isBusy(rc))
@@ -282,6 +288,18 @@ bool SqliteFile::checkpoint()
     const int rc = sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE,
                                              nullptr, nullptr);
     return rc == SQLITE_OK;
+}
+
+void SqliteFile::makeRoomFor(qsizetype valueBytes)
+{
+    if (!m_db)
+        return;
+    // The replaced value and the new one, and some for the b-tree around them.
+    const qint64 kib = std::max<qint64>(kCacheKiB, 2 * (valueBytes / 1024) + 1024);
+    const QByteArray sql =
+        "PRAGMA cache_size=-" + QByteArray::number(valueBytes > 0 ? kib : kCacheKiB);
+    // (A smaller cache frees the pages beyond it at once.)
+    (void)sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, nullptr);
 }
 
 void SqliteFile::close()

@@ -61,6 +61,11 @@ public:
     sqlite3 *db() const { return m_db.get(); }
     // Moves the log into the file and empties it; false when a reader held it.
     [[nodiscard]] bool checkpoint();
+    // Room in the page cache for one write of a value this big over one as
+    // big: nothing of it spills to the log before the commit, and the pages
+    // of the value it replaces, read once to free them, are taken again from
+    // memory. makeRoomFor(0) gives the room (and its memory) back.
+    void makeRoomFor(qsizetype valueBytes);
     // Where a damaged file was moved to, if one was.
     QString movedAsidePath() const { return m_movedAside; }
     // Why the last open() refused the file outright, if it did.

@@ -3,6 +3,7 @@
 
 #include "platform/Logging.h"
 #include "platform/XdgPaths.h"
+#include "store/Utf8.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -12,7 +13,10 @@
 namespace {
 
 constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
-constexpr int kRetryBusyTimeoutMs = 50;  // a retry from the event loop: it is waiting
+// From this size a value makes room for itself in the page cache while it
+// is written (a few of its pages would fill the cache).
+constexpr qsizetype kRoomyValueBytes = 128 * 1024;
+constexpr int kRetryBusyTimeoutMs = 50; // a retry from the event loop: it is waiting
 
 const char *kindName(UserDefaults::Kind kind)
 {
@@ -319,11 +323,14 @@ std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key)
 }
 
 bool UserDefaults::write(QAnyStringView key, Kind kind,
-                         const std::function<void(sqlite3_stmt *)> &bindValue)
+                         const std::function<void(sqlite3_stmt *)> &bindValue, qsizetype valueBytes)
 {
     if (!m_upsert)
         return false;
     m_boundKey = key.toString().toUtf8();
+    const bool roomy = valueBytes >= kRoomyValueBytes;
+    if (roomy)
+        m_file.makeRoomFor(valueBytes);
     const int rc = runWithSalvage([&] {
         sqlite3_stmt *statement = m_upsert.get();
         if (!statement)
@@ -338,6 +345,8 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
         sqlite3_clear_bindings(statement);
         return stepped;
     });
+    if (roomy)
+        m_file.makeRoomFor(0);
     return noteWriteResult(rc, key);
 }
 
@@ -395,16 +404,20 @@ bool UserDefaults::salvage()
 
 bool UserDefaults::setString(QAnyStringView key, const QString &value)
 {
-    const bool valid = QStringView(value).isValidUtf16();
-    const QByteArray utf8 = valid ? value.toUtf8() : QByteArray();
-    return write(key, Kind::Text, [&](sqlite3_stmt *statement) {
-        if (valid) {
-            sqlite3_bind_text(statement, 3, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
-        } else {
-            // Text that is not valid UTF-16 is kept as its raw code units.
-            sqlite3_bind_blob(statement, 3, value.utf16(), int(value.size() * 2), SQLITE_STATIC);
-        }
-    });
+    const std::optional<QByteArray> utf8 = Utf8::exact(value);
+    return write(
+        key, Kind::Text,
+        [&](sqlite3_stmt *statement) {
+            if (utf8) {
+                sqlite3_bind_text(statement, 3, utf8->constData(), int(utf8->size()),
+                                  SQLITE_STATIC);
+            } else {
+                // Text that is not valid UTF-16 is kept as its raw code units.
+                sqlite3_bind_blob(statement, 3, value.utf16(), int(value.size() * 2),
+                                  SQLITE_STATIC);
+            }
+        },
+        utf8 ? utf8->size() : value.size() * 2);
 }
 
 bool UserDefaults::setInteger(QAnyStringView key, qint64 value)
@@ -427,12 +440,15 @@ bool UserDefaults::setBool(QAnyStringView key, bool value)
 
 bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
 {
-    return write(key, Kind::Data, [&](sqlite3_stmt *statement) {
-        // An empty QByteArray has a null pointer, which SQLite would store as NULL.
-        static const char empty = 0;
-        sqlite3_bind_blob(statement, 3, value.isEmpty() ? &empty : value.constData(),
-                          int(value.size()), SQLITE_STATIC);
-    });
+    return write(
+        key, Kind::Data,
+        [&](sqlite3_stmt *statement) {
+            // An empty QByteArray has a null pointer, which SQLite would store as NULL.
+            static const char empty = 0;
+            sqlite3_bind_blob(statement, 3, value.isEmpty() ? &empty : value.constData(),
+                              int(value.size()), SQLITE_STATIC);
+        },
+        value.size());
 }
 
 bool UserDefaults::removeObject(QAnyStringView key)

@@ -91,8 +91,10 @@ private:
     // lookup(), and null also when the row is of another kind.
     sqlite3_stmt *selectRow(QAnyStringView key, Kind kind);
     // Binds the key and kind, lets bindValue bind the value, runs it.
+    // valueBytes: how much bindValue binds (a big value makes room for itself).
     [[nodiscard]] bool write(QAnyStringView key, Kind kind,
-                             const std::function<void(sqlite3_stmt *)> &bindValue);
+                             const std::function<void(sqlite3_stmt *)> &bindValue,
+                             qsizetype valueBytes = 0);
     // Copies every row that can still be read into a fresh file and keeps
     // the damaged one aside.
     bool salvage();

@@ -168,8 +168,9 @@ static qint64 bytesWrittenByThisProcess()
     return -1;
 }
 
-// A save writes its bytes once, to the log; the log goes into the file a
-// few seconds after the last save, and is emptied then.
+// A save writes its bytes once, to the log, and keeps none of them in
+// memory; the log goes into the file a few seconds after the last save, and
+// is emptied then.
 void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
 {
     TempStore store;
@@ -184,6 +185,8 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
     const qint64 written = bytesWrittenByThisProcess() - before;
     QVERIFY2(written > size && written < size * 3 / 2,
              qPrintable(QStringLiteral("a 5 MB save wrote %1 bytes").arg(written)));
+    QVERIFY2(sqlite3_memory_used() < 2 * 1024 * 1024,
+             qPrintable(QStringLiteral("SQLite holds %1 bytes").arg(sqlite3_memory_used())));
     QVERIFY(QFileInfo(store.path()).size() < 1024 * 1024); // nothing checkpointed yet
     QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(wal).size(), 0, 8000);
     QVERIFY(QFileInfo(store.path()).size() > size);
@@ -226,6 +229,10 @@ void tst_UserDefaults::textRoundTripsExactly_data()
     QTest::newRow("nul characters") << QString::fromUtf16(u"a\0b\0", 4);
     QTest::newRow("lone high surrogate") << QString(QChar(0xD800)) + QStringLiteral("tail");
     QTest::newRow("lone low surrogate") << QStringLiteral("x") + QChar(0xDC00);
+    QTest::newRow("high surrogate last") << QStringLiteral("tail") + QChar(0xD83D);
+    QTest::newRow("high surrogate before a letter")
+        << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+    QTest::newRow("pair, BOM and replacement char") << QStringLiteral("😀﻿�?");
     QTest::newRow("right to left") << QStringLiteral("שלום עולם \u202Bembedded\u202C");
     QTest::newRow("long line") << QString(200000, u'x');
 }

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/Utf8.h"
+
+#include <QStringEncoder>
+
+namespace Utf8 {
+
+std::optional<QByteArray> exact(QStringView text)
+{
+    // Stateless: a high surrogate at the very end is an error here, not the
+    // first half of a pair the next call would bring.
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace Utf8
