@@ -25,9 +25,10 @@
 #include <QTimer>
 
 namespace {
-// The icon docks in some 40 ms; the warm-up comes after it, soon enough that
-// the program is idle for good within a fifth of a second of its start.
-constexpr int kWarmUpDelayMs = 100;
+// The warm-up runs as soon as the start's own events are handled: the tray
+// docks the icon meanwhile (that is the tray's work), and a pause before it
+// would only keep the program from being idle for good.
+constexpr int kWarmUpDelayMs = 0;
 // A message points at the icon: it waits until a slow tray has surely docked it.
 constexpr int kMessageDelayMs = 500;
 constexpr int kRetryDelayMs = 2000;
