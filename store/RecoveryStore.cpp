@@ -78,10 +78,9 @@ QByteArray RecoveryStore::encode(const QString &text, const QString &base,
                                  const QByteArray &baseHash)
 {
     // UTF-8, readable in any editor; UTF-16 only for text UTF-8 cannot hold.
-    const std::optional<QByteArray> exact = Utf8::exact(text);
-    const bool utf8 = exact.has_value();
+    const std::optional<QByteArray> utf8 = Utf8::exact(text);
     const QByteArray body =
-        utf8 ? *exact : QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        utf8 ? *utf8 : QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     QByteArray out = kMagic;
     out += "encoding: " + QByteArray(utf8 ? "utf-8" : "utf-16le") + '\n';
     out += "base-length: " + QByteArray::number(base.size()) + '\n';

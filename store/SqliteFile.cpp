@@ -295,9 +295,8 @@ void SqliteFile::makeRoomFor(qsizetype valueBytes)
     if (!m_db)
         return;
     // The replaced value and the new one, and some for the b-tree around them.
-    const qint64 kib = std::max<qint64>(kCacheKiB, 2 * (valueBytes / 1024) + 1024);
-    const QByteArray sql =
-        "PRAGMA cache_size=-" + QByteArray::number(valueBytes > 0 ? kib : kCacheKiB);
+    const qint64 kib = valueBytes > 0 ? 2 * (valueBytes / 1024) + 1024 : kCacheKiB;
+    const QByteArray sql = "PRAGMA cache_size=-" + QByteArray::number(kib);
     // (A smaller cache frees the pages beyond it at once.)
     (void)sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, nullptr);
 }
