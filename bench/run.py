@@ -411,7 +411,9 @@ class Bench:
                      "click outside it; the floor has only its toggle (a click on its icon).")
         notes.append("In-process rows (store, editor) take every run's time; the 5 MB save's "
                      "bytes and fsyncs are counted with strace from the save's start to its "
-                     "return.")
+                     "return. Before each store write the store is left idle for 3.5 s, as "
+                     "between two saves in use, so its log has gone into the file; the plain "
+                     "write truncates its file and writes it again, as a plain notepad saves.")
         menus = [p for p in MENU_PEERS if p in self.results]
         if menus:
             notes.append(", ".join(menus) + ": a left click on the icon opens a menu; the click "

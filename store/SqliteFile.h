@@ -59,7 +59,8 @@ public:
 
     QString path() const { return m_path; }
     sqlite3 *db() const { return m_db.get(); }
-    // Moves the log into the file and empties it; false when a reader held it.
+    // Moves the log into the file; the next write starts it again from its
+    // beginning. False when a reader held it.
     [[nodiscard]] bool checkpoint();
     // Room in the page cache for one write of a value this big over one as
     // big: nothing of it spills to the log before the commit, and the pages

@@ -169,8 +169,8 @@ static qint64 bytesWrittenByThisProcess()
 }
 
 // A save writes its bytes once, to the log, and keeps none of them in
-// memory; the log goes into the file a few seconds after the last save, and
-// is emptied then.
+// memory; the log goes into the file a few seconds after the last save and
+// keeps its blocks for the next save, which writes over them from the start.
 void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
 {
     TempStore store;
@@ -188,10 +188,24 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
     QVERIFY2(sqlite3_memory_used() < 2 * 1024 * 1024,
              qPrintable(QStringLiteral("SQLite holds %1 bytes").arg(sqlite3_memory_used())));
     QVERIFY(QFileInfo(store.path()).size() < 1024 * 1024); // nothing checkpointed yet
-    QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(wal).size(), 0, 8000);
-    QVERIFY(QFileInfo(store.path()).size() > size);
+    const qint64 logOfTwoSaves = QFileInfo(wal).size();
+    QVERIFY(logOfTwoSaves > 2 * size);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(store.path()).size() > size, 8000);
+    QCOMPARE(QFileInfo(wal).size(), logOfTwoSaves);
+
+    QVERIFY(store.defaults->setString("note", QString(size, u'k')));
+    // From the log's start, and the log cut back to what this save wrote.
+    QVERIFY2(QFileInfo(wal).size() < size * 3 / 2,
+             qPrintable(QStringLiteral("the log is %1 bytes").arg(QFileInfo(wal).size())));
+    // As a crash leaves them: the file and its log, whose frames of the
+    // earlier saves were written over only in part.
+    QTemporaryDir crashed;
+    const QString copy = crashed.filePath(QStringLiteral("defaults.sqlite"));
+    QVERIFY(QFile::copy(store.path(), copy));
+    QVERIFY(QFile::copy(wal, copy + QStringLiteral("-wal")));
+    QCOMPARE(UserDefaults(copy).stringForKey("note"), QString(size, u'k'));
     store.reopen();
-    QCOMPARE(store.defaults->stringForKey("note"), QString(size, u'm'));
+    QCOMPARE(store.defaults->stringForKey("note"), QString(size, u'k'));
 }
 
 void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
