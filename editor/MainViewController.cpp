@@ -131,8 +131,13 @@ void MainViewController::warmUp()
     ensurePolished();
     m_currentFont = m_context.notepad->font();
     applyFont(m_context.notepad->fontSize());
-    // Shaping a word opens the font file and its shaper, the slow part of a first layout.
-    (void)m_ui->noteView->fontMetrics().horizontalAdvance(QStringLiteral("Scrivlet"));
+    // Shaping opens the font file and its shaper and loads each glyph it
+    // meets, the slow part of a first layout: every printable ASCII
+    // character once, so that the first showing of a note finds them loaded.
+    QString printable;
+    for (char16_t c = u' '; c <= u'~'; ++c)
+        printable += QChar(c);
+    (void)m_ui->noteView->fontMetrics().horizontalAdvance(printable);
 }
 
 void MainViewController::viewDidLoad()

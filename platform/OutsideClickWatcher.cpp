@@ -33,19 +33,21 @@ void OutsideClickWatcher::start()
 {
     if (m_watching)
         return;
-    xcb_connection_t *connection = x11Connection();
-    if (!connection)
-        return;
-    if (m_opcode < 0) {
-        const xcb_query_extension_reply_t *extension =
-            xcb_get_extension_data(connection, &xcb_input_id);
-        m_opcode = extension && extension->present ? extension->major_opcode : 0;
-    }
-    if (m_opcode == 0)
+    prepare();
+    if (m_opcode <= 0)
         return;
     QCoreApplication::instance()->installNativeEventFilter(this);
     select(true);
     m_watching = true;
+}
+
+void OutsideClickWatcher::prepare()
+{
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || m_opcode >= 0)
+        return;
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_input_id);
+    m_opcode = extension && extension->present ? extension->major_opcode : 0;
 }
 
 void OutsideClickWatcher::stop()

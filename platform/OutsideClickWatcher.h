@@ -22,6 +22,8 @@ public:
     // Watching costs nothing while stopped: the selection is removed.
     void start();
     void stop();
+    // Asks the X server about XInput 2 now (a round trip), not at the first start().
+    void prepare();
     bool isWatching() const { return m_watching; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;

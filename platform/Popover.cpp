@@ -92,10 +92,17 @@ void Popover::performClose(QObject *sender)
         hide();
 }
 
-bool Popover::closedByClickAt(const QPoint &pointer) const
+bool Popover::closedByThisClick() const
 {
     return m_sinceAutoClose.isValid() && m_sinceAutoClose.elapsed() < kReopenGuardMs &&
-           (pointer - m_autoClosePointer).manhattanLength() <= kSameClickDistance;
+           (QCursor::pos() - m_autoClosePointer).manhattanLength() <= kSameClickDistance;
+}
+
+void Popover::warmUp()
+{
+    (void)winId();
+    m_hints.prepare();
+    m_clicks.prepare();
 }
 
 void Popover::hideEvent(QHideEvent *event)

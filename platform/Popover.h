@@ -39,9 +39,14 @@ public:
     void performClose(QObject *sender);
     bool isShown() const { return isVisible(); }
 
-    // True when the popover closed itself a moment ago with the pointer at
-    // pointer: that click (on the status icon) closed it and must not reopen it.
-    bool closedByClickAt(const QPoint &pointer) const;
+    // True when the popover closed itself a moment ago and the pointer is
+    // where that click was: that click (on the status icon) closed it and
+    // must not reopen it. (Asks the X server for the pointer only then.)
+    bool closedByThisClick() const;
+
+    // Makes its native window and asks the X server what the first showing
+    // would ask, so that the showing does not wait for the answers.
+    void warmUp();
 
 signals:
     // The popover was hidden (its content saw its own hide first, after this returns).

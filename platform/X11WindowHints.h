@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class QWidget;
+struct xcb_connection_t;
 
 // Window manager hints Qt has no flag for (X11 only; elsewhere nothing).
 class X11WindowHints final
@@ -12,10 +13,15 @@ public:
     // No taskbar button and no pager entry for window (a panel's note, not a
     // window of its own). Call before each show: the window manager drops the
     // state of a withdrawn window, and Qt adds its own to what is set before it
-    // maps. Costs a round trip to the X server the first time only.
+    // maps. Costs a round trip to the X server the first time only, unless
+    // prepare() has made it.
     void skipTaskbarAndPager(QWidget *window);
+    // Interns the atoms now, off a showing's way.
+    void prepare();
 
 private:
+    void internAtoms(xcb_connection_t *connection);
+
     // The atoms, interned once.
     uint32_t m_state = 0;
     uint32_t m_skipTaskbar = 0;

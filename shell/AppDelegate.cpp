@@ -19,7 +19,6 @@
 #include "store/RecoveryStore.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
 #include <QMenu>
 #include <QTimer>
@@ -393,7 +392,7 @@ void AppDelegate::togglePopoverWithSender(QObject *sender)
         m_popover->performClose(sender);
         return;
     }
-    if (m_currentEvent == EventType::LeftMouseUp && m_popover->closedByClickAt(QCursor::pos()))
+    if (m_currentEvent == EventType::LeftMouseUp && m_popover->closedByThisClick())
         return; // this click is what closed it
     // A window left open from windowed mode stores its text before the popover reads it.
     closeController();

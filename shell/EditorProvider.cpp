@@ -43,7 +43,7 @@ void EditorProvider::installLaunchEditor()
 
 void EditorProvider::warmUpPopover()
 {
-    (void)m_popover.winId();
+    m_popover.warmUp();
     if (MainViewController *editor = popoverEditor())
         editor->warmUp();
 }
