@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -139,7 +140,7 @@ int storeIo(const QString &folder)
 {
     UserDefaults defaults(folder + QStringLiteral("/store/defaults.sqlite"));
     const QString first = noteOf(5 * 1024 * 1024, u'a');
-    const QString second = noteOf(5 * 1024 * 1024, u'b');
+    const QString second = noteOf(5 * 1024 * 1024, u'b') + u'b'; // edited: one longer
     (void)defaults.setString("note", first);
     waitAsIdle();
     std::fputs("-- close path --\n", stderr); // strace -o marks where it starts
@@ -187,15 +188,25 @@ int main(int argc, char *argv[])
         }
     });
     for (const auto &[name, size] : {std::pair{"1KB", 1024}, std::pair{"5MB", 5 * 1024 * 1024}}) {
-        const QString text = noteOf(size, u'n');
-        const QByteArray utf8 = text.toUtf8();
+        // Each save is of an edited note: a character longer than the last.
+        const QString base = noteOf(size, u'n');
+        std::vector<QString> edited;
+        for (int i = 0; i <= runs; ++i)
+            edited.push_back(base + QString(i + 1, u'x'));
+        qsizetype next = 0;
         // Between two saves in use the program has been idle: its log went
         // into the file then, as it does three seconds after a save.
-        out[QStringLiteral("store_write_%1").arg(QLatin1String(name))] =
-            timesMs(runs, [&] { (void)defaults.setString("note", text); }, waitAsIdle);
+        out[QStringLiteral("store_write_%1").arg(QLatin1String(name))] = timesMs(
+            runs, [&] { (void)defaults.setString("note", edited[size_t(next++)]); }, waitAsIdle);
+        next = 0;
         out[QStringLiteral("raw_write_%1").arg(QLatin1String(name))] =
-            timesMs(runs, [&] { raw.write("note", text.toUtf8()); });
+            timesMs(runs, [&] { raw.write("note", edited[size_t(next++)].toUtf8()); });
     }
+    // A note closed without an edit: the same text once more.
+    const QString unchanged = noteOf(5 * 1024 * 1024, u'u');
+    (void)defaults.setString("note", unchanged);
+    out[QStringLiteral("store_write_unchanged_5MB")] =
+        timesMs(runs, [&] { (void)defaults.setString("note", unchanged); }, waitAsIdle);
 
     // Note switch with two 5 MB notes: Ctrl+2 then Ctrl+1 (store, load, store, load).
     Notepad notepad(defaults);

@@ -311,6 +311,8 @@ class Bench:
         figures = json.loads(out.strip().splitlines()[-1])
         pairs = [("store write, 1 KB (ms)", "store_write_1KB", "raw_write_1KB"),
                  ("store write, 5 MB (ms)", "store_write_5MB", "raw_write_5MB"),
+                 ("store write, 5 MB, unchanged, against a plain write + fsync (ms)",
+                  "store_write_unchanged_5MB", "plain_write_fsync_5MB"),
                  ("note switch, two 5 MB notes (ms)", "editor_switch_5MB", "bare_switch_5MB"),
                  ("load a 20 MB note (ms)", "editor_load_20MB", "bare_load_20MB"),
                  ("show a 5 MB note of 80-column lines (ms)", "editor_show_5MB_lines",
@@ -411,9 +413,11 @@ class Bench:
                      "click outside it; the floor has only its toggle (a click on its icon).")
         notes.append("In-process rows (store, editor) take every run's time; the 5 MB save's "
                      "bytes and fsyncs are counted with strace from the save's start to its "
-                     "return. Before each store write the store is left idle for 3.5 s, as "
-                     "between two saves in use, so its log has gone into the file; the plain "
-                     "write truncates its file and writes it again, as a plain notepad saves.")
+                     "return. Each timed store write is of an edited note (one character longer "
+                     "than the last), except the unchanged row (a close without an edit); "
+                     "before each, the store is left idle for 3.5 s, as between two saves in "
+                     "use, so its log has gone into the file. The plain write truncates its "
+                     "file and writes it again, as a plain notepad saves.")
         menus = [p for p in MENU_PEERS if p in self.results]
         if menus:
             notes.append(", ".join(menus) + ": a left click on the icon opens a menu; the click "

@@ -37,8 +37,12 @@ public:
 
     // The statements the store runs; a file whose table they do not fit is not ours.
     static constexpr char selectSql[] = "SELECT kind, value FROM defaults WHERE key = ?1";
+    // An update of the row in place, not REPLACE's delete and insert: a value
+    // stored again unchanged writes no page at all (a note closed without an
+    // edit), and a changed one leaves the key's index alone.
     static constexpr char upsertSql[] =
-        "INSERT OR REPLACE INTO defaults(key, kind, value) VALUES(?1, ?2, ?3)";
+        "INSERT INTO defaults(key, kind, value) VALUES(?1, ?2, ?3) "
+        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
     static constexpr char deleteSql[] = "DELETE FROM defaults WHERE key = ?1";
 
     // One row as it is stored, whatever its kind.

@@ -187,6 +187,10 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
              qPrintable(QStringLiteral("a 5 MB save wrote %1 bytes").arg(written)));
     QVERIFY2(sqlite3_memory_used() < 2 * 1024 * 1024,
              qPrintable(QStringLiteral("SQLite holds %1 bytes").arg(sqlite3_memory_used())));
+    // A note closed without an edit: nothing to write, nothing written.
+    const qint64 beforeUnchanged = bytesWrittenByThisProcess();
+    QVERIFY(store.defaults->setString("note", QString(size, u'm')));
+    QCOMPARE(bytesWrittenByThisProcess() - beforeUnchanged, 0);
     QVERIFY(QFileInfo(store.path()).size() < 1024 * 1024); // nothing checkpointed yet
     const qint64 logOfTwoSaves = QFileInfo(wal).size();
     QVERIFY(logOfTwoSaves > 2 * size);
