@@ -205,8 +205,8 @@ int main(int argc, char *argv[])
     // A note closed without an edit: the same text once more.
     const QString unchanged = noteOf(5 * 1024 * 1024, u'u');
     (void)defaults.setString("note", unchanged);
-    out[QStringLiteral("store_write_unchanged_5MB")] =
-        timesMs(runs, [&] { (void)defaults.setString("note", unchanged); }, waitAsIdle);
+    out[QStringLiteral("store_write_unchanged_5MB")] = timesMs(
+        runs, [&] { (void)defaults.setString("note", unchanged); }, waitAsIdle);
 
     // Note switch with two 5 MB notes: Ctrl+2 then Ctrl+1 (store, load, store, load).
     Notepad notepad(defaults);

@@ -46,7 +46,8 @@ void OutsideClickWatcher::prepare()
     xcb_connection_t *connection = x11Connection();
     if (!connection || m_opcode >= 0)
         return;
-    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_input_id);
+    const xcb_query_extension_reply_t *extension =
+        xcb_get_extension_data(connection, &xcb_input_id);
     m_opcode = extension && extension->present ? extension->major_opcode : 0;
 }
 

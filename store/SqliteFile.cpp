@@ -289,8 +289,8 @@ bool SqliteFile::checkpoint()
     // writes over them from the start and its sync has no size or block
     // allocation to commit (a 5 MB save: 23 -> 16 ms on ext4). The first
     // commit after it cuts the log back to journal_size_limit.
-    const int rc = sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_RESTART,
-                                             nullptr, nullptr);
+    const int rc =
+        sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
     return rc == SQLITE_OK;
 }
 
