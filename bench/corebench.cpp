@@ -111,7 +111,9 @@ struct RawStore
 } // namespace
 
 // As long as a user pauses between two saves: the store's log goes into its
-// file three seconds after a save.
+// file three seconds after a save. Every timed write waits so, the plain and
+// raw ones too: the first sync after a pause costs more (1 KB: 0.6 -> 1.6 ms
+// here), and all should pay it alike.
 void waitAsIdle()
 {
     QEventLoop idle;
@@ -173,7 +175,7 @@ int main(int argc, char *argv[])
     // The least any store of a note costs: its bytes written to a file and synced.
     const QByteArray plain = noteOf(5 * 1024 * 1024, u'p').toUtf8();
     const QByteArray plainPath = QFile::encodeName(dir.filePath(QStringLiteral("plain.txt")));
-    out[QStringLiteral("plain_write_fsync_5MB")] = timesMs(runs, [&] {
+    const auto plainWrite = [&] {
         const int fd = ::open(plainPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         qsizetype done = 0;
         while (fd >= 0 && done < plain.size()) {
@@ -186,7 +188,8 @@ int main(int argc, char *argv[])
             ::fsync(fd);
             ::close(fd);
         }
-    });
+    };
+    out[QStringLiteral("plain_write_fsync_5MB")] = timesMs(runs, plainWrite, waitAsIdle);
     for (const auto &[name, size] : {std::pair{"1KB", 1024}, std::pair{"5MB", 5 * 1024 * 1024}}) {
         // Each save is of an edited note: a character longer than the last.
         const QString base = noteOf(size, u'n');
@@ -199,8 +202,8 @@ int main(int argc, char *argv[])
         out[QStringLiteral("store_write_%1").arg(QLatin1String(name))] = timesMs(
             runs, [&] { (void)defaults.setString("note", edited[size_t(next++)]); }, waitAsIdle);
         next = 0;
-        out[QStringLiteral("raw_write_%1").arg(QLatin1String(name))] =
-            timesMs(runs, [&] { raw.write("note", edited[size_t(next++)].toUtf8()); });
+        out[QStringLiteral("raw_write_%1").arg(QLatin1String(name))] = timesMs(
+            runs, [&] { raw.write("note", edited[size_t(next++)].toUtf8()); }, waitAsIdle);
     }
     // A note closed without an edit: the same text once more.
     const QString unchanged = noteOf(5 * 1024 * 1024, u'u');

@@ -414,10 +414,12 @@ class Bench:
         notes.append("In-process rows (store, editor) take every run's time; the 5 MB save's "
                      "bytes and fsyncs are counted with strace from the save's start to its "
                      "return. Each timed store write is of an edited note (one character longer "
-                     "than the last), except the unchanged row (a close without an edit); "
-                     "before each, the store is left idle for 3.5 s, as between two saves in "
-                     "use, so its log has gone into the file. The plain write truncates its "
-                     "file and writes it again, as a plain notepad saves.")
+                     "than the last), except the unchanged row (a close without an edit). "
+                     "Before each timed write (the store's, raw SQLite's and the plain one) the "
+                     "process is idle for 3.5 s, as between two saves in use: the store's log "
+                     "has gone into its file then, and every first sync after a pause costs "
+                     "alike. The plain write truncates its file and writes it again, as a "
+                     "plain notepad saves.")
         menus = [p for p in MENU_PEERS if p in self.results]
         if menus:
             notes.append(", ".join(menus) + ": a left click on the icon opens a menu; the click "
