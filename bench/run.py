@@ -280,18 +280,19 @@ class Bench:
                                      "carbonFlags": 0x900, "characters": "k",
                                      "keyCode": KEYCODES["k"]}, separators=(",", ":")).encode()
             big = ("x" * 79 + "\n") * (5 * 1024 * 1024 // 80)
+            # Both show the same note: 13 lines of prose, about 1 KB.
+            line = ("The quick brown fox jumps over the lazy dog. " * 2)[:79] + "\n"
+            small = line * 13
             for run in range(self.args.runs):
                 for big_note in (False, True):
+                    note = big if big_note else small
                     env = self.fresh_env(desktop)
-                    if big_note:
-                        env["FLOOR_NOTE_FILE"] = os.path.join(env["HOME"], "note.txt")
-                        with open(env["FLOOR_NOTE_FILE"], "w") as f:
-                            f.write(big)
+                    env["FLOOR_NOTE_FILE"] = os.path.join(env["HOME"], "note.txt")
+                    with open(env["FLOOR_NOTE_FILE"], "w") as f:
+                        f.write(note)
                     self.measure_start(desktop, "floor", [floor], env, big_note=big_note)
                     env = self.fresh_env(desktop)
-                    rows = {"keybinding": ("data", keybinding)}
-                    if big_note:
-                        rows["note"] = ("text", big)
+                    rows = {"keybinding": ("data", keybinding), "note": ("text", note)}
                     seed_store(type("D", (), {"env": env})(), rows)
                     self.measure_start(desktop, "scrivlet", [scrivlet], env, hotkey=not big_note,
                                        big_note=big_note)
@@ -402,8 +403,11 @@ class Bench:
         else:
             notes.append("Peers not installed, skipped: " + (", ".join(missing) or "none") + ".")
             notes += [f"Peer {p} skipped: {why}." for p, why in self.skipped.items()]
-        notes.append("Each start has fresh HOME and XDG folders. With a 5 MB note, the floor "
-                     "reads it from a file when shown and writes it back when hidden.")
+        notes.append("Each start has fresh HOME and XDG folders. Scrivlet and the floor show "
+                     "the same note, 13 lines of prose (1 KB) or, in the 5 MB rows, 5 MB of "
+                     "80-column lines: Scrivlet from its store, the floor from a file it reads "
+                     "when shown and writes back when hidden. The peers show what they show "
+                     "at their first start.")
         notes.append("A window counts as shown when the window manager maps it; menus and "
                      "tooltips do not count. A failed reading (a time-out) is counted in its "
                      "cell, not dropped.")
