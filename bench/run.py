@@ -312,7 +312,7 @@ class Bench:
         figures = json.loads(out.strip().splitlines()[-1])
         pairs = [("store write, 1 KB (ms)", "store_write_1KB", "raw_write_1KB"),
                  ("store write, 5 MB (ms)", "store_write_5MB", "raw_write_5MB"),
-                 ("store write, 5 MB, unchanged, against a plain write + fsync (ms)",
+                 ("store write, 5 MB unchanged, against a plain write (ms)",
                   "store_write_unchanged_5MB", "plain_write_fsync_5MB"),
                  ("note switch, two 5 MB notes (ms)", "editor_switch_5MB", "bare_switch_5MB"),
                  ("load a 20 MB note (ms)", "editor_load_20MB", "bare_load_20MB"),
