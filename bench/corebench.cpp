@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
         // Each save is of an edited note: a character longer than the last.
         const QString base = noteOf(size, u'n');
         std::vector<QString> edited;
-        for (int i = 0; i <= runs; ++i)
+        for (int i = 0; i < runs; ++i)
             edited.push_back(base + QString(i + 1, u'x'));
         qsizetype next = 0;
         // Between two saves in use the program has been idle: its log went

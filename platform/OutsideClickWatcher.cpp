@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/OutsideClickWatcher.h"
 
+#include "platform/X11Connection.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
 #include <cstdlib>
 #include <memory>
-
-namespace {
-
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-} // namespace
 
 OutsideClickWatcher::OutsideClickWatcher(QObject *parent)
     : QObject(parent)

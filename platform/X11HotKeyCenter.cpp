@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/X11HotKeyCenter.h"
 
+#include "platform/X11Connection.h"
+
 #include "platform/HotKey.h"
 #include "platform/Logging.h"
 
@@ -32,10 +34,9 @@ constexpr xcb_keysym_t kSuperR = 0xffec;
 
 std::unique_ptr<X11HotKeyCenter> X11HotKeyCenter::create()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection())
+    xcb_connection_t *connection = x11Connection();
+    if (!connection)
         return nullptr;
-    xcb_connection_t *connection = x11->connection();
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     if (!screen)
         return nullptr;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/X11WindowHints.h"
 
-#include <QGuiApplication>
+#include "platform/X11Connection.h"
+
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -9,17 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-namespace {
-
-xcb_connection_t *x11Connection()
-{
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // (The offscreen platform answers as X11 without a connection.)
-    return x11 ? x11->connection() : nullptr;
-}
-
-} // namespace
 
 void X11WindowHints::prepare()
 {

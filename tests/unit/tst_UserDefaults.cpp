@@ -177,11 +177,12 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
     const QString wal = store.path() + QStringLiteral("-wal");
     constexpr qint64 size = 5 * 1024 * 1024;
     QVERIFY(store.defaults->setString("note", QString(size, u'n')));
-    // The second replaces the first, as closing the editor does. (Counted in
-    // bytes handed to write(2): a page written twice in one save is written
-    // over in place, which the log's size does not show.)
+    // The second replaces the first, edited (a character longer), as closing
+    // the editor does. (Counted in bytes handed to write(2): a page written
+    // twice in one save is written over in place, which the log's size does
+    // not show.)
     const qint64 before = bytesWrittenByThisProcess();
-    QVERIFY(store.defaults->setString("note", QString(size, u'm')));
+    QVERIFY(store.defaults->setString("note", QString(size + 1, u'm')));
     const qint64 written = bytesWrittenByThisProcess() - before;
     QVERIFY2(written > size && written < size * 3 / 2,
              qPrintable(QStringLiteral("a 5 MB save wrote %1 bytes").arg(written)));
@@ -189,7 +190,7 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
              qPrintable(QStringLiteral("SQLite holds %1 bytes").arg(sqlite3_memory_used())));
     // A note closed without an edit: nothing to write, nothing written.
     const qint64 beforeUnchanged = bytesWrittenByThisProcess();
-    QVERIFY(store.defaults->setString("note", QString(size, u'm')));
+    QVERIFY(store.defaults->setString("note", QString(size + 1, u'm')));
     QCOMPARE(bytesWrittenByThisProcess() - beforeUnchanged, 0);
     QVERIFY(QFileInfo(store.path()).size() < 1024 * 1024); // nothing checkpointed yet
     const qint64 logOfTwoSaves = QFileInfo(wal).size();
@@ -197,7 +198,7 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(store.path()).size() > size, 8000);
     QCOMPARE(QFileInfo(wal).size(), logOfTwoSaves);
 
-    QVERIFY(store.defaults->setString("note", QString(size, u'k')));
+    QVERIFY(store.defaults->setString("note", QString(size + 2, u'k')));
     // From the log's start, and the log cut back to what this save wrote.
     QVERIFY2(QFileInfo(wal).size() < size * 3 / 2,
              qPrintable(QStringLiteral("the log is %1 bytes").arg(QFileInfo(wal).size())));
@@ -207,9 +208,9 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
     const QString copy = crashed.filePath(QStringLiteral("defaults.sqlite"));
     QVERIFY(QFile::copy(store.path(), copy));
     QVERIFY(QFile::copy(wal, copy + QStringLiteral("-wal")));
-    QCOMPARE(UserDefaults(copy).stringForKey("note"), QString(size, u'k'));
+    QCOMPARE(UserDefaults(copy).stringForKey("note"), QString(size + 2, u'k'));
     store.reopen();
-    QCOMPARE(store.defaults->stringForKey("note"), QString(size, u'k'));
+    QCOMPARE(store.defaults->stringForKey("note"), QString(size + 2, u'k'));
 }
 
 void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
