@@ -106,10 +106,22 @@ class PanelTest(unittest.TestCase):
                         "-composite", diff], check=True)
         return trimmed_box(diff, strip)
 
-    def assert_icon_stands_out(self, image, box, background):
-        # A few pixels of the strokes, not one stray one, reach 3:1.
-        strong = [p for p in pixels(image, box) if contrast(p, background) >= 3.0]
-        self.assertGreaterEqual(len(strong), 10, f"icon faint on #{background}")
+    def assert_icon_stands_out(self, name, find_box, background):
+        """find_box(image) gives the icon's box in a screenshot. The host may
+        draw the icon a little after docking it, so look again for a while;
+        a few pixels of the strokes, not one stray one, must reach 3:1."""
+        deadline = time.monotonic() + 5.0
+        while True:
+            image = self.shot(name)
+            box = find_box(image)
+            found = pixels(image, box) if box else []
+            strong = [p for p in found if contrast(p, background) >= 3.0]
+            if len(strong) >= 10 or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        self.assertGreaterEqual(len(strong), 10,
+                                f"icon faint on #{background}: box {box}, "
+                                f"colours {sorted(set(found))[:12]}")
 
     def item_registered(self):
         out = self.desktop.x(["dbus-send", "--session", "--print-reply", f"--dest={WATCHER}",
@@ -185,10 +197,8 @@ class PanelTest(unittest.TestCase):
             with self.subTest(background=background):
                 panel = self.start_lxqt("#" + background)
                 wait_for(self.item_registered, what="the icon")
-                box = wait_for(lambda: trimmed_box(self.shot(background), (0, 0, 1280, 28)),
-                               what="the icon drawn")
-                image = os.path.join(self.desktop.root, background + ".png")
-                self.assert_icon_stands_out(image, box, background)
+                self.assert_icon_stands_out(
+                    background, lambda image: trimmed_box(image, (0, 0, 1280, 28)), background)
                 self.desktop.end(panel)
                 wait_for(lambda: WATCHER not in bus_names(self.desktop), what="the panel to go")
 
@@ -327,10 +337,8 @@ class PanelTest(unittest.TestCase):
                 self.desktop = Desktop(tray=False)
                 self.desktop.start_tray(tint="0x" + background)
                 app = Scrivlet(self.desktop)
-                box = app.wait_icon()
-                time.sleep(0.5)
-                image = self.shot("tray")
-                self.assert_icon_stands_out(image, box, background)
+                app.wait_icon()
+                self.assert_icon_stands_out("tray", lambda image: app.wait_icon(), background)
                 self.desktop.stop()
                 self.desktop = None
 
