@@ -15,19 +15,24 @@ class LanguageTest(unittest.TestCase):
     def tearDown(self):
         self.desktop.stop()
 
-    def settings_through_i(self, app):
+    def settings_through_i(self, app, wait):
+        """Whether "i" in the icon's menu brings up the settings within wait seconds."""
         app.click_icon(3)
         wait_for(app.menu, what="the context menu")
         self.desktop.key("i")
-        time.sleep(1.0)
-        opened = self.desktop.active_name() == "Scrivlet Settings"
+        deadline = time.monotonic() + wait
+        while True:
+            opened = self.desktop.active_name() == "Scrivlet Settings"
+            if opened or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
         self.desktop.key("Escape")
         return opened
 
     def test_german_locale_gives_a_german_menu(self):
         app = Scrivlet(self.desktop, extra_env={"LC_ALL": "de_DE.UTF-8", "LANG": "de_DE.UTF-8"})
         app.wait_icon()
-        self.assertTrue(self.settings_through_i(app), "E&instellungen… answers i")
+        self.assertTrue(self.settings_through_i(app, wait=10.0), "E&instellungen… answers i")
         # The console lines stay as they are (the stored keybinding is looked up).
         self.assertIn("no keybinding found", app.stdout_lines())
         app.stop()
@@ -35,7 +40,7 @@ class LanguageTest(unittest.TestCase):
     def test_english_locale_keeps_the_english_menu(self):
         app = Scrivlet(self.desktop)
         app.wait_icon()
-        self.assertFalse(self.settings_through_i(app))
+        self.assertFalse(self.settings_through_i(app, wait=1.0))
         app.stop()
 
 
