@@ -273,31 +273,66 @@ class PanelTest(unittest.TestCase):
         self.assertGreater(panel_bottom, 20)
         strip = (900, 0, 380, panel_bottom)  # the status area, right of the clock
         time.sleep(2)  # the shell's start-up animation
+        # The shell starts in its overview, which takes the pointer's clicks for
+        # itself; leave it, as a person does after logging in.
+        self.desktop.key("Escape")
+        time.sleep(1)
         empty = self.shot("gnome-empty")
+        # The extension tells the menu's owner when its menu opens and closes
+        # (Event "opened" and "closed"); the keys below wait for those, since
+        # a busy shell may open the menu well after the click.
+        events = os.path.join(self.desktop.root, "menu-events.log")
+        with open(events, "w") as log:
+            self.desktop.spawn(["stdbuf", "-oL", "dbus-monitor", "--session",
+                                "interface='com.canonical.dbusmenu',member='Event'"],
+                               "dbus-monitor", stdout=log)
+
+        def seen(event):
+            with open(events) as log:
+                return log.read().count(f'string "{event}"')
+
+        last_click = [0.0]
+
+        def click():
+            # Two clicks within the double-click time (400 ms) are a double
+            # click to the shell; space them as a person would.
+            time.sleep(max(0.0, 0.45 - (time.monotonic() - last_click[0])))
+            self.desktop.click(cx, cy, 1)
+            last_click[0] = time.monotonic()
+
         app = Scrivlet(self.desktop)
         wait_for(self.item_registered, what="the icon with the extension")
 
-        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, strip),
-                              what="the icon on GNOME's panel")
+        def settled_icon():
+            # The icon fades and grows in; click it once it has stopped, as a
+            # person would, not on its first pixels.
+            first = self.new_on_screen(empty, strip)
+            time.sleep(0.5)
+            return first if first and self.new_on_screen(empty, strip) == first else None
+
+        x, y, w, h = wait_for(settled_icon, what="the icon on GNOME's panel, drawn and still")
         cx, cy = x + w // 2, y + h // 2
         # One click opens the menu (the extension opens it after the double-click
         # time); its first item opens the note, below the panel, every time.
         for attempt in range(2):
             with self.subTest(attempt=attempt):
-                self.desktop.click(cx, cy, 1)
-                time.sleep(1.2)
+                opened = seen("opened")
+                click()
+                wait_for(lambda: seen("opened") > opened, what="the menu to open")
                 self.desktop.key("Down", "Return")
                 popover = wait_for(app.popover, what="the note from Show Note")
                 self.assert_note_clear_of_panel(popover, panel_bottom)
                 # The panel is elsewhere: a click on it closes the note at once,
                 # and the menu it opens offers the note again.
-                self.desktop.click(cx, cy, 1)
+                opened, closed = seen("opened"), seen("closed")
+                click()
                 wait_for(lambda: app.popover() is None, timeout=1.0,
                          what="the click on the panel to close the note")
-                time.sleep(1.2)
+                wait_for(lambda: seen("opened") > opened, what="the menu again")
                 self.desktop.key("Escape")
-                time.sleep(0.3)
+                wait_for(lambda: seen("closed") > closed, what="the menu to close")
         # A double click sends Activate: the note opens, and closes on the next.
+        time.sleep(max(0.0, 0.45 - (time.monotonic() - last_click[0])))
         self.desktop.xdotool("mousemove", cx, cy, "click", "--repeat", "2", "--delay", "80", 1)
         wait_for(app.popover, what="a double click to open the note")
         time.sleep(0.6)
