@@ -366,6 +366,19 @@ class Scrivlet:
         row = self.store().get(key)
         return row[1] if row else None
 
+    def wait_stored(self, expected, timeout=5.0):
+        """Waits until every key of expected holds its value (or passes it, for
+        a function). A note leaves the screen first and is stored a moment
+        later, and on a busy disk its sync may take a while."""
+        def holds(values):
+            return all(want(values[key]) if callable(want) else values[key] == want
+                       for key, want in expected.items())
+        deadline = time.monotonic() + timeout
+        while not holds(values := {key: self.value(key) for key in expected}):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"not stored in {timeout} s; the store holds {values!r}")
+            time.sleep(0.05)
+
 
 def read_recovery(path):
     """The typing a recovery file keeps (None when there is no file): the text

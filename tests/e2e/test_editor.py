@@ -49,9 +49,8 @@ class EditorTest(unittest.TestCase):
         self.desktop.type(" two")
         self.desktop.click(300, 600)
         wait_for(lambda: app.popover() is None, what="the popover to close")
-        self.assertEqual(app.value("note"), WELCOME + " one")
-        self.assertTrue(app.value("note-2").endswith(" two"))
-        self.assertEqual(app.value("font"), "Courier New")
+        app.wait_stored({"note": WELCOME + " one", "note-2": lambda v: (v or "").endswith(" two"),
+                         "font": "Courier New"})
 
         # The next showing builds a fresh editor on note 2.
         self.open_popover(app)
@@ -84,7 +83,8 @@ class EditorTest(unittest.TestCase):
         self.desktop.type(" windowed")
         app.click_icon(1)
         wait_for(lambda: app.window() is None, what="the window to close")
-        self.assertEqual(app.value("note"), WELCOME + " windowed")
+        app.wait_stored({"note": WELCOME + " windowed",
+                         "windowframe_ScrivletWindowedMode": lambda v: v is not None})
         self.assertEqual(app.store()["windowframe_ScrivletWindowedMode"][0], "data")
 
     def test_quit_from_the_menu_stores_unsaved_typing(self):

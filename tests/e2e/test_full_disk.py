@@ -67,7 +67,7 @@ class FullDiskTest(unittest.TestCase):
                  what="the recovery message")
         again.show_note_and_close()
         # Stored: the note and the typing kept before the disk filled up.
-        self.assertEqual(again.value("note"), "stored note first")
+        again.wait_stored({"note": "stored note first"})
         again.stop()
 
     def test_export_to_a_full_disk_leaves_no_empty_file_and_says_so(self):

@@ -27,8 +27,7 @@ class SettingsTest(unittest.TestCase):
         self.assertIsNone(self.app.popover(), "opening the settings closes the popover")
 
         self.desktop.key("alt+i", "Down")  # popup size: 400 × 300 → 600 × 400
-        wait_for(lambda: self.app.value("popup_width") == 600, what="the stored width")
-        self.assertEqual(self.app.value("popup_height"), 400)
+        self.app.wait_stored({"popup_width": 600, "popup_height": 400})
         self.desktop.key("alt+v")  # five notes
         wait_for(lambda: self.app.value("usefivenotes") == 1, what="five-note mode")
         self.close_settings()
