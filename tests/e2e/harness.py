@@ -22,15 +22,21 @@ BUS_CONFIG = os.environ.get(
     os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dbus", "session.conf"))
 
 
-def wait_for(condition, timeout=10.0, interval=0.05, what="condition"):
+def poll(condition, timeout, interval=0.05):
+    """condition() until it is true or timeout seconds have passed; its last value."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
-        if value:
+        if value or time.monotonic() > deadline:
             return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
         time.sleep(interval)
+
+
+def wait_for(condition, timeout=10.0, interval=0.05, what="condition"):
+    value = poll(condition, timeout, interval)
+    if not value:
+        raise AssertionError("timed out waiting for " + what)
+    return value
 
 
 class Desktop:
@@ -370,14 +376,14 @@ class Scrivlet:
         """Waits until every key of expected holds its value (or passes it, for
         a function). A note leaves the screen first and is stored a moment
         later, and on a busy disk its sync may take a while."""
-        def holds(values):
+        values = {}
+
+        def holds():
+            values.update((key, self.value(key)) for key in expected)
             return all(want(values[key]) if callable(want) else values[key] == want
                        for key, want in expected.items())
-        deadline = time.monotonic() + timeout
-        while not holds(values := {key: self.value(key) for key in expected}):
-            if time.monotonic() > deadline:
-                raise AssertionError(f"not stored in {timeout} s; the store holds {values!r}")
-            time.sleep(0.05)
+        if not poll(holds, timeout):
+            raise AssertionError(f"not stored in {timeout} s; the store holds {values!r}")
 
 
 def read_recovery(path):

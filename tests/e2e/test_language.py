@@ -2,10 +2,9 @@
 """The program in the desktop's language: with a German locale the icon's menu
 is German. Its items are read back through their mnemonics: "E&instellungen…"
 answers "i", which no English item does (nor would an untranslated menu)."""
-import time
 import unittest
 
-from harness import Desktop, Scrivlet, wait_for
+from harness import Desktop, Scrivlet, poll, wait_for
 
 
 class LanguageTest(unittest.TestCase):
@@ -20,12 +19,7 @@ class LanguageTest(unittest.TestCase):
         app.click_icon(3)
         wait_for(app.menu, what="the context menu")
         self.desktop.key("i")
-        deadline = time.monotonic() + wait
-        while True:
-            opened = self.desktop.active_name() == "Scrivlet Settings"
-            if opened or time.monotonic() > deadline:
-                break
-            time.sleep(0.1)
+        opened = poll(lambda: self.desktop.active_name() == "Scrivlet Settings", wait, 0.1)
         self.desktop.key("Escape")
         return opened
 

@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, Scrivlet, bus_names, wait_for
+from harness import Desktop, Scrivlet, bus_names, poll, wait_for
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 
@@ -110,18 +110,18 @@ class PanelTest(unittest.TestCase):
         """find_box(image) gives the icon's box in a screenshot. The host may
         draw the icon a little after docking it, so look again for a while;
         a few pixels of the strokes, not one stray one, must reach 3:1."""
-        deadline = time.monotonic() + 5.0
-        while True:
+        seen = {}
+
+        def stands_out():
             image = self.shot(name)
-            box = find_box(image)
-            found = pixels(image, box) if box else []
-            strong = [p for p in found if contrast(p, background) >= 3.0]
-            if len(strong) >= 10 or time.monotonic() > deadline:
-                break
-            time.sleep(0.2)
-        self.assertGreaterEqual(len(strong), 10,
-                                f"icon faint on #{background}: box {box}, "
-                                f"colours {sorted(set(found))[:12]}")
+            seen["box"] = find_box(image)
+            seen["colours"] = pixels(image, seen["box"]) if seen["box"] else []
+            seen["strong"] = [p for p in seen["colours"] if contrast(p, background) >= 3.0]
+            return len(seen["strong"]) >= 10
+        poll(stands_out, 5.0, 0.2)
+        self.assertGreaterEqual(len(seen["strong"]), 10,
+                                f"icon faint on #{background}: box {seen['box']}, "
+                                f"colours {sorted(set(seen['colours']))[:12]}")
 
     def item_registered(self):
         out = self.desktop.x(["dbus-send", "--session", "--print-reply", f"--dest={WATCHER}",
@@ -293,10 +293,13 @@ class PanelTest(unittest.TestCase):
 
         last_click = [0.0]
 
-        def click():
+        def pace():
             # Two clicks within the double-click time (400 ms) are a double
             # click to the shell; space them as a person would.
             time.sleep(max(0.0, 0.45 - (time.monotonic() - last_click[0])))
+
+        def click():
+            pace()
             self.desktop.click(cx, cy, 1)
             last_click[0] = time.monotonic()
 
@@ -332,7 +335,7 @@ class PanelTest(unittest.TestCase):
                 self.desktop.key("Escape")
                 wait_for(lambda: seen("closed") > closed, what="the menu to close")
         # A double click sends Activate: the note opens, and closes on the next.
-        time.sleep(max(0.0, 0.45 - (time.monotonic() - last_click[0])))
+        pace()
         self.desktop.xdotool("mousemove", cx, cy, "click", "--repeat", "2", "--delay", "80", 1)
         wait_for(app.popover, what="a double click to open the note")
         time.sleep(0.6)
