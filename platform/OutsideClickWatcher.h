@@ -22,7 +22,8 @@ public:
     // Watching costs nothing while stopped: the selection is removed.
     void start();
     void stop();
-    // Asks the X server about XInput 2 now (a round trip), not at the first start().
+    // Looks XInput 2 up now, not at the first start(): a round trip to the X
+    // server, unless Qt's xcb platform has asked already (xcb keeps the answer).
     void prepare();
     bool isWatching() const { return m_watching; }
 
