@@ -29,7 +29,9 @@ int main(int argc, char *argv[])
     Launcher::AppDelegate delegate(
         bus, QLatin1String(BuildConfig::bundleId),
         InstallLayout::mainProgramPath(QCoreApplication::applicationDirPath()),
-        [](const QString &path) { return QProcess::startDetached(path, {}); });
+        [](const QString &path) {
+            return QProcess::startDetached(path, {QStringLiteral("--at-login")});
+        });
     delegate.applicationDidFinishLaunching();
     return app.exec();
 }

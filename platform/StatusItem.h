@@ -37,6 +37,10 @@ public:
     // A passing warning at the icon: the desktop's notification where the
     // tray host has them, else a balloon.
     virtual void showMessage(const QString &title, const QString &text) = 0;
+    // True while a tray or panel shows the icon; false where the desktop has none.
+    virtual bool isInTray() const = 0;
+    // The desktop's own notification, wherever the icon is (or is not).
+    virtual void notify(const QString &title, const QString &text) = 0;
 
 signals:
     void clicked(StatusItem::Click click);

@@ -241,6 +241,12 @@ void TrayStatusItem::showMessage(const QString &title, const QString &text)
     notify(title, text);
 }
 
+bool TrayStatusItem::isInTray() const
+{
+    // A registered host draws our item; else an XEmbed tray manager docks the icon.
+    return m_hostThere || (m_embedded && QSystemTrayIcon::isSystemTrayAvailable());
+}
+
 void TrayStatusItem::notify(const QString &title, const QString &text)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(

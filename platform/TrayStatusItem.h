@@ -35,6 +35,8 @@ public:
     QRect buttonBounds() const override;
     void popUpStatusItemMenu(QMenu *menu) override;
     void showMessage(const QString &title, const QString &text) override;
+    bool isInTray() const override;
+    void notify(const QString &title, const QString &text) override;
 
 private:
     // The icon, title and menu as they are now, to whichever icon there is.
@@ -47,7 +49,6 @@ private:
     Q_SLOT void hostRegistered();
     void showEmbedded(bool shown);
     void hostClicked(QPoint at, Click click);
-    void notify(const QString &title, const QString &text);
 
     QDBusConnection m_bus;
     QDBusServiceWatcher m_watcher;

@@ -5,6 +5,7 @@
 #include "editor/EditorContext.h"
 #include "editor/MainViewController.h"
 #include "editor/NoteView.h"
+#include "platform/GnomeShellExtensions.h"
 #include "platform/HotKey.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/Logging.h"
@@ -15,7 +16,9 @@
 #include "shell/EditorProvider.h"
 #include "shell/EditorWindow.h"
 #include "shell/ExportDialog.h"
+#include "shell/NoTrayHint.h"
 #include "shell/StatusIcon.h"
+#include "shell/TrayFallback.h"
 #include "store/RecoveryStore.h"
 
 #include <QApplication>
@@ -31,6 +34,8 @@ constexpr int kWarmUpDelayMs = 0;
 // A message points at the icon: it waits until a slow tray has surely docked it.
 constexpr int kMessageDelayMs = 500;
 constexpr int kRetryDelayMs = 2000;
+// How long a tray has to show the icon before the note opens in a window.
+constexpr int kTrayWaitMs = 2000;
 } // namespace
 
 AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent)
@@ -45,7 +50,12 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_editors(std::make_unique<EditorProvider>(
           editorContext(), *m_popover,
           [this](MainViewController &editor) { connectEditor(editor); }))
+    , m_trayFallback(std::make_unique<TrayFallback>(*m_statusItem))
 {
+    connect(m_trayFallback.get(), &TrayFallback::showNoteRequested, this, [this] {
+        if (!editorOnScreen())
+            openEditorWindow();
+    });
     if (m_hotKeys)
         m_hotKeys->setRouteChangedHandler([this] { emit shortcutRouteChanged(); });
     if (!m_notepad.openingProblem().isEmpty())
@@ -126,6 +136,11 @@ EditorContext AppDelegate::editorContext()
     return EditorContext{&m_notepad, &m_liveScroll, m_recovery.get()};
 }
 
+void AppDelegate::setShellExtensions(std::unique_ptr<GnomeShellExtensions> extensions)
+{
+    m_trayFallback->setShellExtensions(std::move(extensions));
+}
+
 void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
 {
     m_recovery = std::move(recovery);
@@ -177,6 +192,7 @@ void AppDelegate::applicationDidFinishLaunching()
         connect(m_statusItem.get(), &StatusItem::clicked, this,
                 [this](StatusItem::Click click) { statusItemClicked(int(click)); });
         m_statusItem->show();
+        m_trayFallback->start(m_launchedAtLogin, kTrayWaitMs);
     }
     // The first editor exists before the first showing, built but not loaded.
     m_editors->installLaunchEditor();
@@ -215,9 +231,9 @@ void AppDelegate::shortcutHandler()
 
 void AppDelegate::showEditor()
 {
-    if (m_notepad.isWindowed() && m_controller && m_controller->isVisible()) {
+    if (usesWindow() && m_controller && m_controller->isVisible()) {
         m_controller->makeKeyAndOrderFront();
-    } else if (!m_notepad.isWindowed() && m_popover->isShown()) {
+    } else if (!usesWindow() && m_popover->isShown()) {
         m_popover->raise();
         m_popover->activateWindow();
     } else {
@@ -374,7 +390,7 @@ void AppDelegate::togglePopoverWithSender(QObject *sender)
         m_statusItem->popUpStatusItemMenu(m_contextMenu);
         return;
     }
-    if (m_notepad.isWindowed()) {
+    if (usesWindow()) {
         if (m_controller && m_controller->isVisible()) {
             if (m_controller->isMainWindow()) {
                 closeController();
@@ -418,8 +434,15 @@ void AppDelegate::openEditorWindow()
     editor->setIsWindow(true);
     closeController();
     m_controller = std::make_unique<EditorWindow>(std::move(editor), m_notepad);
+    if (QWidget *hint = m_trayFallback->makeHint(m_controller.get()))
+        m_controller->setBanner(hint);
     m_controller->installEventFilter(this);
     m_controller->makeKeyAndOrderFront();
+}
+
+bool AppDelegate::usesWindow() const
+{
+    return m_notepad.isWindowed() || m_trayFallback->noTray();
 }
 
 void AppDelegate::closeController()

@@ -17,12 +17,14 @@
 
 class EditorProvider;
 class EditorWindow;
+class GnomeShellExtensions;
 class RecoveryStore;
 class HotKey;
 class HotKeyCenter;
 class MainViewController;
 class Popover;
 class StatusItem;
+class TrayFallback;
 class UserDefaults;
 struct EditorContext;
 
@@ -42,6 +44,10 @@ public:
     void setRecoveryStore(std::unique_ptr<RecoveryStore> recovery);
     ~AppDelegate() override;
 
+    // GNOME Shell's extensions, asked where no tray shows the icon.
+    void setShellExtensions(std::unique_ptr<GnomeShellExtensions> extensions);
+    // A start by the login helper: where no tray shows the icon, nothing pops up.
+    void setLaunchedAtLogin(bool atLogin) { m_launchedAtLogin = atLogin; }
     void applicationDidFinishLaunching();
     // Quit, logout and termination signals end here: open editors store first.
     void applicationWillTerminate();
@@ -93,6 +99,8 @@ private:
     void showPopover();
     void openEditorWindow();
     void closeController();
+    // Windowed mode, or no tray to show the icon: the note lives in a window.
+    bool usesWindow() const;
     // Says what an earlier run left unstored, once the notes can be compared.
     void reportRecoveredTyping();
     void retryOpeningStore();
@@ -121,6 +129,7 @@ private:
     std::unique_ptr<Popover> m_popover;
     std::unique_ptr<EditorWindow> m_controller;
     std::unique_ptr<EditorProvider> m_editors;
+    std::unique_ptr<TrayFallback> m_trayFallback;
     // Settings windows delete themselves when closed; the newest is held here,
     // and all that are still open go with the delegate.
     QPointer<SettingsWindowController> m_settingsWindowController;
@@ -130,4 +139,5 @@ private:
     QTimer m_fileWaitTimer; // runs only while another program holds the store file
     QTimer m_retryTimer;    // single shot while a refused text waits; nothing runs while idle
     bool m_launched = false;
+    bool m_launchedAtLogin = false;
 };

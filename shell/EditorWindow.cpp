@@ -45,6 +45,11 @@ void EditorWindow::makeKeyAndOrderFront()
     activateWindow();
 }
 
+void EditorWindow::setBanner(QWidget *banner)
+{
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, banner);
+}
+
 void EditorWindow::hideEvent(QHideEvent *event)
 {
     // Closing hides too: one write of the frame, not two.

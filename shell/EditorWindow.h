@@ -22,6 +22,8 @@ public:
     // The window the user works in: visible and active.
     bool isMainWindow() const { return isVisible() && !isMinimized() && isActiveWindow(); }
     void makeKeyAndOrderFront();
+    // A bar across the top, above the editor (the window takes it over).
+    void setBanner(QWidget *banner);
 
 protected:
     void hideEvent(QHideEvent *event) override;

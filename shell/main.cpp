@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
+#include "platform/GnomeShellExtensions.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InstallLayout.h"
 #include "platform/InstanceLock.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
 #endif
     const QString bundleId = QLatin1String(BuildConfig::bundleId);
     bool toggleRequested = false;
+    bool launchedAtLogin = false;
     {
         // The command line and a hand-over to a running instance need neither
         // the display nor anything else of the GUI: only a first instance,
@@ -104,9 +106,14 @@ int main(int argc, char *argv[])
             QStringLiteral("Show or hide the note of the running Scrivlet (starting it if "
                            "needed). Bind this to a key in your desktop's keyboard settings."));
         parser.addOption(toggle);
+        // The login helper's start: where no tray shows the icon, nothing pops up.
+        QCommandLineOption atLogin(QStringLiteral("at-login"));
+        atLogin.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(atLogin);
         parser.process(withoutQtGuiOptions(
             QCoreApplication::arguments())); // exits on --help, --version, errors
         toggleRequested = parser.isSet(toggle);
+        launchedAtLogin = parser.isSet(atLogin);
         // One instance per session: a second start hands over to the first
         // and leaves before it touches the store.
         switch (SessionBus::handOver(bundleId, toggleRequested ? QStringLiteral("Toggle")
@@ -186,6 +193,9 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
                      [&delegate](QSessionManager &) { delegate.saveOpenEditors(); });
 
+    delegate.setShellExtensions(
+        std::make_unique<GnomeShellExtensions>(QDBusConnection::sessionBus()));
+    delegate.setLaunchedAtLogin(launchedAtLogin);
     delegate.applicationDidFinishLaunching();
     if (toggleRequested)
         delegate.shortcutHandler();

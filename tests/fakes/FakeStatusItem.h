@@ -36,10 +36,17 @@ public:
         m_messages.append(title + u'\n' + text);
     }
 
+    bool isInTray() const override { return m_inTray; }
+    void notify(const QString &title, const QString &text) override
+    {
+        m_notifications.append(title + u'\n' + text);
+    }
+
     void click(Click which) { emit clicked(which); }
 
     bool m_hasButton = true;
     bool m_shown = false;
+    bool m_inTray = true;
     QIcon m_icon;
     QString m_themeName;
     QString m_toolTip;
@@ -47,5 +54,6 @@ public:
     QRect m_bounds{600, 0, 22, 22};
     int m_menuPopUps = 0;
     QPointer<QMenu> m_lastMenu;
-    QStringList m_messages; // title and text of each, one line apart
+    QStringList m_messages;      // title and text of each, one line apart
+    QStringList m_notifications; // the same, for the desktop's notifications
 };

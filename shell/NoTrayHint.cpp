@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/NoTrayHint.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString hintText(bool onGnome, bool extensionInstalled)
+{
+    QString text = NoTrayHint::tr("This desktop shows no tray icons, so Scrivlet has no icon. "
+                                  "Open the note from the application menu (Scrivlet), or give "
+                                  "it a keyboard shortcut in Settings (the ⋯ button).");
+    if (!onGnome)
+        return text;
+    if (extensionInstalled)
+        return text + u' ' +
+               NoTrayHint::tr("GNOME shows the icon with its AppIndicator extension, which is "
+                              "installed but turned off.");
+    return text + u' ' +
+           NoTrayHint::tr("GNOME shows the icon with the AppIndicator extension: install "
+                          "gnome-shell-extension-appindicator, then log out and in.");
+}
+} // namespace
+
+NoTrayHint::NoTrayHint(bool onGnome, QWidget *parent)
+    : QFrame(parent)
+    , m_text(new QLabel(this))
+    , m_enable(new QPushButton(tr("Turn On the Extension"), this))
+    , m_onGnome(onGnome)
+{
+    setObjectName(QStringLiteral("noTrayHint"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::ToolTipBase);
+    setForegroundRole(QPalette::ToolTipText);
+    m_text->setObjectName(QStringLiteral("noTrayHintText"));
+    m_text->setWordWrap(true);
+    m_text->setText(hintText(m_onGnome, false));
+    m_text->setForegroundRole(QPalette::ToolTipText);
+    m_enable->setObjectName(QStringLiteral("enableTrayExtension"));
+    m_enable->hide();
+    auto *dismiss = new QPushButton(tr("Dismiss"), this);
+    dismiss->setObjectName(QStringLiteral("dismissNoTrayHint"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_enable);
+    buttons->addWidget(dismiss);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 6, 8, 6);
+    layout->addWidget(m_text);
+    layout->addLayout(buttons);
+
+    connect(dismiss, &QPushButton::clicked, this, &NoTrayHint::dismissed);
+    connect(m_enable, &QPushButton::clicked, this, [this] {
+        m_enable->setEnabled(false);
+        emit enableExtensionRequested(m_uuid);
+    });
+    setAccessibleName(tr("No tray icons on this desktop"));
+}
+
+void NoTrayHint::offerExtension(const QString &uuid)
+{
+    m_uuid = uuid;
+    m_text->setText(hintText(m_onGnome, true));
+    m_enable->setEnabled(true);
+    m_enable->show();
+}
+
+void NoTrayHint::showProblem(const QString &text)
+{
+    m_enable->setEnabled(true);
+    m_text->setText(hintText(m_onGnome, !m_uuid.isEmpty()) + u'\n' +
+                    tr("Turning the extension on did not work: %1").arg(text));
+}
