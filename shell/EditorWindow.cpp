@@ -48,6 +48,8 @@ void EditorWindow::makeKeyAndOrderFront()
 void EditorWindow::setBanner(QWidget *banner)
 {
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, banner);
+    // The note keeps its room below the bar.
+    resize(width(), height() + banner->sizeHint().height());
 }
 
 void EditorWindow::hideEvent(QHideEvent *event)

@@ -1,0 +1,90 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""A desktop that shows no tray icons: the note opens in a window with a hint,
+a tray that comes in time gets the icon instead, a start at login only says
+where Scrivlet is."""
+import json
+import os
+import time
+import unittest
+
+from harness import Desktop, Scrivlet, bus_names, wait_for
+
+HELPER = os.path.join(os.path.dirname(os.environ["SCRIVLET_BIN"]), "scrivlet-helper")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class NoTrayTest(unittest.TestCase):
+    def tearDown(self):
+        self.desktop.stop()
+
+    def test_first_start_shows_the_note_with_the_hint(self):
+        self.desktop = Desktop(tray=False)
+        started = time.monotonic()
+        app = Scrivlet(self.desktop)
+        x, y, w, h = wait_for(app.window, timeout=3.0, what="the note's window within 3 s")
+        self.assertLess(time.monotonic() - started, 3.5)
+        # A decorated window of its own, with a taskbar entry: no skip hints.
+        window = self.desktop.windows(name="^Scrivlet$")[0]
+        states = self.desktop.x(["xprop", "-id", str(window), "_NET_WM_STATE"], check=False)
+        self.assertNotIn("SKIP_TASKBAR", states)
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window focused")
+        if os.environ.get("SCRIVLET_SCREENSHOTS"):
+            self.desktop.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOTS"],
+                                                 "no-tray-hint.png"))
+        # Typing reaches the note and is stored when the window closes.
+        self.desktop.key("ctrl+End")
+        self.desktop.type(" typed without a tray")
+        self.desktop.key("ctrl+w")
+        wait_for(lambda: app.window() is None, what="the window to close")
+        wait_for(lambda: (app.value("note") or "").endswith(" typed without a tray"),
+                 what="the typing stored")
+        self.assertEqual(app.stderr_text().count("No tray shows the icon"), 1)
+        # A second start (the application menu's entry) opens it again, focused.
+        self.desktop.x([app.binary], check=False)
+        wait_for(app.window, what="the window from a second start")
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="it focused")
+
+    def test_tray_within_a_second_gets_the_icon_and_no_window(self):
+        self.desktop = Desktop(tray=False)
+        app = Scrivlet(self.desktop)
+        time.sleep(0.5)
+        self.desktop.start_tray()
+        app.wait_icon()
+        # Past the wait a trayless desktop gets: still no window.
+        time.sleep(2.5)
+        self.assertIsNone(app.window())
+        self.assertNotIn("No tray shows the icon", app.stderr_text())
+        app.click_icon(1)
+        wait_for(app.popover, what="the note under the icon")
+
+    def test_login_start_without_tray_notifies_once(self):
+        self.desktop = Desktop(tray=False)
+        notes = os.path.join(self.desktop.root, "notifications.jsonl")
+        self.desktop.spawn(["/usr/bin/python3", os.path.join(HERE, "notification_daemon.py"),
+                            notes], "notifications")
+        wait_for(lambda: "org.freedesktop.Notifications" in bus_names(self.desktop),
+                 what="the notification daemon")
+        # As at login: the helper starts the program.
+        self.desktop.spawn([HELPER], "helper")
+        wait_for(lambda: "org.scrivlet.Scrivlet" in bus_names(self.desktop),
+                 what="Scrivlet started by the helper")
+
+        def said():
+            if not os.path.exists(notes):
+                return []
+            with open(notes) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        shown = wait_for(said, timeout=6.0, what="the notification")
+        time.sleep(1.0)
+        self.assertEqual(len(said()), 1)
+        self.assertIn("this desktop shows no tray icons", shown[0]["body"])
+        self.assertIsNone(app_window(self.desktop))
+
+
+def app_window(desktop):
+    windows = desktop.windows(name="^Scrivlet$")
+    return windows[0] if windows else None
+
+
+if __name__ == "__main__":
+    unittest.main()
