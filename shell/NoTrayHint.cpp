@@ -27,7 +27,7 @@ QString hintText(bool onGnome, bool extensionInstalled)
 NoTrayHint::NoTrayHint(bool onGnome, QWidget *parent)
     : QFrame(parent)
     , m_text(new QLabel(this))
-    , m_enable(new QPushButton(tr("Turn On the Extension"), this))
+    , m_enable(new QPushButton(tr("&Turn On the Extension"), this))
     , m_onGnome(onGnome)
 {
     setObjectName(QStringLiteral("noTrayHint"));
@@ -41,7 +41,7 @@ NoTrayHint::NoTrayHint(bool onGnome, QWidget *parent)
     m_text->setForegroundRole(QPalette::ToolTipText);
     m_enable->setObjectName(QStringLiteral("enableTrayExtension"));
     m_enable->hide();
-    auto *dismiss = new QPushButton(tr("Dismiss"), this);
+    auto *dismiss = new QPushButton(tr("&Dismiss"), this);
     dismiss->setObjectName(QStringLiteral("dismissNoTrayHint"));
 
     auto *buttons = new QHBoxLayout;

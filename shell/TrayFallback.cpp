@@ -112,8 +112,10 @@ bool TrayFallback::eventFilter(QObject *watched, QEvent *event)
 
 void TrayFallback::checkTray()
 {
-    if (!m_hint || m_item.isInTray())
-        removeHint();
+    if (m_hint && !m_item.isInTray())
+        return;
+    qCInfo(lcTray) << "A tray shows the icon now.";
+    removeHint();
 }
 
 void TrayFallback::removeHint()

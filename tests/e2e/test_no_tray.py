@@ -81,6 +81,64 @@ class NoTrayTest(unittest.TestCase):
         self.assertIsNone(app_window(self.desktop))
 
 
+WATCHER = "org.kde.StatusNotifierWatcher"
+
+
+class GnomeWithoutTheExtensionTest(unittest.TestCase):
+    """GNOME Shell on X11 with Debian's AppIndicator extension installed but off."""
+
+    def tearDown(self):
+        self.desktop.stop()
+
+    def test_the_hints_button_turns_the_extension_on(self):
+        self.desktop = Desktop(tray=False, window_manager=False,
+                               env={"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11",
+                                    "GSETTINGS_BACKEND": "keyfile"})
+        # The shell's own system services: a private bus that can start nothing.
+        self.desktop.start_system_bus()
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder)
+        keyfile = os.path.join(folder, "keyfile")
+        with open(keyfile, "w") as f:
+            f.write("[org/gnome/shell]\n"
+                    "enabled-extensions=@as []\n"
+                    "disable-user-extensions=false\n"
+                    "welcome-dialog-last-shown-version='999'\n")
+        self.desktop.spawn(["gnome-shell", "--x11", "--replace"], "gnome-shell")
+        wait_for(lambda: "org.gnome.Shell" in bus_names(self.desktop), timeout=60,
+                 what="GNOME Shell on the bus")
+        # The shell starts in its overview; leave it, as a person does after logging in.
+        time.sleep(2)
+        self.desktop.key("Escape")
+        time.sleep(1)
+        app = Scrivlet(self.desktop)
+        wait_for(app.window, timeout=10, what="the note's window with the hint")
+        self.assertNotIn(WATCHER, bus_names(self.desktop))
+        # The extension is found installed but off: the hint offers its button
+        # (Alt+T, its mnemonic, in the focused window).
+        time.sleep(0.5)  # the shell's answer about the extension
+        if os.environ.get("SCRIVLET_SCREENSHOTS"):
+            self.desktop.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOTS"],
+                                                 "no-tray-gnome.png"))
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window focused")
+        self.desktop.key("alt+t")
+        wait_for(lambda: WATCHER in bus_names(self.desktop), timeout=20,
+                 what="the extension's watcher once it is on")
+        with open(keyfile) as f:
+            self.assertIn("ubuntu-appindicators@ubuntu.com", f.read())
+
+        def registered():
+            out = self.desktop.x(["dbus-send", "--session", "--print-reply", f"--dest={WATCHER}",
+                                  "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                                  f"string:{WATCHER}", "string:RegisteredStatusNotifierItems"],
+                                 check=False)
+            return "org.kde.StatusNotifierItem-" in out
+        wait_for(registered, timeout=10, what="Scrivlet's icon in the top bar")
+        wait_for(lambda: "A tray shows the icon now." in app.stderr_text(), timeout=5,
+                 what="the hint to go")
+        self.assertIsNotNone(app.window())  # the user's window stays
+
+
 def app_window(desktop):
     windows = desktop.windows(name="^Scrivlet$")
     return windows[0] if windows else None
