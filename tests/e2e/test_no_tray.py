@@ -8,6 +8,7 @@ import time
 import unittest
 
 from harness import Desktop, Scrivlet, bus_names, wait_for
+from sessions import GnomeWaylandSession
 
 HELPER = os.path.join(os.path.dirname(os.environ["SCRIVLET_BIN"]), "scrivlet-helper")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -137,6 +138,53 @@ class GnomeWithoutTheExtensionTest(unittest.TestCase):
         wait_for(lambda: "A tray shows the icon now." in app.stderr_text(), timeout=5,
                  what="the hint to go")
         self.assertIsNotNone(app.window())  # the user's window stays
+
+
+class GnomeWaylandWithoutTheExtension(GnomeWaylandSession):
+    """GNOME on Wayland as Debian installs it with the extension package: the
+    AppIndicator extension on disk but not among the enabled ones."""
+
+    name = "gnome-wayland-no-tray"
+
+    def _write_settings(self):
+        super()._write_settings()
+        keyfile = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings", "keyfile")
+        with open(keyfile) as f:
+            text = f.read()
+        with open(keyfile, "w") as f:
+            f.write(text.replace("'ubuntu-appindicators@ubuntu.com', ", ""))
+
+    def wait_started(self, condition, what, log, timeout=None):
+        if what == "the AppIndicator watcher":
+            return True  # off here: there is none until the user turns it on
+        return super().wait_started(condition, what, log, timeout)
+
+
+class GnomeWaylandNoTrayTest(unittest.TestCase):
+    def test_the_hints_button_turns_the_extension_on(self):
+        with GnomeWaylandWithoutTheExtension() as session:
+            self.assertNotIn(WATCHER, session.bus_names())
+            app = Scrivlet(session)
+            x, y, w, h = wait_for(app.window, timeout=10, what="the note's window with the hint")
+            time.sleep(0.5)  # the shell's answer about the extension
+            if os.environ.get("SCRIVLET_SCREENSHOTS"):
+                session.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOTS"],
+                                                "no-tray-gnome-wayland.png"))
+            # The button, clicked through the compositor as a hand does (the
+            # bottom row of the bar, left of Dismiss), once the window has the
+            # focus: mutter keeps a new window behind its unsafe-mode banner.
+            session.click(x + w // 2, y + h - 60)
+            wait_for(lambda: session.active_name() == "Scrivlet", what="the window focused")
+            session.click(x + w - 160, y + 92)
+            wait_for(lambda: WATCHER in session.bus_names(), timeout=20,
+                     what="the extension's watcher once it is on")
+            session.wait_indicator()
+            wait_for(lambda: "A tray shows the icon now." in app.stderr_text(), timeout=5,
+                     what="the hint to go")
+            self.assertIsNotNone(app.window())
+            if os.environ.get("SCRIVLET_SCREENSHOTS"):
+                session.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOTS"],
+                                                "no-tray-gnome-wayland-after.png"))
 
 
 def app_window(desktop):
