@@ -237,8 +237,7 @@ void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record)
         return;
     // The new registration exists before the old one is released.
     std::unique_ptr<HotKey> hotKey =
-        m_hotKeys->registerHotKey(record.keyCode, record.carbonFlags, record.description(),
-                                  record.characters.value_or(QString()));
+        m_hotKeys->registerHotKey(record.keyCombination(), record.description());
     m_hotKey = std::move(hotKey);
     m_hotKey->setKeyDownHandler([this] { shortcutHandler(); });
 }

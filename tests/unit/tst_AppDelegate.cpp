@@ -31,6 +31,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+// What a stored mask of 0x900 (Command and Option) registers.
+constexpr Qt::KeyboardModifiers kCtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+} // namespace
+
 class tst_AppDelegate : public QObject
 {
     Q_OBJECT
@@ -710,21 +715,21 @@ void tst_AppDelegate::storedShortcutTogglesFromLaunch()
     QVERIFY(m_delegate->hotKey());
     QCOMPARE(m_hotKeys->liveCount(), 1);
 
-    QVERIFY(m_hotKeys->press(45, 0x900));
+    QVERIFY(m_hotKeys->press(45, kCtrlAlt));
     QVERIFY(!m_delegate->popover()->isShown()); // queued, not run inside the key handling
     QTRY_VERIFY(m_delegate->popover()->isShown());
     // Two quick presses queue two toggles: closed, then open again... and closed.
-    m_hotKeys->press(45, 0x900);
-    m_hotKeys->press(45, 0x900);
+    m_hotKeys->press(45, kCtrlAlt);
+    m_hotKeys->press(45, kCtrlAlt);
     QTest::qWait(50);
     QVERIFY(m_delegate->popover()->isShown());
-    m_hotKeys->press(45, 0x900);
+    m_hotKeys->press(45, kCtrlAlt);
     QTRY_VERIFY(!m_delegate->popover()->isShown());
     QCOMPARE(m_statusItem->m_menuPopUps, 0); // the shortcut never opens the menu
 
     // In windowed mode it opens the window.
     QVERIFY(defaults().setBool("windowed", true));
-    m_hotKeys->press(45, 0x900);
+    m_hotKeys->press(45, kCtrlAlt);
     QTRY_VERIFY(m_delegate->controller() && m_delegate->controller()->isVisible());
 }
 
@@ -750,14 +755,14 @@ void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing()
 void tst_AppDelegate::refusedShortcutIsKeptButNeverFires()
 {
     launch();
-    m_hotKeys->m_refuse.append(qMakePair(45u, 0x900u));
+    m_hotKeys->m_refuse.append(qMakePair(45u, kCtrlAlt));
     GlobalKeybindPreferences record;
     record.keyCode = 45;
     record.carbonFlags = 0x900;
     m_delegate->registerShortcut(record);
     QVERIFY(m_delegate->hotKey());
     QVERIFY(m_delegate->hotKey()->isRefused());
-    QVERIFY(!m_hotKeys->press(45, 0x900));
+    QVERIFY(!m_hotKeys->press(45, kCtrlAlt));
 }
 
 void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
@@ -771,12 +776,12 @@ void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
     SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
     panel->registerShortcutWithSender(nullptr);
     QVERIFY(!m_delegate->hotKey()); // recording: nothing registered
-    QVERIFY(!m_hotKeys->press(45, 0x900));
+    QVERIFY(!m_hotKeys->press(45, kCtrlAlt));
     QVERIFY(panel->keyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_J, Qt::MetaModifier, 44, 0, 0x40)));
     QVERIFY(m_delegate->hotKey());
     QCOMPARE(m_hotKeys->liveCount(), 1);
-    QVERIFY(!m_hotKeys->press(45, 0x900));
-    QVERIFY(m_hotKeys->press(44, 0x1000));
+    QVERIFY(!m_hotKeys->press(45, kCtrlAlt));
+    QVERIFY(m_hotKeys->press(44, Qt::MetaModifier));
     QTRY_VERIFY(m_delegate->popover()->isShown());
 
     panel->unregisterShortcutWithSender(nullptr);
