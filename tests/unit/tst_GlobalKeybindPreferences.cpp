@@ -248,7 +248,7 @@ void tst_GlobalKeybindPreferences::saveAndLoadConsoleLines()
 {
     TempStore store;
     StdoutCapture out;
-    store.notepad->saveKeybinding(commandOptionK());
+    QVERIFY(store.notepad->saveKeybinding(commandOptionK()));
     QCOMPARE(out.lines(), QStringList{QStringLiteral("keybinding saved")});
     QCOMPARE(store.notepad->loadKeybinding(), commandOptionK());
     Notepad other(*store.defaults);
@@ -287,11 +287,11 @@ void tst_GlobalKeybindPreferences::undecodableStoredBytesStayAndPrintTwoLines()
 void tst_GlobalKeybindPreferences::encodingFailureStoresNothing()
 {
     TempStore store;
-    store.notepad->saveKeybinding(commandOptionK());
+    QVERIFY(store.notepad->saveKeybinding(commandOptionK()));
     Keybind broken = commandOptionK();
     broken.characters = QString(QChar(0xD83D)); // half of a surrogate pair
     StdoutCapture out;
-    store.notepad->saveKeybinding(broken);
+    QVERIFY(!store.notepad->saveKeybinding(broken));
     const QStringList lines = out.lines();
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].startsWith(QStringLiteral("Unexpected error: ")));

@@ -209,7 +209,7 @@ void tst_PortalHotKeyCenter::activatedTogglesTheEditor()
     keybinding.carbonFlags = 0x100;
     keybinding.characters = QStringLiteral("k");
     keybinding.keyCode = 45;
-    store.notepad->saveKeybinding(keybinding);
+    QVERIFY(store.notepad->saveKeybinding(keybinding));
     auto *statusItem = new FakeStatusItem;
     AppDelegate delegate(*store.defaults,
                          PlatformServices{std::unique_ptr<StatusItem>(statusItem),
