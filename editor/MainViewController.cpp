@@ -6,6 +6,7 @@
 #include "editor/NoteView.h"
 #include "platform/Console.h"
 #include "platform/Logging.h"
+#include "store/NamedFonts.h"
 #include "store/Notepad.h"
 #include "store/RecoveryStore.h"
 #include "ui_MainViewController.h"
@@ -13,14 +14,16 @@
 #include <QFontDatabase>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRecoveryDelayMs = 1000;
 
 bool isNamedFont(const QString &family)
 {
-    return family == u"Times New Roman" || family == u"Courier New" || family == u"Futura" ||
-           family == u"SF Mono";
+    return std::any_of(namedFonts.begin(), namedFonts.end(),
+                       [&](const NamedFont &named) { return family == named.family; });
 }
 
 } // namespace
@@ -80,34 +83,9 @@ std::unique_ptr<MainViewController> MainViewController::makeController(const Edi
     return std::make_unique<MainViewController>(context);
 }
 
-NoteView *MainViewController::textField() const
-{
-    return m_ui->noteView;
-}
-
 NoteView *MainViewController::noteView() const
 {
     return m_ui->noteView;
-}
-
-QLabel *MainViewController::problemLabel() const
-{
-    return m_ui->problemLabel;
-}
-
-EditorButton *MainViewController::noteButton(int index) const
-{
-    return m_noteButtons.at(size_t(index));
-}
-
-EditorButton *MainViewController::pinBtn() const
-{
-    return m_ui->pinBtn;
-}
-
-EditorButton *MainViewController::menuButton() const
-{
-    return m_ui->menuButton;
 }
 
 void MainViewController::showEvent(QShowEvent *event)

@@ -13,7 +13,6 @@ namespace Ui {
 class MainViewController;
 }
 class EditorButton;
-class QLabel;
 class NoteView;
 
 // The note editor: one note in a text view, note buttons, pin and menu.
@@ -37,12 +36,7 @@ public:
     // not store, else the stored text.
     static QString textToShow(const EditorContext &context, qint64 note);
 
-    NoteView *textField() const;
     NoteView *noteView() const;
-    QLabel *problemLabel() const;
-    EditorButton *noteButton(int index) const;
-    EditorButton *pinBtn() const;
-    EditorButton *menuButton() const;
 
     qint64 currentNote() const { return m_currentNote; }
     QString currentFont() const { return m_currentFont; }

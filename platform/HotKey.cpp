@@ -3,13 +3,10 @@
 
 #include "platform/HotKeyCenter.h"
 
-HotKey::HotKey(HotKeyCenter &center, quint32 keyCode, quint32 carbonMask, QString name,
-               QString keyName)
+HotKey::HotKey(HotKeyCenter &center, KeyCombination combination, QString name)
     : m_center(center)
-    , m_keyCode(keyCode)
-    , m_carbonMask(carbonMask)
+    , m_combination(std::move(combination))
     , m_name(std::move(name))
-    , m_keyName(std::move(keyName))
 {}
 
 HotKey::~HotKey()

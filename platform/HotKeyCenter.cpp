@@ -7,7 +7,6 @@
 #include "platform/X11HotKeyCenter.h"
 
 #include <QGuiApplication>
-#include <QStringList>
 
 HotKeyCenter::~HotKeyCenter() = default;
 
@@ -27,27 +26,12 @@ std::unique_ptr<HotKeyCenter> HotKeyCenter::createForPlatform(const QString &app
     return std::make_unique<NullHotKeyCenter>();
 }
 
-std::unique_ptr<HotKey> HotKeyCenter::registerHotKey(quint32 keyCode, quint32 carbonMask,
-                                                     const QString &name, const QString &keyName)
+std::unique_ptr<HotKey> HotKeyCenter::registerHotKey(const KeyCombination &combination,
+                                                     const QString &name)
 {
-    std::unique_ptr<HotKey> hotKey(new HotKey(*this, keyCode, carbonMask, name, keyName));
+    std::unique_ptr<HotKey> hotKey(new HotKey(*this, combination, name));
     hotKey->m_refused = !grab(*hotKey);
     return hotKey;
-}
-
-QString HotKeyCenter::displayName(quint32 carbonMask, const QString &keyName)
-{
-    QStringList parts;
-    if (carbonMask & cmdKey)
-        parts << QStringLiteral("Ctrl");
-    if (carbonMask & optionKey)
-        parts << QStringLiteral("Alt");
-    if (carbonMask & shiftKey)
-        parts << QStringLiteral("Shift");
-    if (carbonMask & controlKey)
-        parts << QStringLiteral("Super");
-    parts << (keyName.size() == 1 ? keyName.toUpper() : keyName);
-    return parts.join(u'+');
 }
 
 void HotKeyCenter::fire(HotKey &hotKey)

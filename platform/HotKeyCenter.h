@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/KeyCombination.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,21 +18,14 @@ class HotKey;
 class HotKeyCenter
 {
 public:
-    // Carbon modifier bits of a registration's mask.
-    static constexpr quint32 cmdKey = 0x0100;     // Ctrl
-    static constexpr quint32 shiftKey = 0x0200;   // Shift
-    static constexpr quint32 optionKey = 0x0800;  // Alt
-    static constexpr quint32 controlKey = 0x1000; // Super
-
     virtual ~HotKeyCenter();
 
     // The backend for this session, chosen from the Qt platform once.
     static std::unique_ptr<HotKeyCenter> createForPlatform(const QString &appId);
 
-    // name is for messages ("⌃⌥K"); keyName is the key's own name ("k",
-    // "F5", "Space"), for backends that bind by name rather than keycode.
-    std::unique_ptr<HotKey> registerHotKey(quint32 keyCode, quint32 carbonMask, const QString &name,
-                                           const QString &keyName = {});
+    // name is for messages ("⌥⌘K").
+    std::unique_ptr<HotKey> registerHotKey(const KeyCombination &combination,
+                                           const QString &name = {});
 
     // One sentence for the settings window: how the shortcut reaches Scrivlet.
     virtual QString routeDescription() const = 0;
@@ -39,10 +34,6 @@ public:
     {
         m_routeChanged = std::move(handler);
     }
-
-    // "Ctrl+Alt+K": a combination as this desktop writes it (modifiers in the
-    // order Ctrl, Alt, Shift, Super, then the key).
-    static QString displayName(quint32 carbonMask, const QString &keyName);
 
 protected:
     void routeChanged()

@@ -63,7 +63,7 @@ private:
     void closeIfStillInactive(quint64 showing);
     // A press anywhere while transient: one outside our windows closes it at once.
     void pressedSomewhere();
-    // pointer: where the click that closed it was, for closedByClickAt().
+    // pointer: where the click that closed it was, for closedByThisClick().
     void closeAsClickedAway(const QPoint &pointer);
     void watchClicks();
 

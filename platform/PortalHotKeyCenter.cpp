@@ -94,8 +94,7 @@ QString PortalHotKeyCenter::routeDescription() const
         return tr("This desktop offers no global shortcuts to programs: bind "
                   "“scrivlet --toggle” in your desktop's keyboard settings instead.");
     const HotKey *current = m_hotKeys.isEmpty() ? nullptr : m_hotKeys.constLast();
-    const QString recorded =
-        current ? displayName(current->carbonMask(), current->keyName()) : QString();
+    const QString recorded = current ? current->combination().displayName() : QString();
     if (m_binding == Binding::NotBound && m_reportedTrigger.isEmpty()) {
         return tr("Your desktop did not accept %1. Assign a key to Scrivlet's “Show "
                   "or hide the note” in your desktop's shortcut settings (KDE: "
@@ -117,16 +116,16 @@ QString PortalHotKeyCenter::routeDescription() const
               "you to confirm it, and its settings can change it.");
 }
 
-QString PortalHotKeyCenter::trigger(quint32 carbonMask, const QString &keyName)
+QString PortalHotKeyCenter::trigger(const KeyCombination &combination)
 {
     QStringList parts;
-    if (carbonMask & cmdKey)
+    if (combination.modifiers & Qt::ControlModifier)
         parts << QStringLiteral("CTRL");
-    if (carbonMask & optionKey)
+    if (combination.modifiers & Qt::AltModifier)
         parts << QStringLiteral("ALT");
-    if (carbonMask & shiftKey)
+    if (combination.modifiers & Qt::ShiftModifier)
         parts << QStringLiteral("SHIFT");
-    if (carbonMask & controlKey)
+    if (combination.modifiers & Qt::MetaModifier)
         parts << QStringLiteral("LOGO");
     // xkb keysym names for the keys whose recorded name differs.
     static const QHash<QString, QString> names = {
@@ -138,7 +137,7 @@ QString PortalHotKeyCenter::trigger(quint32 carbonMask, const QString &keyName)
         {QStringLiteral("PgDown"), QStringLiteral("Next")},
         {QStringLiteral("Backspace"), QStringLiteral("BackSpace")},
     };
-    parts << names.value(keyName, keyName);
+    parts << names.value(combination.key, combination.key);
     return parts.join(u'+');
 }
 
@@ -255,7 +254,7 @@ QList<Shortcut> shortcutsFor(const HotKey &hotKey)
     return {{QLatin1String(PortalHotKeyCenter::shortcutId),
              {{QStringLiteral("description"), QStringLiteral("Show or hide the note")},
               {QStringLiteral("preferred_trigger"),
-               PortalHotKeyCenter::trigger(hotKey.carbonMask(), hotKey.keyName())}}}};
+               PortalHotKeyCenter::trigger(hotKey.combination())}}}};
 }
 
 } // namespace

@@ -34,8 +34,8 @@ public:
     QString routeDescription() const override;
     bool hasFailed() const { return m_failed; }
 
-    // "CTRL+ALT+k": the portal's trigger syntax for a Carbon mask and key name.
-    static QString trigger(quint32 carbonMask, const QString &keyName);
+    // "CTRL+ALT+k": the portal's trigger syntax for a combination.
+    static QString trigger(const KeyCombination &combination);
 
     // The session handle token and shortcut id, the same in every run.
     static constexpr char sessionToken[] = "scrivlet";

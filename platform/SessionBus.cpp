@@ -44,7 +44,7 @@ bool callOn(QDBusConnection &bus, const QString &name, const QString &method)
                                        QLatin1String(SessionBus::interfaceName), method);
     const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        qCDebug(lcShell) << "call" << method << "on" << name << "failed:" << reply.errorMessage();
+        qCDebug(lcSession) << "call" << method << "on" << name << "failed:" << reply.errorMessage();
         return false;
     }
     return true;

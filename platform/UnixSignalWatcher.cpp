@@ -67,7 +67,7 @@ UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, Q
     : QObject(parent)
 {
     if (g_fds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_fds) != 0) {
-        qCWarning(lcShell) << "cannot watch termination signals";
+        qCWarning(lcSession) << "cannot watch termination signals";
         return;
     }
     if (sem_init(&g_arrived, 0, 0) == 0)

@@ -63,23 +63,24 @@ QString X11HotKeyCenter::routeDescription() const
                                        "The shortcut works in every application (X11 key grab).");
 }
 
-quint16 X11HotKeyCenter::xModifiers(quint32 carbonMask, quint16 altMask, quint16 superMask)
+quint16 X11HotKeyCenter::xModifiers(Qt::KeyboardModifiers modifiers, quint16 altMask,
+                                    quint16 superMask)
 {
-    quint16 modifiers = 0;
-    if (carbonMask & cmdKey)
-        modifiers |= kControl;
-    if (carbonMask & shiftKey)
-        modifiers |= kShift;
-    if (carbonMask & optionKey)
-        modifiers |= altMask;
-    if (carbonMask & controlKey)
-        modifiers |= superMask;
-    return modifiers;
+    quint16 x = 0;
+    if (modifiers & Qt::ControlModifier)
+        x |= kControl;
+    if (modifiers & Qt::ShiftModifier)
+        x |= kShift;
+    if (modifiers & Qt::AltModifier)
+        x |= altMask;
+    if (modifiers & Qt::MetaModifier)
+        x |= superMask;
+    return x;
 }
 
 quint16 X11HotKeyCenter::modifiersOf(const HotKey &hotKey) const
 {
-    return xModifiers(hotKey.carbonMask(), m_altMask, m_superMask);
+    return xModifiers(hotKey.combination().modifiers, m_altMask, m_superMask);
 }
 
 void X11HotKeyCenter::readModifierMap()
@@ -128,7 +129,7 @@ bool X11HotKeyCenter::grabVariants(const HotKey &hotKey, bool grab)
     std::array<xcb_void_cookie_t, 4> cookies{};
     for (size_t i = 0; i < variants.size(); ++i) {
         const quint16 mask = modifiers | variants[i];
-        const auto keycode = static_cast<xcb_keycode_t>(hotKey.keyCode());
+        const auto keycode = static_cast<xcb_keycode_t>(hotKey.combination().nativeKeyCode);
         cookies[i] = grab ? xcb_grab_key_checked(m_connection, 1, m_root, mask, keycode,
                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
                           : xcb_ungrab_key_checked(m_connection, keycode, m_root, mask);
@@ -145,10 +146,12 @@ bool X11HotKeyCenter::grabVariants(const HotKey &hotKey, bool grab)
 
 bool X11HotKeyCenter::grab(HotKey &hotKey)
 {
-    if (hotKey.keyCode() < 8 || hotKey.keyCode() > 255 || !grabVariants(hotKey, true)) {
+    if (hotKey.combination().nativeKeyCode < 8 || hotKey.combination().nativeKeyCode > 255 ||
+        !grabVariants(hotKey, true)) {
         grabVariants(hotKey, false); // drop the variants that did go through
         qCWarning(lcHotKey).noquote()
-            << "The global shortcut" << hotKey.name() << "(X keycode" << hotKey.keyCode()
+            << "The global shortcut" << hotKey.name() << "(X keycode"
+            << hotKey.combination().nativeKeyCode
             << ") is taken by another program; it will not work until another one is recorded.";
         return false;
     }
@@ -187,7 +190,7 @@ bool X11HotKeyCenter::nativeEventFilter(const QByteArray &eventType, void *messa
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
     const quint16 state = key->state & (kShift | kControl | kModMasks) & ~m_numLockMask;
     for (HotKey *hotKey : std::as_const(m_grabbed)) {
-        if (hotKey->keyCode() != key->detail)
+        if (hotKey->combination().nativeKeyCode != key->detail)
             continue;
         if (type == XCB_KEY_RELEASE) {
             if (m_held == hotKey)

@@ -22,8 +22,8 @@ public:
     QString routeDescription() const override;
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
-    // X modifier bits for a Carbon mask, with the given Mod bits for Alt and Super.
-    static quint16 xModifiers(quint32 carbonMask, quint16 altMask, quint16 superMask);
+    // X modifier bits for Qt's, with the given Mod bits for Alt and Super.
+    static quint16 xModifiers(Qt::KeyboardModifiers modifiers, quint16 altMask, quint16 superMask);
 
 protected:
     bool grab(HotKey &hotKey) override;

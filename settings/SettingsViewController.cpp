@@ -9,6 +9,7 @@
 #include "settings/NumericNumberFormatter.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutRegistrar.h"
+#include "store/NamedFonts.h"
 #include "store/Notepad.h"
 #include "ui_SettingsViewController.h"
 
@@ -82,51 +83,6 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
 
 SettingsViewController::~SettingsViewController() = default;
 
-QComboBox *SettingsViewController::popupSizeButton() const
-{
-    return m_ui->popupSizeButton;
-}
-QComboBox *SettingsViewController::fontButton() const
-{
-    return m_ui->fontButton;
-}
-QComboBox *SettingsViewController::fontSizeButton() const
-{
-    return m_ui->fontSizeButton;
-}
-QCheckBox *SettingsViewController::autostartOption() const
-{
-    return m_ui->autostartOption;
-}
-QCheckBox *SettingsViewController::fixedPopupOption() const
-{
-    return m_ui->fixedPopupOption;
-}
-QCheckBox *SettingsViewController::hideMenuButtonOption() const
-{
-    return m_ui->hideMenuButtonOption;
-}
-QCheckBox *SettingsViewController::fiveNotesOption() const
-{
-    return m_ui->fiveNotesOption;
-}
-QLineEdit *SettingsViewController::customWidth() const
-{
-    return m_ui->customWidth;
-}
-QLineEdit *SettingsViewController::customHeight() const
-{
-    return m_ui->customHeight;
-}
-QPushButton *SettingsViewController::clearButton() const
-{
-    return m_ui->clearButton;
-}
-QPushButton *SettingsViewController::shortcutButton() const
-{
-    return m_ui->shortcutButton;
-}
-
 QStringList SettingsViewController::installedFamiliesFromFontDatabase()
 {
     static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
@@ -138,8 +94,8 @@ QStringList SettingsViewController::installedFamiliesFromFontDatabase()
     // there as far as the user can see, and the editor draws it so too. One
     // it knows nothing of falls back to the same font any unknown name gets.
     const QString fallback = QFontInfo(QFont(QStringLiteral("Scrivlet No Such Family"))).family();
-    for (const char *named : {"Times New Roman", "Courier New", "Futura", "SF Mono"}) {
-        const QString family = QLatin1String(named);
+    for (const NamedFont &named : namedFonts) {
+        const QString family = named.family;
         if (families.contains(family))
             continue;
         const QString drawnWith = QFontInfo(QFont(family)).family();
@@ -151,10 +107,10 @@ QStringList SettingsViewController::installedFamiliesFromFontDatabase()
 
 QString SettingsViewController::familyForTitle(const QString &title)
 {
-    if (title == u"San Francisco Mono")
-        return QStringLiteral("SF Mono");
-    if (title == u"Times New Roman" || title == u"Courier New" || title == u"Futura")
-        return title;
+    for (const NamedFont &named : namedFonts) {
+        if (title == named.title)
+            return named.family;
+    }
     return QStringLiteral("System");
 }
 
@@ -182,15 +138,11 @@ void SettingsViewController::viewDidLoad()
     m_ui->customWidth->setText(QString::number(width));
     m_ui->customHeight->setText(QString::number(height));
 
-    int fontItem = 0;
-    if (family == u"Times New Roman")
-        fontItem = 1;
-    else if (family == u"Courier New")
-        fontItem = 2;
-    else if (family == u"Futura")
-        fontItem = 3;
-    else if (family == u"SF Mono")
-        fontItem = 4;
+    int fontItem = 0; // the system font
+    for (size_t i = 0; i < namedFonts.size(); ++i) {
+        if (family == namedFonts[i].family)
+            fontItem = int(i) + 1;
+    }
     m_ui->fontButton->setCurrentIndex(fontItem);
 
     // A size outside the list shows no selection.
@@ -273,7 +225,7 @@ void SettingsViewController::cancelRecording()
 
 void SettingsViewController::takeShortcut(const GlobalKeybindPreferences &record)
 {
-    m_context.notepad->saveKeybinding(record);
+    warnIfFailed(m_context.notepad->saveKeybinding(record), "the shortcut");
     m_shown = record;
     m_ui->shortcutButton->setText(buttonTitle(record.displayName()));
     m_ui->clearButton->setEnabled(true);

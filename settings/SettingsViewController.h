@@ -12,11 +12,7 @@
 namespace Ui {
 class SettingsViewController;
 }
-class QCheckBox;
 class QKeyEvent;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
 
 // The settings panel. It fills its controls from the store when built and
 // writes each user action straight back; filling the controls writes nothing.
@@ -34,18 +30,6 @@ public:
 
     QString helperBundleName() const { return m_helperBundleName; }
     bool isListening() const { return m_listening; }
-
-    QComboBox *popupSizeButton() const;
-    QComboBox *fontButton() const;
-    QComboBox *fontSizeButton() const;
-    QCheckBox *autostartOption() const;
-    QCheckBox *fixedPopupOption() const;
-    QCheckBox *hideMenuButtonOption() const;
-    QCheckBox *fiveNotesOption() const;
-    QLineEdit *customWidth() const;
-    QLineEdit *customHeight() const;
-    QPushButton *clearButton() const;
-    QPushButton *shortcutButton() const;
 
     // A key press that reached the settings window; true when it was taken
     // as the new shortcut (recording ends with it).

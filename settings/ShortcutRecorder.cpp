@@ -61,25 +61,18 @@ QString charactersIgnoringModifiers(const QKeyEvent &event)
     return QKeySequence(key).toString(QKeySequence::PortableText);
 }
 
+KeyCombination combination(const QKeyEvent &event)
+{
+    constexpr Qt::KeyboardModifiers taken =
+        Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier;
+    return KeyCombination{event.modifiers() & taken, charactersIgnoringModifiers(event),
+                          event.nativeScanCode()};
+}
+
 GlobalKeybindPreferences record(const QKeyEvent &event)
 {
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    GlobalKeybindPreferences record;
-    record.function = false; // no Fn modifier reaches programs here
-    record.command = modifiers & Qt::ControlModifier;
-    record.control = modifiers & Qt::MetaModifier;
-    record.option = modifiers & Qt::AltModifier;
-    record.shift = modifiers & Qt::ShiftModifier;
-    record.capsLock = event.nativeModifiers() & kXLockMask;
-    record.carbonFlags = (record.command ? GlobalKeybindPreferences::cmdKey : 0) |
-                         (record.shift ? GlobalKeybindPreferences::shiftKey : 0) |
-                         (record.option ? GlobalKeybindPreferences::optionKey : 0) |
-                         (record.control ? GlobalKeybindPreferences::controlKey : 0);
-    const QString characters = charactersIgnoringModifiers(event);
-    if (!characters.isEmpty())
-        record.characters = characters;
-    record.keyCode = event.nativeScanCode();
-    return record;
+    return GlobalKeybindPreferences::recorded(combination(event),
+                                              event.nativeModifiers() & kXLockMask);
 }
 
 } // namespace ShortcutRecorder

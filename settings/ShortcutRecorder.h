@@ -19,6 +19,8 @@ bool wouldTakeTyping(const QKeyEvent &event);
 // The key's own characters, as if no modifier were held; a name for keys
 // without text ("F5", "Tab", "Space"); empty when the key has no name.
 QString charactersIgnoringModifiers(const QKeyEvent &event);
-// The record for a press: Ctrl is Command, Super is Control, Alt is Option.
+// The combination a press makes.
+KeyCombination combination(const QKeyEvent &event);
+// The record for a press, as it is stored.
 GlobalKeybindPreferences record(const QKeyEvent &event);
 } // namespace ShortcutRecorder

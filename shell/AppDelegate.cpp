@@ -19,8 +19,11 @@
 #include "shell/NoTrayHint.h"
 #include "shell/StatusIcon.h"
 #include "shell/TrayFallback.h"
+#include "shell/StatusMenu.h"
+#include "shell/StoreKeeper.h"
 #include "store/RecoveryStore.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QMenu>
@@ -33,7 +36,6 @@ namespace {
 constexpr int kWarmUpDelayMs = 0;
 // A message points at the icon: it waits until a slow tray has surely docked it.
 constexpr int kMessageDelayMs = 500;
-constexpr int kRetryDelayMs = 2000;
 // How long a tray has to show the icon before the note opens in a window.
 constexpr int kTrayWaitMs = 2000;
 } // namespace
@@ -45,12 +47,17 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_hotKeys(std::move(services.hotKeys))
     , m_loginItems(std::move(services.loginItems))
     , m_running(services.running)
-    , m_menuOwner(std::make_unique<QMenu>())
+    , m_menu(std::make_unique<StatusMenu>())
     , m_popover(std::make_unique<Popover>())
     , m_editors(std::make_unique<EditorProvider>(
           editorContext(), *m_popover,
           [this](MainViewController &editor) { connectEditor(editor); }))
     , m_trayFallback(std::make_unique<TrayFallback>(*m_statusItem))
+    , m_keeper(std::make_unique<StoreKeeper>(m_notepad, [this]() -> std::optional<qint64> {
+        if (const MainViewController *open = editorOnScreen())
+            return open->currentNote();
+        return std::nullopt;
+    }))
 {
     connect(m_trayFallback.get(), &TrayFallback::showNoteRequested, this, [this] {
         if (!editorOnScreen())
@@ -72,41 +79,19 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
             &EditorProvider::retireClosedEditor, Qt::QueuedConnection);
     // A store that refused a closing editor's text (another process's lock, a
     // full disk) is tried again from the event loop, never by waiting in it.
-    connect(m_popover.get(), &Popover::didClose, this, &AppDelegate::retryUnsavedNotesLater,
-            Qt::QueuedConnection);
+    connect(m_popover.get(), &Popover::didClose, m_keeper.get(),
+            &StoreKeeper::retryUnsavedNotesLater, Qt::QueuedConnection);
     m_popover->installEventFilter(this);
-    // Another program held the store file at start: try again until it lets go.
-    m_fileWaitTimer.setInterval(kRetryDelayMs);
-    connect(&m_fileWaitTimer, &QTimer::timeout, this, &AppDelegate::retryOpeningStore);
-    if (m_notepad.isWaitingForFile())
-        m_fileWaitTimer.start();
-    m_retryTimer.setSingleShot(true);
-    m_retryTimer.setInterval(kRetryDelayMs);
-    connect(&m_retryTimer, &QTimer::timeout, this, &AppDelegate::storeUnsavedNotes);
-    m_contextMenu = m_menuOwner.get();
-    m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
-    // First, so that a host that opens the menu on a left click (GNOME's
-    // AppIndicator extension) still gives the note in one more click.
-    m_noteSwitch = m_contextMenu->addAction(tr("Show Note"));
-    m_noteSwitch->setObjectName(QStringLiteral("noteSwitch"));
-    connect(m_noteSwitch, &QAction::triggered, this, &AppDelegate::toggleNoteFromMenu);
-    connect(m_contextMenu, &QMenu::aboutToShow, this, &AppDelegate::updateNoteSwitch);
-    m_contextMenu->addSeparator();
-    auto *settings = m_contextMenu->addAction(tr("Settings…"));
-    settings->setObjectName(QStringLiteral("openSettings"));
-    connect(settings, &QAction::triggered, this, [this] { openSettings(sender()); });
-    auto *exportItem = m_contextMenu->addAction(tr("Export Note…"));
-    exportItem->setObjectName(QStringLiteral("exportNote"));
-    connect(exportItem, &QAction::triggered, this, [this] { exportNote(sender()); });
-    m_windowedModeSwitch = m_contextMenu->addAction(QStringLiteral("Windowed Mode"));
-    m_windowedModeSwitch->setObjectName(QStringLiteral("windowedModeSwitch"));
-    m_windowedModeSwitch->setCheckable(true);
-    connect(m_windowedModeSwitch, &QAction::triggered, this,
-            [this] { toggleWindowModeWithSender(sender()); });
-    m_contextMenu->addSeparator();
-    auto *quit = m_contextMenu->addAction(tr("Quit Scrivlet"));
-    quit->setObjectName(QStringLiteral("stopApp"));
-    connect(quit, &QAction::triggered, this, [this] { stopApp(sender()); });
+    connect(m_keeper.get(), &StoreKeeper::tell, this, &AppDelegate::tellUser);
+    connect(m_keeper.get(), &StoreKeeper::storeOpened, this, &AppDelegate::reloadFromStore);
+    connect(m_menu.get(), &StatusMenu::noteSwitchChosen, this, &AppDelegate::toggleNoteFromMenu);
+    connect(m_menu.get(), &StatusMenu::aboutToShow, this, &AppDelegate::updateNoteSwitch);
+    connect(m_menu.get(), &StatusMenu::settingsChosen, this,
+            [this] { openSettings(m_menu.get()); });
+    connect(m_menu.get(), &StatusMenu::exportChosen, this, [this] { exportNote(m_menu.get()); });
+    connect(m_menu.get(), &StatusMenu::windowedModeChosen, this,
+            [this] { toggleWindowModeWithSender(m_menu.get()); });
+    connect(m_menu.get(), &StatusMenu::quitChosen, this, [this] { stopApp(m_menu.get()); });
 }
 
 AppDelegate::~AppDelegate()
@@ -119,6 +104,21 @@ AppDelegate::~AppDelegate()
     m_editors->releaseSpare();
     m_popover.reset();
     m_hotKey.reset();
+}
+
+QMenu *AppDelegate::contextMenu() const
+{
+    return m_menu->menu();
+}
+
+QAction *AppDelegate::windowedModeSwitch() const
+{
+    return m_menu->windowedModeSwitch();
+}
+
+QAction *AppDelegate::noteSwitch() const
+{
+    return m_menu->noteSwitch();
 }
 
 void AppDelegate::tellUser(const QString &text)
@@ -145,42 +145,7 @@ void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
 {
     m_recovery = std::move(recovery);
     m_editors->setContext(editorContext());
-    // Typing kept from an earlier run is judged against the notes once they are read.
-    if (!m_notepad.isWaitingForFile())
-        reportRecoveredTyping();
-}
-
-void AppDelegate::reportRecoveredTyping()
-{
-    if (!m_recovery)
-        return;
-    QStringList recovered;
-    QStringList besideOlder;
-    for (qint64 note : m_recovery->load()) {
-        const QString stored = m_notepad.noteText(note);
-        if (m_recovery->pendingText(note) == stored)
-            m_recovery->clear(note); // it was stored after all
-        else if (m_recovery->typedOver(note, stored))
-            recovered << QString::number(note);
-        else
-            besideOlder << QString::number(note);
-    }
-    QStringList said;
-    if (!recovered.isEmpty()) {
-        said << tr("Scrivlet ended before storing what was typed last in note %1 - the editor "
-                   "shows that text, and stores it when it closes.")
-                    .arg(recovered.join(QStringLiteral(", ")));
-    }
-    if (!besideOlder.isEmpty()) {
-        said << tr("Scrivlet ended before storing what was typed in note %1, over an earlier "
-                   "version of it. The note keeps its stored text and shows the typing below "
-                   "a marker line, to keep what you need.")
-                    .arg(besideOlder.join(QStringLiteral(", ")));
-    }
-    for (const QString &text : std::as_const(said)) {
-        qCWarning(lcShell).noquote() << text;
-        tellUser(text);
-    }
+    m_keeper->setRecoveryStore(m_recovery.get());
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -188,9 +153,12 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_statusItem->hasButton()) {
         m_statusItem->setImage(StatusIcon::make(), StatusIcon::symbolicName(),
                                QStringLiteral("Scrivlet"));
-        m_statusItem->setMenu(m_contextMenu);
-        connect(m_statusItem.get(), &StatusItem::clicked, this,
-                [this](StatusItem::Click click) { statusItemClicked(int(click)); });
+        m_statusItem->setMenu(contextMenu());
+        connect(m_statusItem.get(), &StatusItem::clicked, this, [this](StatusItem::Click click) {
+            togglePopoverWithSender(m_statusItem.get(), click == StatusItem::Click::Right
+                                                            ? EventType::RightMouseUp
+                                                            : EventType::LeftMouseUp);
+        });
         m_statusItem->show();
         m_trayFallback->start(m_launchedAtLogin, kTrayWaitMs);
     }
@@ -198,7 +166,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_editors->installLaunchEditor();
     if (const auto keybinding = m_notepad.loadKeybinding())
         registerShortcut(*keybinding);
-    m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+    windowedModeSwitch()->setChecked(m_notepad.isWindowed());
     // Once the icon is up: make the popover's window and lay out the first
     // editor now, so that the first click only reads the note.
     QTimer::singleShot(kWarmUpDelayMs, this, [this] { m_editors->warmUpPopover(); });
@@ -221,12 +189,7 @@ void AppDelegate::shortcutHandler()
 {
     // Not from inside the key grab's event handling: a later turn of the loop.
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_currentEvent = EventType::None;
-            togglePopoverWithSender(m_statusItem.get());
-        },
-        Qt::QueuedConnection);
+        this, [this] { togglePopoverWithSender(m_statusItem.get()); }, Qt::QueuedConnection);
 }
 
 void AppDelegate::showEditor()
@@ -237,7 +200,6 @@ void AppDelegate::showEditor()
         m_popover->raise();
         m_popover->activateWindow();
     } else {
-        m_currentEvent = EventType::None;
         togglePopoverWithSender(m_statusItem.get());
     }
 }
@@ -253,8 +215,7 @@ void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record)
         return;
     // The new registration exists before the old one is released.
     std::unique_ptr<HotKey> hotKey =
-        m_hotKeys->registerHotKey(record.keyCode, record.carbonFlags, record.description(),
-                                  record.characters.value_or(QString()));
+        m_hotKeys->registerHotKey(record.keyCombination(), record.description());
     m_hotKey = std::move(hotKey);
     m_hotKey->setKeyDownHandler([this] { shortcutHandler(); });
 }
@@ -274,49 +235,13 @@ void AppDelegate::saveOpenEditors()
     m_editors->saveOpenEditors(m_controller.get());
 }
 
-void AppDelegate::retryOpeningStore()
+void AppDelegate::reloadFromStore()
 {
-    if (!m_notepad.retryOpening())
-        return; // still held; the timer tries again
-    m_fileWaitTimer.stop();
-    if (!m_notepad.openingProblem().isEmpty())
-        tellUser(m_notepad.openingProblem());
-    else
-        tellUser(tr("The notes file can be read again; your notes are shown."));
-    m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+    windowedModeSwitch()->setChecked(m_notepad.isWindowed());
     if (MainViewController *editor = m_editors->popoverEditor())
         editor->reloadNote();
     if (m_controller && m_controller->editor())
         m_controller->editor()->reloadNote();
-    reportRecoveredTyping();
-}
-
-void AppDelegate::retryUnsavedNotesLater()
-{
-    if (m_recovery && !m_notepad.writeProblem().isEmpty() && !m_retryTimer.isActive())
-        m_retryTimer.start();
-}
-
-void AppDelegate::storeUnsavedNotes()
-{
-    if (!m_recovery || !m_notepad.isPersistent())
-        return;
-    const MainViewController *open = editorOnScreen();
-    bool waiting = false;
-    for (qint64 note = RecoveryStore::firstNote; note <= RecoveryStore::lastNote; ++note) {
-        if (open && open->currentNote() == note)
-            continue; // its editor stores it itself
-        const auto text = m_recovery->pendingText(note);
-        // Only typing over the text stored now may take its place.
-        if (!text || !m_recovery->typedOver(note, m_notepad.noteText(note)))
-            continue;
-        if (m_notepad.saveNoteText(note, *text))
-            m_recovery->clear(note);
-        else
-            waiting = true;
-    }
-    if (waiting)
-        m_retryTimer.start();
 }
 
 bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
@@ -331,8 +256,7 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
 
 void AppDelegate::updateNoteSwitch()
 {
-    if (m_noteSwitch)
-        m_noteSwitch->setText(editorOnScreen() ? tr("Hide Note") : tr("Show Note"));
+    m_menu->setNoteShown(editorOnScreen());
 }
 
 void AppDelegate::toggleNoteFromMenu()
@@ -344,7 +268,6 @@ void AppDelegate::toggleNoteFromMenu()
             m_controller.reset();
         }
     } else {
-        m_currentEvent = EventType::None;
         togglePopoverWithSender(m_statusItem.get());
     }
     // The title follows from the show or hide (eventFilter).
@@ -367,27 +290,17 @@ void AppDelegate::connectEditor(MainViewController &editor)
     connect(&editor, &MainViewController::menuRequested, this, [this, &editor] {
         if (m_popover)
             m_popover->performClose(&editor);
-        if (m_contextMenu)
-            m_statusItem->popUpStatusItemMenu(m_contextMenu);
+        m_statusItem->popUpStatusItemMenu(contextMenu());
     });
 }
 
-void AppDelegate::statusItemClicked(int click)
+void AppDelegate::togglePopoverWithSender(QObject *sender, EventType event)
 {
-    m_currentEvent = StatusItem::Click(click) == StatusItem::Click::Right ? EventType::RightMouseUp
-                                                                          : EventType::LeftMouseUp;
-    togglePopoverWithSender(m_statusItem.get());
-    m_currentEvent = EventType::None;
-}
-
-void AppDelegate::togglePopoverWithSender(QObject *sender)
-{
-    qCDebug(lcShell) << "toggle: event" << int(m_currentEvent) << "popover shown"
-                     << m_popover->isShown() << "window"
-                     << (m_controller ? m_controller->isVisible() : false) << "active"
+    qCDebug(lcShell) << "toggle: event" << int(event) << "popover shown" << m_popover->isShown()
+                     << "window" << (m_controller ? m_controller->isVisible() : false) << "active"
                      << (m_controller ? m_controller->isMainWindow() : false);
-    if (m_currentEvent == EventType::RightMouseUp) {
-        m_statusItem->popUpStatusItemMenu(m_contextMenu);
+    if (event == EventType::RightMouseUp) {
+        m_statusItem->popUpStatusItemMenu(contextMenu());
         return;
     }
     if (usesWindow()) {
@@ -408,7 +321,7 @@ void AppDelegate::togglePopoverWithSender(QObject *sender)
         m_popover->performClose(sender);
         return;
     }
-    if (m_currentEvent == EventType::LeftMouseUp && m_popover->closedByThisClick())
+    if (event == EventType::LeftMouseUp && m_popover->closedByThisClick())
         return; // this click is what closed it
     // A window left open from windowed mode stores its text before the popover reads it.
     closeController();
@@ -494,5 +407,5 @@ void AppDelegate::toggleWindowModeWithSender(QObject *sender)
     Q_UNUSED(sender)
     if (!m_notepad.setWindowed(!m_notepad.isWindowed()))
         qCWarning(lcShell) << "could not store windowed mode";
-    m_windowedModeSwitch->setChecked(m_notepad.isWindowed());
+    windowedModeSwitch()->setChecked(m_notepad.isWindowed());
 }

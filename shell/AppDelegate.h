@@ -7,17 +7,16 @@
 #include "shell/PlatformServices.h"
 #include "store/Notepad.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
 class EditorProvider;
 class EditorWindow;
 class GnomeShellExtensions;
+class QAction;
+class QMenu;
 class RecoveryStore;
 class HotKey;
 class HotKeyCenter;
@@ -25,6 +24,8 @@ class MainViewController;
 class Popover;
 class StatusItem;
 class TrayFallback;
+class StatusMenu;
+class StoreKeeper;
 class UserDefaults;
 struct EditorContext;
 
@@ -36,7 +37,7 @@ class AppDelegate final : public QObject, public ShortcutRegistrar
     Q_OBJECT
 
 public:
-    // What the toggle sees as the event that triggered it.
+    // What triggered a toggle: a click on the icon, or anything else (the shortcut, a command).
     enum class EventType { None, LeftMouseUp, RightMouseUp };
 
     AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent = nullptr);
@@ -54,10 +55,10 @@ public:
     // Stores the text of every editor on screen.
     void saveOpenEditors();
 
-    QMenu *contextMenu() const { return m_contextMenu; }
-    QAction *windowedModeSwitch() const { return m_windowedModeSwitch; }
+    QMenu *contextMenu() const;
+    QAction *windowedModeSwitch() const;
     // The menu's first item: "Show Note", or "Hide Note" while one is shown.
-    QAction *noteSwitch() const { return m_noteSwitch; }
+    QAction *noteSwitch() const;
     Popover *popover() const { return m_popover.get(); }
     Notepad &notepad() { return m_notepad; }
     StatusItem *statusItem() const { return m_statusItem.get(); }
@@ -83,7 +84,7 @@ signals:
     void shortcutRouteChanged();
 
 public slots:
-    void togglePopoverWithSender(QObject *sender);
+    void togglePopoverWithSender(QObject *sender, EventType event = EventType::None);
     void stopApp(QObject *sender);
     void openSettings(QObject *sender);
     void exportNote(QObject *sender);
@@ -93,7 +94,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void statusItemClicked(int click);
     void toggleNoteFromMenu();
     void updateNoteSwitch();
     void showPopover();
@@ -101,12 +101,8 @@ private:
     void closeController();
     // Windowed mode, or no tray to show the icon: the note lives in a window.
     bool usesWindow() const;
-    // Says what an earlier run left unstored, once the notes can be compared.
-    void reportRecoveredTyping();
-    void retryOpeningStore();
-    // Typing a closed editor could not store, stored once the store takes it.
-    void retryUnsavedNotesLater();
-    void storeUnsavedNotes();
+    // The store could be read after all: what shows it reads it again.
+    void reloadFromStore();
     // The window's editor while it is open, else the shown popover's; or none.
     MainViewController *editorOnScreen() const;
     // What the shell does for an editor's pin and menu button.
@@ -122,10 +118,7 @@ private:
     std::unique_ptr<LoginItems> m_loginItems;
     RunningApplications *m_running = nullptr;
     std::unique_ptr<HotKey> m_hotKey; // released before m_hotKeys
-    std::unique_ptr<QMenu> m_menuOwner;
-    QPointer<QMenu> m_contextMenu;
-    QPointer<QAction> m_windowedModeSwitch;
-    QPointer<QAction> m_noteSwitch;
+    std::unique_ptr<StatusMenu> m_menu;
     std::unique_ptr<Popover> m_popover;
     std::unique_ptr<EditorWindow> m_controller;
     std::unique_ptr<EditorProvider> m_editors;
@@ -134,10 +127,8 @@ private:
     // and all that are still open go with the delegate.
     QPointer<SettingsWindowController> m_settingsWindowController;
     QList<QPointer<SettingsWindowController>> m_settingsWindows;
-    EventType m_currentEvent = EventType::None;
+    std::unique_ptr<StoreKeeper> m_keeper;
     QStringList m_pendingMessages;
-    QTimer m_fileWaitTimer; // runs only while another program holds the store file
-    QTimer m_retryTimer;    // single shot while a refused text waits; nothing runs while idle
     bool m_launched = false;
     bool m_launchedAtLogin = false;
 };

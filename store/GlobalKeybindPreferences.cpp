@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringList>
 
 #include <array>
 #include <cmath>
@@ -65,21 +64,43 @@ QString GlobalKeybindPreferences::description() const
     return text;
 }
 
+GlobalKeybindPreferences GlobalKeybindPreferences::recorded(const KeyCombination &combination,
+                                                            bool capsLock)
+{
+    const Qt::KeyboardModifiers modifiers = combination.modifiers;
+    GlobalKeybindPreferences record;
+    record.function = false; // no Fn modifier reaches programs here
+    record.command = modifiers & Qt::ControlModifier;
+    record.control = modifiers & Qt::MetaModifier;
+    record.option = modifiers & Qt::AltModifier;
+    record.shift = modifiers & Qt::ShiftModifier;
+    record.capsLock = capsLock;
+    record.carbonFlags = (record.command ? cmdKey : 0) | (record.shift ? shiftKey : 0) |
+                         (record.option ? optionKey : 0) | (record.control ? controlKey : 0);
+    if (!combination.key.isEmpty())
+        record.characters = combination.key;
+    record.keyCode = combination.nativeKeyCode;
+    return record;
+}
+
+KeyCombination GlobalKeybindPreferences::keyCombination() const
+{
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ControlModifier, carbonFlags & cmdKey);
+    modifiers.setFlag(Qt::ShiftModifier, carbonFlags & shiftKey);
+    modifiers.setFlag(Qt::AltModifier, carbonFlags & optionKey);
+    modifiers.setFlag(Qt::MetaModifier, carbonFlags & controlKey);
+    return KeyCombination{modifiers, characters.value_or(QString()), keyCode};
+}
+
 QString GlobalKeybindPreferences::displayName() const
 {
-    // Command is Ctrl here, Option Alt and Control Super.
-    QStringList parts;
-    if (command)
-        parts << QStringLiteral("Ctrl");
-    if (option)
-        parts << QStringLiteral("Alt");
-    if (shift)
-        parts << QStringLiteral("Shift");
-    if (control)
-        parts << QStringLiteral("Super");
-    if (characters)
-        parts << (characters->size() == 1 ? characters->toUpper() : *characters);
-    return parts.join(u'+');
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ControlModifier, command);
+    modifiers.setFlag(Qt::ShiftModifier, shift);
+    modifiers.setFlag(Qt::AltModifier, option);
+    modifiers.setFlag(Qt::MetaModifier, control);
+    return KeyCombination{modifiers, characters.value_or(QString()), keyCode}.displayName();
 }
 
 std::optional<QByteArray> GlobalKeybindPreferences::toJson(QString *error) const

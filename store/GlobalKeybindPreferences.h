@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/KeyCombination.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-// A recorded global shortcut. Only keyCode and carbonFlags are registered;
-// the six flags and characters serve the text form alone.
+// A recorded global shortcut as it is stored: the one place that knows its
+// modifier flags and mask (Ctrl is Command, Alt Option, Super Control). Only
+// keyCode, carbonFlags and the characters (as the key's name) are registered;
+// the six flags serve the text forms alone.
 struct GlobalKeybindPreferences
 {
     enum class CodingKeys {
@@ -22,7 +26,7 @@ struct GlobalKeybindPreferences
         keyCode
     };
 
-    // Carbon modifier mask bits.
+    // Bits of carbonFlags.
     static constexpr quint32 cmdKey = 0x0100;
     static constexpr quint32 shiftKey = 0x0200;
     static constexpr quint32 optionKey = 0x0800;
@@ -44,10 +48,14 @@ struct GlobalKeybindPreferences
     // Exact, case-sensitive; anything else matches no key.
     static std::optional<CodingKeys> codingKey(QStringView name);
 
+    // The record of a recorded combination; capsLock says whether Caps Lock was on.
+    static GlobalKeybindPreferences recorded(const KeyCombination &combination, bool capsLock);
+    // What is registered: keyCode, carbonFlags and the characters.
+    KeyCombination keyCombination() const;
+
     // The text form: "Fn⌃⌥⌘⇧⇪" (those set) then the upper-cased characters.
     QString description() const;
-    // As this desktop writes a combination, for the screen: "Ctrl+Alt+K"
-    // (Ctrl, Alt, Shift, Super, then the key), what QKeySequence's NativeText gives.
+    // For the screen, from the six flags: "Ctrl+Alt+K" (KeyCombination::displayName).
     QString displayName() const;
 
     // Compact JSON, members in declaration order, "characters" only when present.

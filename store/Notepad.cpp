@@ -190,22 +190,23 @@ void Notepad::setUsesFiveNotes(bool on)
         qCWarning(lcStore) << "could not fall back to note 1";
 }
 
-void Notepad::saveKeybinding(const GlobalKeybindPreferences &value)
+bool Notepad::saveKeybinding(const GlobalKeybindPreferences &value)
 {
     QString error;
     const std::optional<QByteArray> json = value.toJson(&error);
     if (!json) {
         Console::writeLine(QStringLiteral("Unexpected error: ") + error + u'.');
         Console::writeLine(QStringLiteral("error saving keybinding"));
-        return;
+        return false;
     }
     if (!m_defaults.setData(Keys::keybinding, *json)) {
         // A store that refuses the write is a failure too, not "saved".
         Console::writeLine(QStringLiteral("Unexpected error: the store refused the write."));
         Console::writeLine(QStringLiteral("error saving keybinding"));
-        return;
+        return false;
     }
     Console::writeLine(QStringLiteral("keybinding saved"));
+    return true;
 }
 
 std::optional<GlobalKeybindPreferences> Notepad::loadKeybinding() const

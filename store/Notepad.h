@@ -64,7 +64,8 @@ public:
     [[nodiscard]] bool saveNoteText(qint64 note, const QString &text);
     void setUsesFiveNotes(bool on);
 
-    void saveKeybinding(const GlobalKeybindPreferences &value);
+    // False when nothing was stored (the console says why).
+    [[nodiscard]] bool saveKeybinding(const GlobalKeybindPreferences &value);
     std::optional<GlobalKeybindPreferences> loadKeybinding() const;
     [[nodiscard]] bool clearKeybinding();
 

@@ -43,6 +43,29 @@ std::optional<UserDefaults::Kind> kindFromName(const char *name)
     return std::nullopt;
 }
 
+// Resets a select positioned on a row when it goes, so that the statement is
+// free for the next read whatever the reader returns.
+class RowReset final
+{
+public:
+    explicit RowReset(sqlite3_stmt *row)
+        : m_row(row)
+    {}
+    ~RowReset()
+    {
+        if (m_row)
+            sqlite3_reset(m_row);
+    }
+    RowReset(const RowReset &) = delete;
+    RowReset &operator=(const RowReset &) = delete;
+
+    sqlite3_stmt *get() const { return m_row; }
+    explicit operator bool() const { return m_row != nullptr; }
+
+private:
+    sqlite3_stmt *m_row;
+};
+
 } // namespace
 
 QString UserDefaults::defaultPath(const QString &bundleId)
@@ -56,7 +79,7 @@ UserDefaults::UserDefaults(const QString &path)
     m_checkpointTimer.setSingleShot(true);
     m_checkpointTimer.setInterval(kCheckpointDelayMs);
     m_checkpointTimer.callOnTimeout([this] {
-        if (m_persistent && !m_file.checkpoint())
+        if (isPersistent() && !m_file.checkpoint())
             m_checkpointTimer.start(); // a reader held the log: later
     });
     openStore();
@@ -82,8 +105,7 @@ void UserDefaults::openStore()
     if (result == SqliteFile::OpenResult::Busy) {
         m_file.close();
         // Neither memory mode nor a scratch: the notes are the file's, once it lets go.
-        m_waiting = true;
-        m_unreadable = true;
+        m_state = State::WaitingForFile;
         m_unreadableReason =
             QCoreApplication::translate("Store", "another program holds %1 locked.")
                 .arg(m_file.path());
@@ -104,10 +126,11 @@ void UserDefaults::openStore()
         if (salvaged.empty())
             salvaged = m_file.rowsReadWithoutWriting();
         const QFileInfo file(m_file.path());
-        m_unreadable =
+        const bool unreadable =
             salvaged.empty() && (file.isSymLink() || (file.exists() && file.size() > 0) ||
                                  (file.exists() && !file.isFile()));
-        if (m_unreadable) {
+        m_state = unreadable ? State::Unreadable : State::InMemory;
+        if (unreadable) {
             m_unreadableReason =
                 !m_file.refusal().isEmpty() ? m_file.refusal() + u'.'
                 : !file.isReadable()
@@ -133,7 +156,7 @@ void UserDefaults::openStore()
         (void)prepareStatements();
         return;
     }
-    m_persistent = true;
+    m_state = State::Persistent;
     m_file.restoreRows(salvaged);
     (void)prepareStatements();
     if (!m_file.movedAsidePath().isEmpty()) {
@@ -144,20 +167,19 @@ void UserDefaults::openStore()
 
 bool UserDefaults::retryOpening()
 {
-    if (!m_waiting)
-        return m_persistent;
+    if (!isWaitingForFile())
+        return isPersistent();
     m_select.reset();
     m_upsert.reset();
     m_delete.reset();
-    m_waiting = false;
-    m_unreadable = false;
+    m_state = State::InMemory;
     m_unreadableReason.clear();
     m_openingProblem.clear();
     m_file.setOpenBusyTimeout(kRetryBusyTimeoutMs);
     openStore();
-    if (!m_waiting)
+    if (!isWaitingForFile())
         qCInfo(lcStore).noquote() << "The notes file can be read again:" << m_file.path();
-    return !m_waiting;
+    return !isWaitingForFile();
 }
 
 bool UserDefaults::prepareStatements()
@@ -224,6 +246,16 @@ sqlite3_stmt *UserDefaults::selectRow(QAnyStringView key, Kind kind)
     return row;
 }
 
+template <typename Read>
+auto UserDefaults::readValue(QAnyStringView key, Kind kind, Read read)
+    -> std::optional<decltype(read(nullptr))>
+{
+    const RowReset row(selectRow(key, kind));
+    if (!row)
+        return std::nullopt;
+    return read(row.get());
+}
+
 bool UserDefaults::contains(QAnyStringView key)
 {
     return kindForKey(key).has_value();
@@ -231,38 +263,32 @@ bool UserDefaults::contains(QAnyStringView key)
 
 std::optional<UserDefaults::Kind> UserDefaults::kindForKey(QAnyStringView key)
 {
-    sqlite3_stmt *row = lookup(key);
+    const RowReset row(lookup(key));
     if (!row)
         return std::nullopt;
-    const auto kind = storedKind(row);
-    sqlite3_reset(row);
-    return kind;
+    return storedKind(row.get());
 }
 
 std::optional<QString> UserDefaults::stringForKey(QAnyStringView key)
 {
-    sqlite3_stmt *statement = selectRow(key, Kind::Text);
-    if (!statement)
-        return std::nullopt;
-    QString value;
-    if (sqlite3_column_type(statement, 1) == SQLITE_BLOB) {
-        // Text that is not valid UTF-16 is kept as its raw UTF-16 code units.
-        const auto *units = static_cast<const char16_t *>(sqlite3_column_blob(statement, 1));
-        const int bytes = sqlite3_column_bytes(statement, 1);
-        value = QString(reinterpret_cast<const QChar *>(units), bytes / 2);
-    } else {
+    return readValue(key, Kind::Text, [](sqlite3_stmt *statement) {
+        if (sqlite3_column_type(statement, 1) == SQLITE_BLOB) {
+            // Text that is not valid UTF-16 is kept as its raw UTF-16 code units.
+            const auto *units = static_cast<const char16_t *>(sqlite3_column_blob(statement, 1));
+            const int bytes = sqlite3_column_bytes(statement, 1);
+            return QString(reinterpret_cast<const QChar *>(units), bytes / 2);
+        }
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
-        value = QString::fromUtf8(text, sqlite3_column_bytes(statement, 1));
-    }
-    sqlite3_reset(statement);
-    return value;
+        return QString::fromUtf8(text, sqlite3_column_bytes(statement, 1));
+    });
 }
 
 std::optional<QString> UserDefaults::valueAsText(QAnyStringView key)
 {
-    sqlite3_stmt *row = lookup(key);
-    if (!row)
+    const RowReset found(lookup(key));
+    if (!found)
         return std::nullopt;
+    sqlite3_stmt *row = found.get();
     QString value;
     const int bytes = sqlite3_column_bytes(row, 1);
     switch (sqlite3_column_type(row, 1)) {
@@ -277,49 +303,33 @@ std::optional<QString> UserDefaults::valueAsText(QAnyStringView key)
         value =
             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)), bytes);
     }
-    sqlite3_reset(row);
     return value;
 }
 
 std::optional<qint64> UserDefaults::integerForKey(QAnyStringView key)
 {
-    sqlite3_stmt *statement = selectRow(key, Kind::Integer);
-    if (!statement)
-        return std::nullopt;
-    const qint64 value = sqlite3_column_int64(statement, 1);
-    sqlite3_reset(statement);
-    return value;
+    return readValue(key, Kind::Integer,
+                     [](sqlite3_stmt *row) { return qint64(sqlite3_column_int64(row, 1)); });
 }
 
 std::optional<double> UserDefaults::doubleForKey(QAnyStringView key)
 {
-    sqlite3_stmt *statement = selectRow(key, Kind::Real);
-    if (!statement)
-        return std::nullopt;
-    const double value = sqlite3_column_double(statement, 1);
-    sqlite3_reset(statement);
-    return value;
+    return readValue(key, Kind::Real,
+                     [](sqlite3_stmt *row) { return sqlite3_column_double(row, 1); });
 }
 
 std::optional<bool> UserDefaults::boolForKey(QAnyStringView key)
 {
-    sqlite3_stmt *statement = selectRow(key, Kind::Bool);
-    if (!statement)
-        return std::nullopt;
-    const bool value = sqlite3_column_int64(statement, 1) != 0;
-    sqlite3_reset(statement);
-    return value;
+    return readValue(key, Kind::Bool,
+                     [](sqlite3_stmt *row) { return sqlite3_column_int64(row, 1) != 0; });
 }
 
 std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key)
 {
-    sqlite3_stmt *statement = selectRow(key, Kind::Data);
-    if (!statement)
-        return std::nullopt;
-    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, 1));
-    const QByteArray value(bytes, sqlite3_column_bytes(statement, 1));
-    sqlite3_reset(statement);
-    return value;
+    return readValue(key, Kind::Data, [](sqlite3_stmt *row) {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(row, 1));
+        return QByteArray(bytes, sqlite3_column_bytes(row, 1));
+    });
 }
 
 bool UserDefaults::write(QAnyStringView key, Kind kind,
@@ -355,7 +365,7 @@ bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
     if (rc == SQLITE_DONE) {
         m_writeProblem.clear();
         // (Programs without an event loop check the log in at close.)
-        if (m_persistent && QCoreApplication::instance())
+        if (isPersistent() && QCoreApplication::instance())
             m_checkpointTimer.start();
         return true;
     }
@@ -377,7 +387,7 @@ bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
 
 bool UserDefaults::salvage()
 {
-    if (!m_persistent)
+    if (!isPersistent())
         return false;
     const std::vector<SqliteFile::Row> rows = m_file.readableRows();
     m_select.reset();
@@ -386,16 +396,16 @@ bool UserDefaults::salvage()
     m_file.close();
     m_file.moveAside();
     if (m_file.open() != SqliteFile::OpenResult::Ok) {
-        m_persistent = false;
+        m_state = State::InMemory;
         (void)m_file.openInMemory();
     }
     m_file.restoreRows(rows);
     (void)prepareStatements();
     const QString problem =
         movedAsideProblem(rows.size()) +
-        (m_persistent ? QString()
-                      : QCoreApplication::translate("Store", " It is kept in memory only until "
-                                                             "Scrivlet quits."));
+        (isPersistent() ? QString()
+                        : QCoreApplication::translate("Store", " It is kept in memory only until "
+                                                               "Scrivlet quits."));
     qCCritical(lcStore).noquote() << problem;
     if (m_problemHandler)
         m_problemHandler(problem);

@@ -34,18 +34,21 @@ public:
 
     // False when the file could not be opened at all; the store then lives
     // in memory for this run so that the program keeps working.
-    [[nodiscard]] bool isPersistent() const { return m_persistent; }
+    [[nodiscard]] bool isPersistent() const { return m_state == State::Persistent; }
     QString path() const { return m_file.path(); }
     // Where a corrupt file was moved to when this store was opened, if it was.
     QString movedAsidePath() const { return m_file.movedAsidePath(); }
 
     // True when a store file is there but nothing of it could be read: the
     // store in memory then is no picture of the user's notes.
-    bool isUnreadable() const { return m_unreadable; }
+    bool isUnreadable() const
+    {
+        return m_state == State::Unreadable || m_state == State::WaitingForFile;
+    }
     QString unreadableReason() const { return m_unreadableReason; }
     // Another process held the file locked when it was opened: nothing of it
     // is read yet, and nothing is written until retryOpening() gets it.
-    bool isWaitingForFile() const { return m_waiting; }
+    bool isWaitingForFile() const { return m_state == State::WaitingForFile; }
     // Opens the file again while waiting for it; true once it is open.
     [[nodiscard]] bool retryOpening();
     // What went wrong when the file was opened, for the user; empty if nothing did.
@@ -78,6 +81,16 @@ public:
     [[nodiscard]] bool removeObject(QAnyStringView key);
 
 private:
+    // What the store is over.
+    enum class State {
+        Persistent,     // the file, open for writing
+        InMemory,       // a copy in memory of what could be read (maybe nothing): the file
+                        // takes no writes
+        Unreadable,     // a store file is there but nothing of it could be read: the store in
+                        // memory is no picture of the user's notes
+        WaitingForFile, // another process holds the file locked: nothing of it is read yet
+    };
+
     void openStore();
     [[nodiscard]] bool prepareStatements();
     QString movedAsideProblem(size_t kept) const;
@@ -90,6 +103,11 @@ private:
     static std::optional<Kind> storedKind(sqlite3_stmt *row);
     // lookup(), and null also when the row is of another kind.
     sqlite3_stmt *selectRow(QAnyStringView key, Kind kind);
+    // The value of key's row of that kind, as read reads it from the row, or
+    // nothing; the select is reset for the next read however read ends.
+    template <typename Read>
+    auto readValue(QAnyStringView key, Kind kind, Read read)
+        -> std::optional<decltype(read(nullptr))>;
     // Binds the key and kind, lets bindValue bind the value, runs it.
     // valueBytes: how much bindValue binds (a big value makes room for itself).
     [[nodiscard]] bool write(QAnyStringView key, Kind kind,
@@ -102,9 +120,7 @@ private:
     [[nodiscard]] bool noteWriteResult(int rc, QAnyStringView key);
 
     SqliteFile m_file;
-    bool m_persistent = false;
-    bool m_unreadable = false;
-    bool m_waiting = false;
+    State m_state = State::InMemory;
     // A single shot after the last write: the log goes into the file then.
     QTimer m_checkpointTimer;
     QString m_unreadableReason;

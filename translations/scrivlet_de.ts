@@ -4,46 +4,8 @@
 <context>
     <name>AppDelegate</name>
     <message>
-        <source>The notes file can be read again; your notes are shown.</source>
-        <translation>Die Notizdatei ist wieder lesbar; Ihre Notizen werden angezeigt.</translation>
-    </message>
-    <message>
-        <source>Show Note</source>
-        <translation>Notiz &amp;zeigen</translation>
-    </message>
-    <message>
-        <source>Hide Note</source>
-        <translation>Notiz &amp;verbergen</translation>
-    </message>
-    <message>
-        <location filename="../shell/AppDelegate.cpp" line="52"/>
         <source>What you type stays in the editor until it can be saved.</source>
         <translation>Was Sie tippen, bleibt im Editor, bis es gespeichert werden kann.</translation>
-    </message>
-    <message>
-        <location filename="../shell/AppDelegate.cpp" line="67"/>
-        <source>Settings…</source>
-        <translation>E&amp;instellungen…</translation>
-    </message>
-    <message>
-        <location filename="../shell/AppDelegate.cpp" line="70"/>
-        <source>Export Note…</source>
-        <translation>Notiz e&amp;xportieren…</translation>
-    </message>
-    <message>
-        <location filename="../shell/AppDelegate.cpp" line="79"/>
-        <source>Quit Scrivlet</source>
-        <translation>Scrivlet &amp;beenden</translation>
-    </message>
-    <message>
-        <location filename="../shell/AppDelegate.cpp" line="130"/>
-        <source>Scrivlet ended before storing what was typed last in note %1 - the editor shows that text, and stores it when it closes.</source>
-        <translation>Scrivlet wurde beendet, bevor das zuletzt in Notiz %1 Getippte gespeichert war – der Editor zeigt diesen Text und speichert ihn beim Schließen.</translation>
-    </message>
-    <message>
-        <location filename="../shell/AppDelegate.cpp" line="135"/>
-        <source>Scrivlet ended before storing what was typed in note %1, over an earlier version of it. The note keeps its stored text and shows the typing below a marker line, to keep what you need.</source>
-        <translation>Scrivlet wurde beendet, bevor das in Notiz %1 Getippte gespeichert war, und es wurde über eine frühere Fassung getippt. Die Notiz behält ihren gespeicherten Text und zeigt das Getippte unter einer Markierungszeile; behalten Sie, was Sie brauchen.</translation>
     </message>
 </context>
 <context>
@@ -393,6 +355,29 @@
     </message>
 </context>
 <context>
+    <name>StatusMenu</name>
+    <message>
+        <source>Show Note</source>
+        <translation>Notiz &amp;zeigen</translation>
+    </message>
+    <message>
+        <source>Hide Note</source>
+        <translation>Notiz &amp;verbergen</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>E&amp;instellungen…</translation>
+    </message>
+    <message>
+        <source>Export Note…</source>
+        <translation>Notiz e&amp;xportieren…</translation>
+    </message>
+    <message>
+        <source>Quit Scrivlet</source>
+        <translation>Scrivlet &amp;beenden</translation>
+    </message>
+</context>
+<context>
     <name>Store</name>
     <message>
         <source>another program holds %1 locked.</source>
@@ -441,6 +426,21 @@
         <location filename="../store/UserDefaults.cpp" line="334"/>
         <source> It is kept in memory only until Scrivlet quits.</source>
         <translation> Er wird nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
+    </message>
+</context>
+<context>
+    <name>StoreKeeper</name>
+    <message>
+        <source>The notes file can be read again; your notes are shown.</source>
+        <translation>Die Notizdatei ist wieder lesbar; Ihre Notizen werden angezeigt.</translation>
+    </message>
+    <message>
+        <source>Scrivlet ended before storing what was typed last in note %1 - the editor shows that text, and stores it when it closes.</source>
+        <translation>Scrivlet wurde beendet, bevor das zuletzt in Notiz %1 Getippte gespeichert war – der Editor zeigt diesen Text und speichert ihn beim Schließen.</translation>
+    </message>
+    <message>
+        <source>Scrivlet ended before storing what was typed in note %1, over an earlier version of it. The note keeps its stored text and shows the typing below a marker line, to keep what you need.</source>
+        <translation>Scrivlet wurde beendet, bevor das in Notiz %1 Getippte gespeichert war, und es wurde über eine frühere Fassung getippt. Die Notiz behält ihren gespeicherten Text und zeigt das Getippte unter einer Markierungszeile; behalten Sie, was Sie brauchen.</translation>
     </message>
 </context>
 </TS>

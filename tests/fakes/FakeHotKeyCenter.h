@@ -13,11 +13,12 @@ public:
     QString routeDescription() const override { return QStringLiteral("fake route"); }
 
     // Presses the combination as the system would: every live registration of it fires.
-    bool press(quint32 keyCode, quint32 carbonMask)
+    bool press(quint32 keyCode, Qt::KeyboardModifiers modifiers)
     {
         bool fired = false;
         for (HotKey *hotKey : QList<HotKey *>(m_live)) {
-            if (hotKey->keyCode() == keyCode && hotKey->carbonMask() == carbonMask) {
+            if (hotKey->combination().nativeKeyCode == keyCode &&
+                hotKey->combination().modifiers == modifiers) {
                 fire(*hotKey);
                 fired = true;
             }
@@ -26,12 +27,13 @@ public:
     }
     qsizetype liveCount() const { return m_live.size(); }
 
-    QList<QPair<quint32, quint32>> m_refuse;
+    QList<QPair<quint32, Qt::KeyboardModifiers>> m_refuse;
 
 protected:
     bool grab(HotKey &hotKey) override
     {
-        if (m_refuse.contains(qMakePair(hotKey.keyCode(), hotKey.carbonMask())))
+        const KeyCombination &combination = hotKey.combination();
+        if (m_refuse.contains(qMakePair(combination.nativeKeyCode, combination.modifiers)))
             return false;
         m_live.append(&hotKey);
         return true;

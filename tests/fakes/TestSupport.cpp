@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
+#include "editor/EditorButton.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -8,6 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+
+EditorButton *noteButton(const QObject *editor, int index)
+{
+    return control<EditorButton>(editor, QStringLiteral("note%1Btn").arg(index));
+}
 
 StdoutCapture::StdoutCapture()
 {

@@ -4,12 +4,38 @@
 #include "store/Notepad.h"
 #include "store/UserDefaults.h"
 
+#include <QObject>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include <sys/resource.h>
+
+class EditorButton;
+
+// A control of an editor or panel by its object name, as the forms name it
+// (the program keeps no getter for tests). A missing one ends the run.
+template <typename T>
+T *control(const QObject *parent, const QString &name)
+{
+    T *found = parent ? parent->findChild<T *>(name) : nullptr;
+    if (!found)
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+template <typename T, typename Parent>
+T *control(const std::unique_ptr<Parent> &parent, const QString &name)
+{
+    return control<T>(parent.get(), name);
+}
+// An editor's round button index (0-4).
+EditorButton *noteButton(const QObject *editor, int index);
+template <typename Parent>
+EditorButton *noteButton(const std::unique_ptr<Parent> &editor, int index)
+{
+    return noteButton(editor.get(), index);
+}
 
 // Captures what the program writes to standard output while it lives.
 // Run the test with "-o /dev/stderr,txt" (ctest does) so that Qt Test's own

@@ -31,6 +31,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+// What a stored mask of 0x900 (Command and Option) registers.
+constexpr Qt::KeyboardModifiers kCtrlAlt = Qt::ControlModifier | Qt::AltModifier;
+} // namespace
+
 class tst_AppDelegate : public QObject
 {
     Q_OBJECT
@@ -163,7 +168,7 @@ void tst_AppDelegate::popoverModeToggle()
     QVERIFY(m_delegate->popover()->isShown());
     QPointer<MainViewController> first = popoverEditor();
     QVERIFY(first->isViewLoaded());
-    QTest::keyClicks(first->textField(), QStringLiteral(" typed"));
+    QTest::keyClicks(first->noteView(), QStringLiteral(" typed"));
     leftClick();
     QVERIFY(!m_delegate->popover()->isShown());
     QVERIFY(defaults().stringForKey("note")->endsWith(u" typed"));
@@ -172,7 +177,7 @@ void tst_AppDelegate::popoverModeToggle()
     QTest::qWait(350); // the spare editor for the next showing is built meanwhile
     leftClick();
     QVERIFY(popoverEditor()->isViewLoaded());
-    QVERIFY(popoverEditor()->textField()->toPlainText().endsWith(u" typed"));
+    QVERIFY(popoverEditor()->noteView()->toPlainText().endsWith(u" typed"));
 }
 
 void tst_AppDelegate::editorPinAndMenuReachTheShell_data()
@@ -194,12 +199,12 @@ void tst_AppDelegate::editorPinAndMenuReachTheShell()
     leftClick();
     MainViewController *editor = popoverEditor();
     QVERIFY(editor->isViewLoaded());
-    QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
+    QTest::mouseClick(control<EditorButton>(editor, "pinBtn"), Qt::LeftButton);
     QCOMPARE(m_delegate->popover()->behavior(), Popover::Behavior::ApplicationDefined);
-    QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
+    QTest::mouseClick(control<EditorButton>(editor, "pinBtn"), Qt::LeftButton);
     QCOMPARE(m_delegate->popover()->behavior(), Popover::Behavior::Transient);
-    editor->textField()->setPlainText(QStringLiteral("before the menu"));
-    QTest::mouseClick(editor->menuButton(), Qt::LeftButton);
+    editor->noteView()->setPlainText(QStringLiteral("before the menu"));
+    QTest::mouseClick(control<EditorButton>(editor, "menuButton"), Qt::LeftButton);
     QVERIFY(!m_delegate->popover()->isShown());
     QCOMPARE(m_statusItem->m_menuPopUps, 1);
     QCOMPARE(m_statusItem->m_lastMenu.data(), m_delegate->contextMenu());
@@ -319,13 +324,13 @@ void tst_AppDelegate::windowClosedByUserOpensANewEditor()
     launch();
     leftClick();
     MainViewController *first = m_delegate->controller()->editor();
-    first->textField()->setPlainText(QStringLiteral("from the first window"));
+    first->noteView()->setPlainText(QStringLiteral("from the first window"));
     m_delegate->controller()->close(); // the close button
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("from the first window"));
     leftClick();
     QVERIFY(m_delegate->controller()->isVisible());
     QVERIFY(m_delegate->controller()->editor() != first);
-    QCOMPARE(m_delegate->controller()->editor()->textField()->toPlainText(),
+    QCOMPARE(m_delegate->controller()->editor()->noteView()->toPlainText(),
              QStringLiteral("from the first window"));
 }
 
@@ -335,13 +340,13 @@ void tst_AppDelegate::popoverReplacingWindowReadsTheWindowsText()
     launch();
     leftClick();
     EditorWindow *window = m_delegate->controller();
-    window->editor()->textField()->setPlainText(QStringLiteral("typed in the window"));
+    window->editor()->noteView()->setPlainText(QStringLiteral("typed in the window"));
     m_delegate->toggleWindowModeWithSender(); // switched off; the window stays
     QVERIFY(window->isVisible());
     leftClick();
     QVERIFY(m_delegate->popover()->isShown());
     QVERIFY(!window->isVisible());
-    QCOMPARE(popoverEditor()->textField()->toPlainText(), QStringLiteral("typed in the window"));
+    QCOMPARE(popoverEditor()->noteView()->toPlainText(), QStringLiteral("typed in the window"));
 }
 
 void tst_AppDelegate::windowedModeItemTwice()
@@ -397,7 +402,7 @@ void tst_AppDelegate::quitStoresTheOpenEditor()
 {
     launch();
     leftClick();
-    popoverEditor()->textField()->setPlainText(QStringLiteral("unsaved"));
+    popoverEditor()->noteView()->setPlainText(QStringLiteral("unsaved"));
     m_delegate->applicationWillTerminate();
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("unsaved"));
 }
@@ -433,7 +438,7 @@ void tst_AppDelegate::exportWritesWhatTheUserSees()
     launch();
     if (!onScreen.isNull()) {
         leftClick();
-        popoverEditor()->textField()->setPlainText(onScreen);
+        popoverEditor()->noteView()->setPlainText(onScreen);
     }
     StdoutCapture out;
     m_delegate->exportNote(nullptr);
@@ -687,15 +692,15 @@ void tst_AppDelegate::nextPopoverFollowsTheSettings()
     QCOMPARE(m_delegate->popover()->size(), QSize(400, 300));
     m_delegate->openSettings(nullptr);
     SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
-    panel->popupSizeButton()->setCurrentIndex(2);
-    emit panel->popupSizeButton()->activated(2);
-    panel->fontSizeButton()->setCurrentIndex(8);
-    emit panel->fontSizeButton()->activated(8);
+    control<QComboBox>(panel, "popupSizeButton")->setCurrentIndex(2);
+    emit control<QComboBox>(panel, "popupSizeButton")->activated(2);
+    control<QComboBox>(panel, "fontSizeButton")->setCurrentIndex(8);
+    emit control<QComboBox>(panel, "fontSizeButton")->activated(8);
     m_delegate->settingsWindowController()->close();
 
     leftClick();
     QCOMPARE(m_delegate->popover()->size(), QSize(600, 400));
-    QCOMPARE(popoverEditor()->textField()->font().pointSizeF(), 16.0);
+    QCOMPARE(popoverEditor()->noteView()->font().pointSizeF(), 16.0);
 }
 
 void tst_AppDelegate::storedShortcutTogglesFromLaunch()
@@ -705,26 +710,26 @@ void tst_AppDelegate::storedShortcutTogglesFromLaunch()
     keybinding.carbonFlags = 0x900;
     keybinding.characters = QStringLiteral("k");
     keybinding.keyCode = 45;
-    m_store->notepad->saveKeybinding(keybinding);
+    QVERIFY(m_store->notepad->saveKeybinding(keybinding));
     launch();
     QVERIFY(m_delegate->hotKey());
     QCOMPARE(m_hotKeys->liveCount(), 1);
 
-    QVERIFY(m_hotKeys->press(45, 0x900));
+    QVERIFY(m_hotKeys->press(45, kCtrlAlt));
     QVERIFY(!m_delegate->popover()->isShown()); // queued, not run inside the key handling
     QTRY_VERIFY(m_delegate->popover()->isShown());
     // Two quick presses queue two toggles: closed, then open again... and closed.
-    m_hotKeys->press(45, 0x900);
-    m_hotKeys->press(45, 0x900);
+    m_hotKeys->press(45, kCtrlAlt);
+    m_hotKeys->press(45, kCtrlAlt);
     QTest::qWait(50);
     QVERIFY(m_delegate->popover()->isShown());
-    m_hotKeys->press(45, 0x900);
+    m_hotKeys->press(45, kCtrlAlt);
     QTRY_VERIFY(!m_delegate->popover()->isShown());
     QCOMPARE(m_statusItem->m_menuPopUps, 0); // the shortcut never opens the menu
 
     // In windowed mode it opens the window.
     QVERIFY(defaults().setBool("windowed", true));
-    m_hotKeys->press(45, 0x900);
+    m_hotKeys->press(45, kCtrlAlt);
     QTRY_VERIFY(m_delegate->controller() && m_delegate->controller()->isVisible());
 }
 
@@ -750,14 +755,14 @@ void tst_AppDelegate::noOrUndecodableShortcutRegistersNothing()
 void tst_AppDelegate::refusedShortcutIsKeptButNeverFires()
 {
     launch();
-    m_hotKeys->m_refuse.append(qMakePair(45u, 0x900u));
+    m_hotKeys->m_refuse.append(qMakePair(45u, kCtrlAlt));
     GlobalKeybindPreferences record;
     record.keyCode = 45;
     record.carbonFlags = 0x900;
     m_delegate->registerShortcut(record);
     QVERIFY(m_delegate->hotKey());
     QVERIFY(m_delegate->hotKey()->isRefused());
-    QVERIFY(!m_hotKeys->press(45, 0x900));
+    QVERIFY(!m_hotKeys->press(45, kCtrlAlt));
 }
 
 void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
@@ -771,12 +776,12 @@ void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
     SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
     panel->registerShortcutWithSender(nullptr);
     QVERIFY(!m_delegate->hotKey()); // recording: nothing registered
-    QVERIFY(!m_hotKeys->press(45, 0x900));
+    QVERIFY(!m_hotKeys->press(45, kCtrlAlt));
     QVERIFY(panel->keyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_J, Qt::MetaModifier, 44, 0, 0x40)));
     QVERIFY(m_delegate->hotKey());
     QCOMPARE(m_hotKeys->liveCount(), 1);
-    QVERIFY(!m_hotKeys->press(45, 0x900));
-    QVERIFY(m_hotKeys->press(44, 0x1000));
+    QVERIFY(!m_hotKeys->press(45, kCtrlAlt));
+    QVERIFY(m_hotKeys->press(44, Qt::MetaModifier));
     QTRY_VERIFY(m_delegate->popover()->isShown());
 
     panel->unregisterShortcutWithSender(nullptr);
@@ -804,7 +809,7 @@ void tst_AppDelegate::startProblemsAreToldOnceTheIconIsUp()
     QVERIFY(message.contains(m_store->defaults->movedAsidePath()));
     QVERIFY(message.contains(u"typed last in note 1"));
     leftClick();
-    QCOMPARE(popoverEditor()->textField()->toPlainText(), QStringLiteral("typed before the crash"));
+    QCOMPARE(popoverEditor()->noteView()->toPlainText(), QStringLiteral("typed before the crash"));
     QCOMPARE(m_statusItem->m_messages.size(), 1);
 }
 
@@ -814,11 +819,11 @@ void tst_AppDelegate::refusedWritesAreToldOnce()
     QTest::qWait(600); // docked
     leftClick();
     const QString typed = (QString(79, u'z') + u'\n').repeated(1024);
-    popoverEditor()->textField()->setPlainText(typed);
+    popoverEditor()->noteView()->setPlainText(typed);
     limitFileSize(64 * 1024);
     leftClick(); // closing stores, which the store refuses
     leftClick();
-    QCOMPARE(popoverEditor()->textField()->toPlainText(), typed); // not lost meanwhile
+    QCOMPARE(popoverEditor()->noteView()->toPlainText(), typed); // not lost meanwhile
     leftClick();
     limitFileSize(RLIM_INFINITY);
     QCOMPARE(m_statusItem->m_messages.size(), 1);
@@ -838,8 +843,8 @@ void tst_AppDelegate::lockedStoreIsTriedAgainFromTheEventLoop()
     QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("stored")));
     launch(std::make_unique<RecoveryStore>(state));
     leftClick();
-    QTest::keyClick(popoverEditor()->textField(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(popoverEditor()->textField(), QStringLiteral(" typed"));
+    QTest::keyClick(popoverEditor()->noteView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(popoverEditor()->noteView(), QStringLiteral(" typed"));
 
     sqlite3 *other = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
@@ -882,7 +887,7 @@ void tst_AppDelegate::windowsCloseFromTheKeyboard()
         launch();
         leftClick();
         window = m_delegate->controller();
-        m_delegate->controller()->editor()->textField()->setPlainText(QStringLiteral("typed"));
+        m_delegate->controller()->editor()->noteView()->setPlainText(QStringLiteral("typed"));
     }
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
+#include "platform/PortalHotKeyCenter.h"
+#include "platform/X11HotKeyCenter.h"
+#include "settings/ShortcutRecorder.h"
+
+#include <QKeyEvent>
 #include <QTest>
 
 using Keybind = GlobalKeybindPreferences;
@@ -42,6 +47,8 @@ private slots:
     void loadFromEmptyStorePrintsOnce();
     void undecodableStoredBytesStayAndPrintTwoLines();
     void encodingFailureStoresNothing();
+    void recordsOfTheEarlierBuild_data();
+    void recordsOfTheEarlierBuild();
 };
 
 void tst_GlobalKeybindPreferences::description_data()
@@ -241,7 +248,7 @@ void tst_GlobalKeybindPreferences::saveAndLoadConsoleLines()
 {
     TempStore store;
     StdoutCapture out;
-    store.notepad->saveKeybinding(commandOptionK());
+    QVERIFY(store.notepad->saveKeybinding(commandOptionK()));
     QCOMPARE(out.lines(), QStringList{QStringLiteral("keybinding saved")});
     QCOMPARE(store.notepad->loadKeybinding(), commandOptionK());
     Notepad other(*store.defaults);
@@ -280,17 +287,103 @@ void tst_GlobalKeybindPreferences::undecodableStoredBytesStayAndPrintTwoLines()
 void tst_GlobalKeybindPreferences::encodingFailureStoresNothing()
 {
     TempStore store;
-    store.notepad->saveKeybinding(commandOptionK());
+    QVERIFY(store.notepad->saveKeybinding(commandOptionK()));
     Keybind broken = commandOptionK();
     broken.characters = QString(QChar(0xD83D)); // half of a surrogate pair
     StdoutCapture out;
-    store.notepad->saveKeybinding(broken);
+    QVERIFY(!store.notepad->saveKeybinding(broken));
     const QStringList lines = out.lines();
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].startsWith(QStringLiteral("Unexpected error: ")));
     QVERIFY(lines[0].endsWith(u'.'));
     QCOMPARE(lines[1], QStringLiteral("error saving keybinding"));
     QCOMPARE(store.notepad->loadKeybinding(), commandOptionK());
+}
+
+// Each press, the bytes the build before the shortcut type wrote for it
+// (recorded from that build), and what those bytes register on each backend.
+void tst_GlobalKeybindPreferences::recordsOfTheEarlierBuild_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<quint32>("scanCode");
+    QTest::addColumn<quint32>("nativeModifiers");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("xModifiers"); // with Alt on Mod1 and Super on Mod4
+    QTest::addColumn<QString>("shown");
+    const int ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
+              meta = Qt::MetaModifier;
+    auto json = [](const char *flags, const char *rest) {
+        return QByteArray(R"({"function":false,)") + flags + rest;
+    };
+    QTest::newRow("Ctrl+Alt+K")
+        << int(Qt::Key_K) << (ctrl | alt) << 45u << 0x0cu
+        << json(R"("control":false,"command":true,"shift":false,"option":true,"capsLock":false,)",
+                R"("carbonFlags":2304,"characters":"k","keyCode":45})")
+        << "CTRL+ALT+k" << 0x0c << "Ctrl+Alt+K";
+    QTest::newRow("Ctrl+Shift+F5")
+        << int(Qt::Key_F5) << (ctrl | shift) << 71u << 0x05u
+        << json(R"("control":false,"command":true,"shift":true,"option":false,"capsLock":false,)",
+                R"("carbonFlags":768,"characters":"F5","keyCode":71})")
+        << "CTRL+SHIFT+F5" << 0x05 << "Ctrl+Shift+F5";
+    QTest::newRow("Super+Space")
+        << int(Qt::Key_Space) << meta << 65u << 0x40u
+        << json(R"("control":true,"command":false,"shift":false,"option":false,"capsLock":false,)",
+                R"("carbonFlags":4096,"characters":"Space","keyCode":65})")
+        << "LOGO+space" << 0x40 << "Super+Space";
+    QTest::newRow("k with Caps Lock on")
+        << int(Qt::Key_K) << 0 << 45u << 0x02u
+        << json(R"("control":false,"command":false,"shift":false,"option":false,"capsLock":true,)",
+                R"("carbonFlags":0,"characters":"k","keyCode":45})")
+        << "k" << 0 << "K";
+    QTest::newRow("all four")
+        << int(Qt::Key_J) << (ctrl | alt | shift | meta) << 44u << 0x4du
+        << json(R"("control":true,"command":true,"shift":true,"option":true,"capsLock":false,)",
+                R"("carbonFlags":6912,"characters":"j","keyCode":44})")
+        << "CTRL+ALT+SHIFT+LOGO+j" << 0x4d << "Ctrl+Alt+Shift+Super+J";
+    QTest::newRow("Alt+Esc")
+        << int(Qt::Key_Escape) << alt << 9u << 0x08u
+        << json(R"("control":false,"command":false,"shift":false,"option":true,"capsLock":false,)",
+                R"("carbonFlags":2048,"characters":"Esc","keyCode":9})")
+        << "ALT+Escape" << 0x08 << "Alt+Esc";
+    QTest::newRow("Ctrl+Alt+ä")
+        << int(Qt::Key_Adiaeresis) << (ctrl | alt) << 48u << 0x0cu
+        << json(R"("control":false,"command":true,"shift":false,"option":true,"capsLock":false,)",
+                "\"carbonFlags\":2304,\"characters\":\"\xc3\xa4\",\"keyCode\":48}")
+        << QStringLiteral("CTRL+ALT+ä") << 0x0c << QStringLiteral("Ctrl+Alt+Ä");
+    QTest::newRow("Super+PgUp")
+        << int(Qt::Key_PageUp) << meta << 112u << 0x40u
+        << json(R"("control":true,"command":false,"shift":false,"option":false,"capsLock":false,)",
+                R"("carbonFlags":4096,"characters":"PgUp","keyCode":112})")
+        << "LOGO+Prior" << 0x40 << "Super+PgUp";
+}
+
+void tst_GlobalKeybindPreferences::recordsOfTheEarlierBuild()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(quint32, scanCode);
+    QFETCH(quint32, nativeModifiers);
+    QFETCH(QByteArray, json);
+    QFETCH(QString, trigger);
+    QFETCH(int, xModifiers);
+    QFETCH(QString, shown);
+    // A press records the same bytes as before.
+    const QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), scanCode, 0,
+                          nativeModifiers);
+    QCOMPARE(ShortcutRecorder::record(event).toJson().value_or(QByteArray()), json);
+    // Stored bytes read back to the same bytes and register what the press makes.
+    const auto record = GlobalKeybindPreferences::fromJson(json);
+    QVERIFY(record);
+    QCOMPARE(record->toJson().value_or(QByteArray()), json);
+    const KeyCombination combination = record->keyCombination();
+    QVERIFY(combination == ShortcutRecorder::combination(event));
+    QCOMPARE(combination.nativeKeyCode, scanCode);
+    QCOMPARE(PortalHotKeyCenter::trigger(combination), trigger);
+    QCOMPARE(int(X11HotKeyCenter::xModifiers(combination.modifiers, 0x08, 0x40)), xModifiers);
+    QCOMPARE(combination.displayName(), shown);
+    QCOMPARE(record->displayName(), shown);
 }
 
 QTEST_GUILESS_MAIN(tst_GlobalKeybindPreferences)

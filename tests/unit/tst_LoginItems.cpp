@@ -233,11 +233,11 @@ void tst_LoginItems::checkbox()
         SettingsContext{store.notepad.get(), nullptr, &items, &running, [] {
                             return QStringList();
                         }});
-    panel.autostartOption()->setChecked(!wanted);
+    control<QCheckBox>(&panel, "autostartOption")->setChecked(!wanted);
     StdoutCapture out;
-    QTest::mouseClick(panel.autostartOption(), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(&panel, "autostartOption"), Qt::LeftButton);
     QCOMPARE(out.lines(), QStringList{line});
-    QCOMPARE(panel.autostartOption()->isChecked(), shown);
+    QCOMPARE(control<QCheckBox>(&panel, "autostartOption")->isChecked(), shown);
     QCOMPARE(items.calls, 1);
     QVERIFY(!store.defaults->contains("font")); // nothing of this in the store
 }
@@ -253,14 +253,15 @@ void tst_LoginItems::checkboxOpensOnWhileTheHelperRuns()
             SettingsContext{store.notepad.get(), nullptr, &items, &running, [] {
                                 return QStringList();
                             }});
-        QVERIFY(!panel.autostartOption()->isChecked()); // case differs: not ours
+        QVERIFY(
+            !control<QCheckBox>(&panel, "autostartOption")->isChecked()); // case differs: not ours
     }
     running.ids.append(QStringLiteral("org.scrivlet.Scrivlet-Helper"));
     SettingsViewController panel(
         SettingsContext{store.notepad.get(), nullptr, &items, &running, [] {
                             return QStringList();
                         }});
-    QVERIFY(panel.autostartOption()->isChecked());
+    QVERIFY(control<QCheckBox>(&panel, "autostartOption")->isChecked());
     QCOMPARE(items.calls, 0);
 }
 

@@ -138,17 +138,17 @@ void tst_MainViewController::firstStartShowsNoteOne()
     MainViewController *editor = present();
     QVERIFY(editor->isViewLoaded());
     QCOMPARE(editor->currentNote(), 1);
-    QCOMPARE(editor->textField()->toPlainText(),
+    QCOMPARE(editor->noteView()->toPlainText(),
              NoteTexts::defaultTextForKey(QStringLiteral("note")));
-    QCOMPARE(editor->noteButton(1)->alphaValue(), 1.0);
-    QCOMPARE(editor->noteButton(2)->alphaValue(), 0.4);
-    QCOMPARE(editor->noteButton(3)->alphaValue(), 0.4);
-    QVERIFY(editor->noteButton(0)->isHidden());
-    QVERIFY(editor->noteButton(4)->isHidden());
-    QCOMPARE(editor->pinBtn()->alphaValue(), 0.3);
-    QCOMPARE(editor->textField()->font().family(), QStringLiteral("Courier New"));
-    QCOMPARE(editor->textField()->font().pointSizeF(), 12.0);
-    QVERIFY(editor->menuButton()->isVisible());
+    QCOMPARE(noteButton(editor, 1)->alphaValue(), 1.0);
+    QCOMPARE(noteButton(editor, 2)->alphaValue(), 0.4);
+    QCOMPARE(noteButton(editor, 3)->alphaValue(), 0.4);
+    QVERIFY(noteButton(editor, 0)->isHidden());
+    QVERIFY(noteButton(editor, 4)->isHidden());
+    QCOMPARE(control<EditorButton>(editor, "pinBtn")->alphaValue(), 0.3);
+    QCOMPARE(editor->noteView()->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(editor->noteView()->font().pointSizeF(), 12.0);
+    QVERIFY(control<EditorButton>(editor, "menuButton")->isVisible());
 }
 
 void tst_MainViewController::loadMarksButtons_data()
@@ -174,14 +174,14 @@ void tst_MainViewController::loadMarksButtons()
     QVERIFY(defaults().setBool("usefivenotes", five));
     QVERIFY(defaults().setInteger("current-note", note));
     MainViewController *editor = present();
-    QCOMPARE(editor->textField()->toPlainText(),
+    QCOMPARE(editor->noteView()->toPlainText(),
              NoteTexts::defaultTextForKey(NoteTexts::keyForNote(note)));
     for (int i = 0; i < 5; ++i) {
         if (alphas[i] < 0) {
-            QVERIFY(editor->noteButton(i)->isHidden());
+            QVERIFY(noteButton(editor, i)->isHidden());
         } else {
-            QVERIFY(editor->noteButton(i)->isVisible());
-            QCOMPARE(editor->noteButton(i)->alphaValue(), alphas[i]);
+            QVERIFY(noteButton(editor, i)->isVisible());
+            QCOMPARE(noteButton(editor, i)->alphaValue(), alphas[i]);
         }
     }
 }
@@ -213,20 +213,20 @@ void tst_MainViewController::switchStoresTheNoteLeftAndLoadsTheNext()
     QVERIFY(m_store->notepad->saveNoteText(target == startNote ? 99 : target,
                                            QStringLiteral("target text")));
     MainViewController *editor = present();
-    editor->textField()->setPlainText(QStringLiteral("typed on screen"));
+    editor->noteView()->setPlainText(QStringLiteral("typed on screen"));
 
-    QTest::mouseClick(editor->noteButton(button), Qt::LeftButton);
+    QTest::mouseClick(noteButton(editor, button), Qt::LeftButton);
 
     QCOMPARE(defaults().stringForKey(leftKey), QStringLiteral("typed on screen"));
     QCOMPARE(defaults().integerForKey("current-note"), target);
     QCOMPARE(editor->currentNote(), target);
-    QCOMPARE(editor->textField()->toPlainText(), target == startNote
-                                                     ? QStringLiteral("typed on screen")
-                                                     : QStringLiteral("target text"));
+    QCOMPARE(editor->noteView()->toPlainText(), target == startNote
+                                                    ? QStringLiteral("typed on screen")
+                                                    : QStringLiteral("target text"));
     // Every button's opacity: the new note's marked, every other one dimmed.
     const int markedButton = five ? int(target) - 1 : int(target);
     for (int i = five ? 0 : 1; i <= (five ? 4 : 3); ++i)
-        QCOMPARE(editor->noteButton(i)->alphaValue(), i == markedButton ? 1.0 : 0.4);
+        QCOMPARE(noteButton(editor, i)->alphaValue(), i == markedButton ? 1.0 : 0.4);
 }
 
 void tst_MainViewController::controlDigitKeys_data()
@@ -262,13 +262,13 @@ void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons()
     QVERIFY(defaults().setBool("usefivenotes", true));
     MainViewController *editor = present();
     m_store->notepad->setUsesFiveNotes(false);
-    QTest::mouseClick(editor->noteButton(4), Qt::LeftButton); // three-note mapping: note 4
+    QTest::mouseClick(noteButton(editor, 4), Qt::LeftButton); // three-note mapping: note 4
     QCOMPARE(editor->currentNote(), 4);
-    QVERIFY(editor->noteButton(0)->isVisible());
-    QVERIFY(editor->noteButton(4)->isVisible());
+    QVERIFY(noteButton(editor, 0)->isVisible());
+    QVERIFY(noteButton(editor, 4)->isVisible());
     QTest::keyClick(m_popover.get(), Qt::Key_5, Qt::ControlModifier); // still on note4Btn
     QTRY_COMPARE(editor->currentNote(), 4);
-    QTest::mouseClick(editor->noteButton(1), Qt::LeftButton);
+    QTest::mouseClick(noteButton(editor, 1), Qt::LeftButton);
     QCOMPARE(editor->currentNote(), 1);
 }
 
@@ -291,7 +291,7 @@ void tst_MainViewController::fonts()
     QVERIFY(defaults().setString("font", stored));
     QVERIFY(defaults().setDouble("fontsize", 16));
     MainViewController *editor = present();
-    const QFont font = editor->textField()->font();
+    const QFont font = editor->noteView()->font();
     QCOMPARE(font.family(),
              systemFont ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : stored);
     QCOMPARE(font.pointSizeF(), 16.0);
@@ -302,13 +302,13 @@ void tst_MainViewController::pinTwiceRestoresEverything()
 {
     MainViewController *editor = present();
     m_popover->setBehavior(Popover::Behavior::Transient);
-    QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
+    QTest::mouseClick(control<EditorButton>(editor, "pinBtn"), Qt::LeftButton);
     QCOMPARE(defaults().boolForKey("fixedpopup"), true);
-    QCOMPARE(editor->pinBtn()->alphaValue(), 0.8);
+    QCOMPARE(control<EditorButton>(editor, "pinBtn")->alphaValue(), 0.8);
     QCOMPARE(m_popover->behavior(), Popover::Behavior::ApplicationDefined);
-    QTest::mouseClick(editor->pinBtn(), Qt::LeftButton);
+    QTest::mouseClick(control<EditorButton>(editor, "pinBtn"), Qt::LeftButton);
     QCOMPARE(defaults().boolForKey("fixedpopup"), false);
-    QCOMPARE(editor->pinBtn()->alphaValue(), 0.3);
+    QCOMPARE(control<EditorButton>(editor, "pinBtn")->alphaValue(), 0.3);
     QCOMPARE(m_popover->behavior(), Popover::Behavior::Transient);
     QVERIFY(m_popover->isShown());
 }
@@ -317,23 +317,23 @@ void tst_MainViewController::windowedEditorHidesPinAndMenu()
 {
     QVERIFY(defaults().setBool("hidemenubutton", false));
     MainViewController *editor = present(true);
-    QVERIFY(editor->pinBtn()->isHidden());
-    QVERIFY(editor->menuButton()->isHidden());
+    QVERIFY(control<EditorButton>(editor, "pinBtn")->isHidden());
+    QVERIFY(control<EditorButton>(editor, "menuButton")->isHidden());
 }
 
 void tst_MainViewController::menuButtonHiddenBySetting()
 {
     QVERIFY(defaults().setBool("hidemenubutton", true));
     MainViewController *editor = present();
-    QVERIFY(editor->menuButton()->isHidden());
-    QVERIFY(editor->pinBtn()->isVisible());
+    QVERIFY(control<EditorButton>(editor, "menuButton")->isHidden());
+    QVERIFY(control<EditorButton>(editor, "pinBtn")->isVisible());
 }
 
 void tst_MainViewController::menuButtonClosesPopoverAndPopsTheMenu()
 {
     MainViewController *editor = present();
-    editor->textField()->setPlainText(QStringLiteral("kept"));
-    QTest::mouseClick(editor->menuButton(), Qt::LeftButton);
+    editor->noteView()->setPlainText(QStringLiteral("kept"));
+    QTest::mouseClick(control<EditorButton>(editor, "menuButton"), Qt::LeftButton);
     QVERIFY(!m_popover->isShown());
     QCOMPARE(m_statusItem.m_menuPopUps, 1);
     QCOMPARE(m_statusItem.m_lastMenu.data(), &m_menu);
@@ -380,8 +380,8 @@ void tst_MainViewController::noteComesBackAsItWasTyped()
     QCOMPARE(defaults().stringForKey("note"), stored);
 
     MainViewController *editor = present();
-    QTest::keyClick(editor->textField(), Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(editor->textField(), QStringLiteral("!"));
+    QTest::keyClick(editor->noteView(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor->noteView(), QStringLiteral("!"));
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("note"), afterTyping);
 }
@@ -390,8 +390,8 @@ void tst_MainViewController::shiftReturnBreaksTheLineLikeReturn()
 {
     QVERIFY(defaults().setString("note", QStringLiteral("a")));
     MainViewController *editor = present();
-    QTest::keyClick(editor->textField(), Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(editor->textField(), QStringLiteral("b"));
+    QTest::keyClick(editor->noteView(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(editor->noteView(), QStringLiteral("b"));
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("a\nb"));
 }
@@ -399,7 +399,7 @@ void tst_MainViewController::shiftReturnBreaksTheLineLikeReturn()
 void tst_MainViewController::disappearingStoresTextAndFont()
 {
     MainViewController *editor = present();
-    editor->textField()->setPlainText(QStringLiteral("closing"));
+    editor->noteView()->setPlainText(QStringLiteral("closing"));
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("closing"));
     QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Courier New"));
@@ -419,7 +419,7 @@ void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway()
     QVERIFY(defaults().setInteger("current-note", 5));
     QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("note one")));
     MainViewController *editor = present(true);
-    editor->textField()->setPlainText(QStringLiteral("five on screen"));
+    editor->noteView()->setPlainText(QStringLiteral("five on screen"));
     m_store->notepad->setUsesFiveNotes(false); // makes note 1 current
     m_window->close();
     QCOMPARE(defaults().stringForKey("note-5"), QStringLiteral("five on screen"));
@@ -439,28 +439,28 @@ void tst_MainViewController::unshownEditorNeverStores()
 void tst_MainViewController::returnAndTabInsertCharacters()
 {
     MainViewController *editor = present();
-    editor->textField()->clear();
-    QTest::keyClicks(editor->textField(), QStringLiteral("a"));
-    QTest::keyClick(editor->textField(), Qt::Key_Return);
-    QTest::keyClick(editor->textField(), Qt::Key_Tab);
-    QTest::keyClicks(editor->textField(), QStringLiteral("b"));
-    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("a\n\tb"));
-    QVERIFY(editor->textField()->hasFocus());
+    editor->noteView()->clear();
+    QTest::keyClicks(editor->noteView(), QStringLiteral("a"));
+    QTest::keyClick(editor->noteView(), Qt::Key_Return);
+    QTest::keyClick(editor->noteView(), Qt::Key_Tab);
+    QTest::keyClicks(editor->noteView(), QStringLiteral("b"));
+    QCOMPARE(editor->noteView()->toPlainText(), QStringLiteral("a\n\tb"));
+    QVERIFY(editor->noteView()->hasFocus());
 }
 
 void tst_MainViewController::undoStaysWithinTheNoteShown()
 {
     QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("second")));
     MainViewController *editor = present();
-    QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
-    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+    QTest::keyClicks(editor->noteView(), QStringLiteral(" typed"));
+    QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton);
 
-    QTest::keyClick(editor->textField(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("second"));
-    QVERIFY(!editor->textField()->document()->isUndoAvailable());
-    QTest::keyClicks(editor->textField(), QStringLiteral("!"));
-    QTest::keyClick(editor->textField(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("second"));
+    QTest::keyClick(editor->noteView(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->noteView()->toPlainText(), QStringLiteral("second"));
+    QVERIFY(!editor->noteView()->document()->isUndoAvailable());
+    QTest::keyClicks(editor->noteView(), QStringLiteral("!"));
+    QTest::keyClick(editor->noteView(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->noteView()->toPlainText(), QStringLiteral("second"));
 }
 
 void tst_MainViewController::typingAtTheEndStaysInView_data()
@@ -555,10 +555,10 @@ void tst_MainViewController::longUnbreakableRunWrapsAnywhere()
     QVERIFY(defaults().setString("note-2", second));
     MainViewController *editor = present();
     QCOMPARE(int(editor->noteView()->wordWrapMode()), wrapFirst);
-    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+    QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton);
     QCOMPARE(int(editor->noteView()->wordWrapMode()), wrapSecond);
     QCOMPARE(editor->noteView()->noteText(), second);
-    QTest::mouseClick(editor->noteButton(1), Qt::LeftButton);
+    QTest::mouseClick(noteButton(editor, 1), Qt::LeftButton);
     QCOMPARE(defaults().stringForKey("note"), first);
 }
 
@@ -770,7 +770,7 @@ void tst_MainViewController::noteGoesInAtItsFinalWidth()
         QVERIFY(QTest::qWaitForWindowExposed(m_popover.get()));
     }
     if (switchToLines > 0)
-        QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+        QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton);
     QCoreApplication::processEvents();
 
     QVERIFY(widthAtInsert > 0);
@@ -802,12 +802,12 @@ void tst_MainViewController::pausedTypingIsKeptUntilStored()
 {
     MainViewController *editor = present();
     const QString file = m_recovery->fileFor(1);
-    QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
+    QTest::keyClicks(editor->noteView(), QStringLiteral(" typed"));
     QVERIFY(!QFile::exists(file)); // not while typing goes on
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 3000);
     RecoveryStore nextRun(m_recovery->folder());
     QCOMPARE(nextRun.load(), QList<qint64>{1});
-    QCOMPARE(nextRun.pendingText(1), editor->textField()->toPlainText());
+    QCOMPARE(nextRun.pendingText(1), editor->noteView()->toPlainText());
     struct stat info
     {
     };
@@ -831,14 +831,14 @@ void tst_MainViewController::recoveredTypingIsShownAndStoredOnClose()
     QCOMPARE(m_recovery->load().size(), 2);
     QVERIFY(m_store->defaults->setInteger("current-note", 2));
     MainViewController *editor = present();
-    QCOMPARE(editor->textField()->toPlainText(),
+    QCOMPARE(editor->noteView()->toPlainText(),
              QStringLiteral("stored and typed before the crash"));
     QCOMPARE(m_store->defaults->stringForKey("note-2"), QStringLiteral("stored"));
-    QTest::mouseClick(editor->noteButton(3), Qt::LeftButton); // leaves note 2: stores it
+    QTest::mouseClick(noteButton(editor, 3), Qt::LeftButton); // leaves note 2: stores it
     QCOMPARE(m_store->defaults->stringForKey("note-2"),
              QStringLiteral("stored and typed before the crash"));
     QVERIFY(!QFile::exists(m_recovery->fileFor(2)));
-    QCOMPARE(editor->textField()->toPlainText(), QStringLiteral("three"));
+    QCOMPARE(editor->noteView()->toPlainText(), QStringLiteral("three"));
 }
 
 void tst_MainViewController::typingThatNeverPausesIsKeptToo()
@@ -848,7 +848,7 @@ void tst_MainViewController::typingThatNeverPausesIsKeptToo()
     QElapsedTimer typing;
     typing.start();
     while (!QFile::exists(file) && typing.elapsed() < 3000) {
-        QTest::keyClick(editor->textField(), Qt::Key_A);
+        QTest::keyClick(editor->noteView(), Qt::Key_A);
         QTest::qWait(150); // shorter than any pause the recovery waits for
     }
     QVERIFY2(QFile::exists(file), "nothing kept after 3 s of steady typing");
@@ -858,21 +858,21 @@ void tst_MainViewController::typingThatNeverPausesIsKeptToo()
 void tst_MainViewController::refusedSaveIsSaidAboveTheKeptText()
 {
     MainViewController *editor = present();
-    QVERIFY(editor->problemLabel()->isHidden());
+    QVERIFY(control<QLabel>(editor, "problemLabel")->isHidden());
     const QString typed = (QString(79, u'y') + u'\n').repeated(1024); // past the limit below
-    editor->textField()->setPlainText(typed);
+    editor->noteView()->setPlainText(typed);
     limitFileSize(64 * 1024);
-    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+    QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton);
     limitFileSize(RLIM_INFINITY);
-    QVERIFY(editor->problemLabel()->isVisible());
-    QVERIFY(editor->problemLabel()->text().contains(u"Not saved"));
-    QVERIFY(editor->problemLabel()->toolTip().contains(m_store->path()));
+    QVERIFY(control<QLabel>(editor, "problemLabel")->isVisible());
+    QVERIFY(control<QLabel>(editor, "problemLabel")->text().contains(u"Not saved"));
+    QVERIFY(control<QLabel>(editor, "problemLabel")->toolTip().contains(m_store->path()));
     QCOMPARE(editor->currentNote(), 1); // stays with the text that is not stored
-    QCOMPARE(editor->textField()->toPlainText(), typed);
+    QCOMPARE(editor->noteView()->toPlainText(), typed);
     QCOMPARE(m_recovery->pendingText(1), typed);
 
-    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton); // the store takes it now
-    QVERIFY(editor->problemLabel()->isHidden());
+    QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton); // the store takes it now
+    QVERIFY(control<QLabel>(editor, "problemLabel")->isHidden());
     QCOMPARE(editor->currentNote(), 2);
     QCOMPARE(m_store->defaults->stringForKey("note"), typed);
 }
@@ -887,11 +887,11 @@ void tst_MainViewController::storeInMemoryIsSaidAboveTheText()
         std::make_unique<UserDefaults>(blocker.fileName() + QStringLiteral("/defaults.sqlite"));
     m_store->notepad = std::make_unique<Notepad>(*m_store->defaults);
     MainViewController *editor = present();
-    QVERIFY(editor->problemLabel()->isVisible());
-    QVERIFY(editor->problemLabel()->text().contains(u"memory only"));
+    QVERIFY(control<QLabel>(editor, "problemLabel")->isVisible());
+    QVERIFY(control<QLabel>(editor, "problemLabel")->text().contains(u"memory only"));
     // Stored in memory is not stored: the recovery file keeps it past this run.
-    QTest::keyClicks(editor->textField(), QStringLiteral(" typed"));
-    QTest::mouseClick(editor->noteButton(2), Qt::LeftButton);
+    QTest::keyClicks(editor->noteView(), QStringLiteral(" typed"));
+    QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton);
     QCOMPARE(editor->currentNote(), 2);
     QFile kept(m_recovery->fileFor(1));
     QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -914,10 +914,11 @@ void tst_MainViewController::unreadableNotesAreNeverShownAsDefaults()
     m_store->notepad = std::make_unique<Notepad>(*m_store->defaults);
 
     MainViewController *editor = present();
-    QCOMPARE(editor->textField()->toPlainText(), QString());
-    QVERIFY(editor->problemLabel()->isVisible());
-    QVERIFY(editor->problemLabel()->text().startsWith(u"Your notes cannot be read: "));
-    QTest::keyClicks(editor->textField(), QStringLiteral("scratch"));
+    QCOMPARE(editor->noteView()->toPlainText(), QString());
+    QVERIFY(control<QLabel>(editor, "problemLabel")->isVisible());
+    QVERIFY(
+        control<QLabel>(editor, "problemLabel")->text().startsWith(u"Your notes cannot be read: "));
+    QTest::keyClicks(editor->noteView(), QStringLiteral("scratch"));
     m_popover->performClose(nullptr);
 
     UserDefaults readable(real);
@@ -947,14 +948,15 @@ void tst_MainViewController::buttonsAreNamedForScreenReaders()
     MainViewController *editor = present();
     for (int i = 0; i < 5; ++i) {
         if (!names[i].isEmpty())
-            QCOMPARE(editor->noteButton(i)->accessibleName(), names[i]);
+            QCOMPARE(noteButton(editor, i)->accessibleName(), names[i]);
     }
-    QCOMPARE(editor->pinBtn()->accessibleName(), QStringLiteral("Pin the note open"));
-    QCOMPARE(editor->menuButton()->accessibleName(), QStringLiteral("Menu"));
+    QCOMPARE(control<EditorButton>(editor, "pinBtn")->accessibleName(),
+             QStringLiteral("Pin the note open"));
+    QCOMPARE(control<EditorButton>(editor, "menuButton")->accessibleName(), QStringLiteral("Menu"));
     QCOMPARE(editor->noteView()->accessibleName(), QStringLiteral("Note 1"));
     QTest::keyClick(m_popover.get(), Qt::Key_2, Qt::ControlModifier);
     QTRY_COMPARE(editor->noteView()->accessibleName(), QStringLiteral("Note 2"));
-    QCOMPARE(editor->noteButton(five ? 1 : 2)->accessibleDescription(),
+    QCOMPARE(noteButton(editor, five ? 1 : 2)->accessibleDescription(),
              QStringLiteral("The note shown"));
 }
 
@@ -972,18 +974,18 @@ void tst_MainViewController::buttonsWorkFromTheKeyboard()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     }
     QCOMPARE(QApplication::focusWidget(), editor->noteView()); // round, and back in the text
-    editor->noteButton(1)->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(editor->noteButton(1), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), editor->noteButton(2));
+    noteButton(editor, 1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(noteButton(editor, 1), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), noteButton(editor, 2));
     QStringList names;
     for (QWidget *widget : std::as_const(visited))
         names << (widget ? widget->objectName() : QStringLiteral("(none)"));
-    for (QWidget *button :
-         {static_cast<QWidget *>(editor->noteButton(3)), static_cast<QWidget *>(editor->pinBtn()),
-          static_cast<QWidget *>(editor->menuButton())})
+    for (QWidget *button : {static_cast<QWidget *>(noteButton(editor, 3)),
+                            static_cast<QWidget *>(control<EditorButton>(editor, "pinBtn")),
+                            static_cast<QWidget *>(control<EditorButton>(editor, "menuButton"))})
         QVERIFY2(visited.contains(button), qPrintable(names.join(u' ')));
-    editor->noteButton(3)->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(editor->noteButton(3), Qt::Key_Space);
+    noteButton(editor, 3)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(noteButton(editor, 3), Qt::Key_Space);
     QTRY_COMPARE(editor->currentNote(), 3);
     QCOMPARE(QApplication::focusWidget(), editor->noteView());
     // A Ctrl+digit shortcut leaves the focus in the text too.

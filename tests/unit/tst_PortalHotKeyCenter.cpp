@@ -11,6 +11,10 @@
 
 #include <QTest>
 
+namespace {
+const KeyCombination kCtrlAltK{Qt::ControlModifier | Qt::AltModifier, QStringLiteral("k"), 45};
+} // namespace
+
 // Runs on a private session bus (dbus-run-session): the portal is a fake.
 class tst_PortalHotKeyCenter : public QObject
 {
@@ -39,25 +43,25 @@ void tst_PortalHotKeyCenter::initTestCase()
 
 void tst_PortalHotKeyCenter::trigger_data()
 {
-    QTest::addColumn<quint32>("mask");
+    QTest::addColumn<int>("modifiers");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Ctrl+Alt+K") << 0x900u << "k"
+    QTest::newRow("Ctrl+Alt+K") << int(Qt::ControlModifier | Qt::AltModifier) << "k"
                                 << "CTRL+ALT+k";
-    QTest::newRow("Ctrl+Shift+F5") << 0x300u << "F5"
+    QTest::newRow("Ctrl+Shift+F5") << int(Qt::ControlModifier | Qt::ShiftModifier) << "F5"
                                    << "CTRL+SHIFT+F5";
-    QTest::newRow("Super+Space") << 0x1000u << "Space"
+    QTest::newRow("Super+Space") << int(Qt::MetaModifier) << "Space"
                                  << "LOGO+space";
-    QTest::newRow("Escape alone") << 0x0u << "Esc"
+    QTest::newRow("Escape alone") << 0 << "Esc"
                                   << "Escape";
 }
 
 void tst_PortalHotKeyCenter::trigger()
 {
-    QFETCH(quint32, mask);
+    QFETCH(int, modifiers);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(PortalHotKeyCenter::trigger(mask, key), expected);
+    QCOMPARE(PortalHotKeyCenter::trigger({Qt::KeyboardModifiers(modifiers), key, 0}), expected);
 }
 
 void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated()
@@ -66,7 +70,7 @@ void tst_PortalHotKeyCenter::bindsOneSessionAndFiresOnActivated()
     QVERIFY(portal.isOwned());
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
     int fired = 0;
-    auto hotKey = center.registerHotKey(45, 0x900, QStringLiteral("⌥⌘K"), QStringLiteral("k"));
+    auto hotKey = center.registerHotKey(kCtrlAltK, QStringLiteral("⌥⌘K"));
     hotKey->setKeyDownHandler([&] { ++fired; });
     QTRY_COMPARE(portal.triggers, QStringList{QStringLiteral("CTRL+ALT+k")});
     QCOMPARE(portal.sessions.size(), 1);
@@ -92,10 +96,11 @@ void tst_PortalHotKeyCenter::newRecordingRebinds()
 {
     FakePortal portal(QStringLiteral("portal-b"));
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
-    auto first = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    auto first = center.registerHotKey(kCtrlAltK);
     QTRY_COMPARE(portal.triggers.size(), 1);
     int fired = 0;
-    auto second = center.registerHotKey(44, 0x300, QString(), QStringLiteral("j"));
+    auto second =
+        center.registerHotKey({Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("j"), 44});
     second->setKeyDownHandler([&] { ++fired; });
     first.reset(); // released after the new one exists, as the recorder does
     QTRY_COMPARE(portal.triggers,
@@ -110,7 +115,7 @@ void tst_PortalHotKeyCenter::newRecordingRebinds()
     // Cleared and recorded again: a new session, under the same token.
     second.reset();
     QTRY_COMPARE(portal.closedSessions, QStringList{portal.sessions[0]});
-    auto third = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    auto third = center.registerHotKey(kCtrlAltK);
     QTRY_COMPARE(portal.sessions.size(), 2);
     QCOMPARE(portal.sessions[1], portal.sessions[0]);
 }
@@ -142,7 +147,7 @@ void tst_PortalHotKeyCenter::whatTheDesktopBoundIsSaid()
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
     int told = 0;
     center.setRouteChangedHandler([&] { ++told; });
-    auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    auto hotKey = center.registerHotKey(kCtrlAltK);
     QTRY_COMPARE(center.routeDescription(), said);
     QVERIFY(told >= 1);
 }
@@ -153,7 +158,7 @@ void tst_PortalHotKeyCenter::keyAssignedLaterIsSaid()
     FakePortal portal(QStringLiteral("portal-f"));
     portal.bindAnswer = FakePortal::BindAnswer::Empty;
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
-    auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    auto hotKey = center.registerHotKey(kCtrlAltK);
     QTRY_VERIFY(center.routeDescription().startsWith(u"Your desktop did not accept"));
     portal.changeShortcuts(portal.sessions[0], QStringLiteral("Ctrl+Alt+K"));
     QTRY_COMPARE(center.routeDescription(),
@@ -170,7 +175,7 @@ void tst_PortalHotKeyCenter::absentPortalFallsBack()
 {
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("scrivlet --toggle")));
-    auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    auto hotKey = center.registerHotKey(kCtrlAltK);
     QTRY_VERIFY(center.hasFailed());
     QVERIFY(!hotKey->isRefused());
     QVERIFY(center.routeDescription().contains(QStringLiteral("scrivlet --toggle")));
@@ -190,7 +195,7 @@ void tst_PortalHotKeyCenter::errorReplyFallsBack()
     portal.mode = FakePortal::Mode(mode);
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("scrivlet --toggle")));
-    auto hotKey = center.registerHotKey(45, 0x900, QString(), QStringLiteral("k"));
+    auto hotKey = center.registerHotKey(kCtrlAltK);
     QTRY_VERIFY(center.hasFailed());
     QVERIFY(portal.triggers.isEmpty());
 }
@@ -204,7 +209,7 @@ void tst_PortalHotKeyCenter::activatedTogglesTheEditor()
     keybinding.carbonFlags = 0x100;
     keybinding.characters = QStringLiteral("k");
     keybinding.keyCode = 45;
-    store.notepad->saveKeybinding(keybinding);
+    QVERIFY(store.notepad->saveKeybinding(keybinding));
     auto *statusItem = new FakeStatusItem;
     AppDelegate delegate(*store.defaults,
                          PlatformServices{std::unique_ptr<StatusItem>(statusItem),

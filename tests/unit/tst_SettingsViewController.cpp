@@ -167,8 +167,8 @@ void tst_SettingsViewController::partialStringRule()
 void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses()
 {
     SettingsViewController *settings = panel();
-    choose(settings->popupSizeButton(), 3);
-    QLineEdit *width = settings->customWidth();
+    choose(control<QComboBox>(settings, "popupSizeButton"), 3);
+    QLineEdit *width = control<QLineEdit>(settings, "customWidth");
     width->clear();
     QTest::keyClicks(width, QStringLiteral("1200"));
     QTest::keyClicks(width, QStringLiteral("5")); // a fifth character
@@ -181,17 +181,19 @@ void tst_SettingsViewController::fieldRefusesWhatTheRuleRefuses()
 void tst_SettingsViewController::emptyStoreLoad()
 {
     SettingsViewController *settings = panel();
-    QCOMPARE(settings->fontButton()->currentIndex(), 2);
-    QCOMPARE(settings->fontSizeButton()->currentIndex(), 4);
-    QCOMPARE(settings->popupSizeButton()->currentIndex(), 1);
-    QCOMPARE(settings->customWidth()->text(), QStringLiteral("400"));
-    QCOMPARE(settings->customHeight()->text(), QStringLiteral("300"));
-    QVERIFY(!settings->customWidth()->isEnabled());
-    QVERIFY(!settings->customHeight()->isEnabled());
-    for (QCheckBox *box : {settings->autostartOption(), settings->fixedPopupOption(),
-                           settings->hideMenuButtonOption(), settings->fiveNotesOption()})
+    QCOMPARE(control<QComboBox>(settings, "fontButton")->currentIndex(), 2);
+    QCOMPARE(control<QComboBox>(settings, "fontSizeButton")->currentIndex(), 4);
+    QCOMPARE(control<QComboBox>(settings, "popupSizeButton")->currentIndex(), 1);
+    QCOMPARE(control<QLineEdit>(settings, "customWidth")->text(), QStringLiteral("400"));
+    QCOMPARE(control<QLineEdit>(settings, "customHeight")->text(), QStringLiteral("300"));
+    QVERIFY(!control<QLineEdit>(settings, "customWidth")->isEnabled());
+    QVERIFY(!control<QLineEdit>(settings, "customHeight")->isEnabled());
+    for (QCheckBox *box : {control<QCheckBox>(settings, "autostartOption"),
+                           control<QCheckBox>(settings, "fixedPopupOption"),
+                           control<QCheckBox>(settings, "hideMenuButtonOption"),
+                           control<QCheckBox>(settings, "fiveNotesOption")})
         QVERIFY(!box->isChecked());
-    QVERIFY(!settings->clearButton()->isEnabled());
+    QVERIFY(!control<QPushButton>(settings, "clearButton")->isEnabled());
     QVERIFY(!settings->isListening());
     QCOMPARE(settings->helperBundleName(), QStringLiteral("org.scrivlet.Scrivlet-Helper"));
     // Under the shortcut button: which route the shortcut takes here.
@@ -230,12 +232,12 @@ void tst_SettingsViewController::loadSelections()
     QVERIFY(defaults().setInteger("popup_width", width));
     QVERIFY(defaults().setInteger("popup_height", height));
     SettingsViewController *settings = panel();
-    QCOMPARE(settings->fontButton()->currentIndex(), fontItem);
-    QCOMPARE(settings->fontSizeButton()->currentIndex(), sizeItem);
-    QCOMPARE(settings->popupSizeButton()->currentIndex(), popupItem);
-    QCOMPARE(settings->customWidth()->isEnabled(), popupItem == 3);
-    QCOMPARE(settings->customWidth()->text(), QString::number(width));
-    QCOMPARE(settings->customHeight()->text(), QString::number(height));
+    QCOMPARE(control<QComboBox>(settings, "fontButton")->currentIndex(), fontItem);
+    QCOMPARE(control<QComboBox>(settings, "fontSizeButton")->currentIndex(), sizeItem);
+    QCOMPARE(control<QComboBox>(settings, "popupSizeButton")->currentIndex(), popupItem);
+    QCOMPARE(control<QLineEdit>(settings, "customWidth")->isEnabled(), popupItem == 3);
+    QCOMPARE(control<QLineEdit>(settings, "customWidth")->text(), QString::number(width));
+    QCOMPARE(control<QLineEdit>(settings, "customHeight")->text(), QString::number(height));
 }
 
 void tst_SettingsViewController::loadingWritesNothing()
@@ -243,8 +245,8 @@ void tst_SettingsViewController::loadingWritesNothing()
     QVERIFY(defaults().setBool("fixedpopup", true));
     QVERIFY(defaults().setBool("usefivenotes", true));
     SettingsViewController *settings = panel();
-    QVERIFY(settings->fixedPopupOption()->isChecked());
-    QVERIFY(settings->fiveNotesOption()->isChecked());
+    QVERIFY(control<QCheckBox>(settings, "fixedPopupOption")->isChecked());
+    QVERIFY(control<QCheckBox>(settings, "fiveNotesOption")->isChecked());
     QVERIFY(!defaults().contains("font"));
     QVERIFY(!defaults().contains("fontsize"));
     QVERIFY(!defaults().contains("popup_width"));
@@ -272,17 +274,17 @@ void tst_SettingsViewController::fontChoice()
     QFETCH(int, shownItem);
     QVERIFY(defaults().setString("font", QStringLiteral("before")));
     SettingsViewController *settings = panel(installed);
-    choose(settings->fontButton(), item);
+    choose(control<QComboBox>(settings, "fontButton"), item);
     QCOMPARE(defaults().stringForKey("font"), stored);
-    QCOMPARE(settings->fontButton()->currentIndex(), shownItem);
+    QCOMPARE(control<QComboBox>(settings, "fontButton")->currentIndex(), shownItem);
 }
 
 void tst_SettingsViewController::fontSizeChoice()
 {
     SettingsViewController *settings = panel();
-    choose(settings->fontSizeButton(), 10);
+    choose(control<QComboBox>(settings, "fontSizeButton"), 10);
     QCOMPARE(defaults().doubleForKey("fontsize"), 18.0);
-    choose(settings->fontSizeButton(), -1);
+    choose(control<QComboBox>(settings, "fontSizeButton"), -1);
     QCOMPARE(defaults().doubleForKey("fontsize"), 12.0);
     QCOMPARE(defaults().kindForKey("fontsize"), UserDefaults::Kind::Real);
 }
@@ -290,15 +292,15 @@ void tst_SettingsViewController::fontSizeChoice()
 void tst_SettingsViewController::presetSizeStoresAndFillsFields()
 {
     SettingsViewController *settings = panel();
-    choose(settings->popupSizeButton(), 3);
-    QVERIFY(settings->customWidth()->isEnabled());
-    choose(settings->popupSizeButton(), 2);
+    choose(control<QComboBox>(settings, "popupSizeButton"), 3);
+    QVERIFY(control<QLineEdit>(settings, "customWidth")->isEnabled());
+    choose(control<QComboBox>(settings, "popupSizeButton"), 2);
     QCOMPARE(defaults().integerForKey("popup_width"), 600);
     QCOMPARE(defaults().integerForKey("popup_height"), 400);
-    QCOMPARE(settings->customWidth()->text(), QStringLiteral("600"));
-    QCOMPARE(settings->customHeight()->text(), QStringLiteral("400"));
-    QVERIFY(!settings->customWidth()->isEnabled());
-    QVERIFY(!settings->customHeight()->isEnabled());
+    QCOMPARE(control<QLineEdit>(settings, "customWidth")->text(), QStringLiteral("600"));
+    QCOMPARE(control<QLineEdit>(settings, "customHeight")->text(), QStringLiteral("400"));
+    QVERIFY(!control<QLineEdit>(settings, "customWidth")->isEnabled());
+    QVERIFY(!control<QLineEdit>(settings, "customHeight")->isEnabled());
 }
 
 void tst_SettingsViewController::customBranch_data()
@@ -344,24 +346,24 @@ void tst_SettingsViewController::customBranch()
     QVERIFY(defaults().setInteger("popup_width", 250));
     QVERIFY(defaults().setInteger("popup_height", 260));
     SettingsViewController *settings = panel();
-    QCOMPARE(settings->popupSizeButton()->currentIndex(), 3);
-    settings->customWidth()->setText(width);
-    settings->customHeight()->setText(height);
+    QCOMPARE(control<QComboBox>(settings, "popupSizeButton")->currentIndex(), 3);
+    control<QLineEdit>(settings, "customWidth")->setText(width);
+    control<QLineEdit>(settings, "customHeight")->setText(height);
     settings->updatePopupSizeWithSender(nullptr);
     QCOMPARE(defaults().integerForKey("popup_width"), storedWidth < 0 ? 250 : storedWidth);
     QCOMPARE(defaults().integerForKey("popup_height"), storedHeight < 0 ? 260 : storedHeight);
-    QCOMPARE(settings->customWidth()->text(), shownWidth);
-    QCOMPARE(settings->customHeight()->text(), shownHeight);
-    QVERIFY(settings->customWidth()->isEnabled());
+    QCOMPARE(control<QLineEdit>(settings, "customWidth")->text(), shownWidth);
+    QCOMPARE(control<QLineEdit>(settings, "customHeight")->text(), shownHeight);
+    QVERIFY(control<QLineEdit>(settings, "customWidth")->isEnabled());
 }
 
 void tst_SettingsViewController::returnInAFieldAppliesTheSize()
 {
     SettingsViewController *settings = panel();
-    choose(settings->popupSizeButton(), 3);
-    settings->customWidth()->setText(QStringLiteral("500"));
-    settings->customHeight()->setText(QStringLiteral("450"));
-    QTest::keyClick(settings->customHeight(), Qt::Key_Return);
+    choose(control<QComboBox>(settings, "popupSizeButton"), 3);
+    control<QLineEdit>(settings, "customWidth")->setText(QStringLiteral("500"));
+    control<QLineEdit>(settings, "customHeight")->setText(QStringLiteral("450"));
+    QTest::keyClick(control<QLineEdit>(settings, "customHeight"), Qt::Key_Return);
     QCOMPARE(defaults().integerForKey("popup_width"), 500);
     QCOMPARE(defaults().integerForKey("popup_height"), 450);
 }
@@ -370,9 +372,9 @@ void tst_SettingsViewController::closingAppliesTypedSize()
 {
     SettingsViewController *settings = panel();
     settings->show();
-    choose(settings->popupSizeButton(), 3);
-    settings->customWidth()->setText(QStringLiteral("900"));
-    settings->customHeight()->setText(QStringLiteral("700"));
+    choose(control<QComboBox>(settings, "popupSizeButton"), 3);
+    control<QLineEdit>(settings, "customWidth")->setText(QStringLiteral("900"));
+    control<QLineEdit>(settings, "customHeight")->setText(QStringLiteral("700"));
     QVERIFY(!defaults().contains("popup_width") || defaults().integerForKey("popup_width") == 400);
     settings->close();
     QCOMPARE(defaults().integerForKey("popup_width"), 900);
@@ -382,11 +384,11 @@ void tst_SettingsViewController::closingAppliesTypedSize()
 void tst_SettingsViewController::checkboxesWriteFlags()
 {
     SettingsViewController *settings = panel();
-    QTest::mouseClick(settings->fixedPopupOption(), Qt::LeftButton);
-    QTest::mouseClick(settings->hideMenuButtonOption(), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(settings, "fixedPopupOption"), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(settings, "hideMenuButtonOption"), Qt::LeftButton);
     QCOMPARE(defaults().boolForKey("fixedpopup"), true);
     QCOMPARE(defaults().boolForKey("hidemenubutton"), true);
-    QTest::mouseClick(settings->fixedPopupOption(), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(settings, "fixedPopupOption"), Qt::LeftButton);
     QCOMPARE(defaults().boolForKey("fixedpopup"), false);
 }
 
@@ -395,7 +397,7 @@ void tst_SettingsViewController::fiveNotesOffMakesNoteOneCurrent()
     QVERIFY(defaults().setBool("usefivenotes", true));
     QVERIFY(defaults().setInteger("current-note", 5));
     SettingsViewController *settings = panel();
-    QTest::mouseClick(settings->fiveNotesOption(), Qt::LeftButton);
+    QTest::mouseClick(control<QCheckBox>(settings, "fiveNotesOption"), Qt::LeftButton);
     QCOMPARE(defaults().boolForKey("usefivenotes"), false);
     QCOMPARE(defaults().integerForKey("current-note"), 1);
 }
@@ -405,10 +407,11 @@ void tst_SettingsViewController::storedShortcutShownOnLoad()
     GlobalKeybindPreferences keybinding;
     keybinding.command = keybinding.shift = true;
     keybinding.characters = QStringLiteral("k");
-    m_store->notepad->saveKeybinding(keybinding);
+    QVERIFY(m_store->notepad->saveKeybinding(keybinding));
     SettingsViewController *settings = panel();
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Ctrl+Shift+K"));
-    QVERIFY(settings->clearButton()->isEnabled());
+    QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(),
+             QStringLiteral("Ctrl+Shift+K"));
+    QVERIFY(control<QPushButton>(settings, "clearButton")->isEnabled());
 }
 
 void tst_SettingsViewController::metricStandInsCountAsInstalled_data()
@@ -497,20 +500,21 @@ void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight()
 {
     GlobalKeybindPreferences stored;
     stored.characters = QStringLiteral("k");
-    m_store->notepad->saveKeybinding(stored);
+    QVERIFY(m_store->notepad->saveKeybinding(stored));
     SettingsViewController *settings = panel();
     settings->show();
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("K"));
+    QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(), QStringLiteral("K"));
 
-    QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(settings, "shortcutButton"), Qt::LeftButton);
     QVERIFY(settings->isListening());
     QVERIFY(!defaults().contains("keybinding"));
-    QCOMPARE(settings->shortcutButton()->text(),
+    QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(),
              QStringLiteral("Press a shortcut… (Esc to cancel)"));
     QCOMPARE(m_registrar.clears, 1);
-    QVERIFY(settings->clearButton()->isEnabled());
-    QVERIFY(!settings->shortcutButton()->isDown()); // not yet: after the click is handled
-    QTRY_VERIFY(settings->shortcutButton()->isDown());
+    QVERIFY(control<QPushButton>(settings, "clearButton")->isEnabled());
+    QVERIFY(!control<QPushButton>(settings, "shortcutButton")
+                 ->isDown()); // not yet: after the click is handled
+    QTRY_VERIFY(control<QPushButton>(settings, "shortcutButton")->isDown());
 }
 
 void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters()
@@ -518,19 +522,20 @@ void tst_SettingsViewController::keyPressWhileRecordingSavesAndRegisters()
     SettingsViewController *settings = panel();
     settings->show();
     settings->registerShortcutWithSender(nullptr);
-    QTRY_VERIFY(settings->shortcutButton()->isDown());
+    QTRY_VERIFY(control<QPushButton>(settings, "shortcutButton")->isDown());
     StdoutCapture out;
     QVERIFY(
         settings->keyDown(keyEvent(Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, 45, 0x0c)));
     QVERIFY(!settings->isListening());
-    QTRY_VERIFY(!settings->shortcutButton()->isDown());
+    QTRY_VERIFY(!control<QPushButton>(settings, "shortcutButton")->isDown());
     QCOMPARE(out.lines(), QStringList{QStringLiteral("keybinding saved")});
     const auto stored = m_store->notepad->loadKeybinding();
     QVERIFY(stored);
     QVERIFY(stored->command && stored->option && !stored->control && !stored->shift);
     QCOMPARE(stored->carbonFlags, 0x900u);
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Ctrl+Alt+K"));
-    QVERIFY(settings->clearButton()->isEnabled());
+    QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(),
+             QStringLiteral("Ctrl+Alt+K"));
+    QVERIFY(control<QPushButton>(settings, "clearButton")->isEnabled());
     QVERIFY(m_registrar.registered);
     QCOMPARE(std::get<0>(*m_registrar.registered), 45u);
     QCOMPARE(std::get<1>(*m_registrar.registered), 0x900u);
@@ -558,9 +563,10 @@ void tst_SettingsViewController::keyPressWhileNotRecordingChangesNothing()
 void tst_SettingsViewController::unregisterWithNothingStored()
 {
     SettingsViewController *settings = panel();
-    settings->shortcutButton()->setText(QStringLiteral("stale"));
+    control<QPushButton>(settings, "shortcutButton")->setText(QStringLiteral("stale"));
     settings->unregisterShortcutWithSender(nullptr);
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Record Shortcut"));
+    QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(),
+             QStringLiteral("Record Shortcut"));
     QVERIFY(!defaults().contains("keybinding"));
     QCOMPARE(m_registrar.clears, 1);
     QVERIFY(!settings->isListening());
@@ -576,7 +582,7 @@ void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
     before.carbonFlags = 0x900;
     before.characters = QStringLiteral("k");
     before.keyCode = 45;
-    m_store->notepad->saveKeybinding(before);
+    QVERIFY(m_store->notepad->saveKeybinding(before));
     SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [] {
                                 return QStringList();
                             }};
@@ -584,9 +590,9 @@ void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
     QPointer<SettingsWindowController> window = new SettingsWindowController(settings);
     window->showWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    settings->fontButton()->setFocus();
+    control<QComboBox>(settings, "fontButton")->setFocus();
 
-    QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(settings, "shortcutButton"), Qt::LeftButton);
     QWidget *focus = QApplication::focusWidget();
     QVERIFY(focus);
     QTest::keyClick(focus, Qt::Key_Tab);
@@ -594,15 +600,16 @@ void tst_SettingsViewController::windowTakesTabAndEscapeWhileRecording()
     QCOMPARE(QApplication::focusWidget(), focus); // Tab moved no focus
     // Space, refused too, released over the pressed-looking button clicks it:
     // the recording goes on and still knows what was before.
-    settings->shortcutButton()->setFocus();
-    QTest::keyClick(settings->shortcutButton(), Qt::Key_Space);
-    QTest::mouseClick(settings->shortcutButton(), Qt::LeftButton);
+    control<QPushButton>(settings, "shortcutButton")->setFocus();
+    QTest::keyClick(control<QPushButton>(settings, "shortcutButton"), Qt::Key_Space);
+    QTest::mouseClick(control<QPushButton>(settings, "shortcutButton"), Qt::LeftButton);
     QVERIFY(settings->isListening());
     focus = QApplication::focusWidget();
     QTest::keyClick(focus, Qt::Key_Escape);
     QVERIFY(!settings->isListening());
     QVERIFY(window && window->isVisible()); // Escape was taken, nothing closed
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Ctrl+Alt+K"));
+    QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(),
+             QStringLiteral("Ctrl+Alt+K"));
     QCOMPARE(m_store->notepad->loadKeybinding()->characters, QStringLiteral("k"));
     QVERIFY(m_registrar.registered);
     QCOMPARE(std::get<1>(*m_registrar.registered), 0x900u);
@@ -650,12 +657,14 @@ void tst_SettingsViewController::recorderTakesOnlyShortcuts()
 void tst_SettingsViewController::escapeWithNothingBeforeLeavesNone()
 {
     SettingsViewController *settings = panel();
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Record Shortcut"));
+    QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(),
+             QStringLiteral("Record Shortcut"));
     settings->registerShortcutWithSender(nullptr);
     QVERIFY(settings->keyDown(keyEvent(Qt::Key_Escape, Qt::NoModifier, 9)));
     QVERIFY(!settings->isListening());
     QVERIFY(!defaults().contains("keybinding"));
-    QCOMPARE(settings->shortcutButton()->text(), QStringLiteral("Record Shortcut"));
+    QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(),
+             QStringLiteral("Record Shortcut"));
 }
 
 QTEST_MAIN(tst_SettingsViewController)

@@ -97,6 +97,8 @@ private slots:
     void unsetHomeMeansTheAccountsFolder();
     void lockedAtOpenIsWaitedForNeverWritten();
     void logGoesIntoTheFileWhenIdleNotOnTheSave();
+    void readsHoldNoSnapshot_data();
+    void readsHoldNoSnapshot();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -675,6 +677,61 @@ void tst_UserDefaults::unsetHomeMeansTheAccountsFolder()
     QCOMPARE(UserDefaults::defaultPath(QStringLiteral("org.example.App")),
              QDir::cleanPath(QString::fromLocal8Bit(entry->pw_dir)) +
                  QStringLiteral("/.config/org.example.App/defaults.sqlite"));
+}
+
+void tst_UserDefaults::readsHoldNoSnapshot_data()
+{
+    QTest::addColumn<std::function<bool(UserDefaults &)>>("read");
+    QTest::newRow("string") << std::function(
+        [](UserDefaults &d) { return d.stringForKey("s").has_value(); });
+    QTest::newRow("integer") << std::function(
+        [](UserDefaults &d) { return d.integerForKey("i").has_value(); });
+    QTest::newRow("double") << std::function(
+        [](UserDefaults &d) { return d.doubleForKey("d").has_value(); });
+    QTest::newRow("bool") << std::function(
+        [](UserDefaults &d) { return d.boolForKey("b").has_value(); });
+    QTest::newRow("data") << std::function(
+        [](UserDefaults &d) { return d.dataForKey("x").has_value(); });
+    QTest::newRow("kind") << std::function(
+        [](UserDefaults &d) { return d.kindForKey("s").has_value(); });
+    QTest::newRow("as text") << std::function(
+        [](UserDefaults &d) { return d.valueAsText("i").has_value(); });
+    QTest::newRow("of another kind")
+        << std::function([](UserDefaults &d) { return !d.stringForKey("i").has_value(); });
+}
+
+// A read that left its select on the row would hold a snapshot of the log:
+// no other connection could take the log into the file (a backup tool), and
+// we would go on reading that snapshot.
+void tst_UserDefaults::readsHoldNoSnapshot()
+{
+    QFETCH(std::function<bool(UserDefaults &)>, read);
+    TempStore store;
+    QVERIFY(store.defaults->setString("s", QStringLiteral("text")));
+    QVERIFY(store.defaults->setInteger("i", 7));
+    QVERIFY(store.defaults->setDouble("d", 1.5));
+    QVERIFY(store.defaults->setBool("b", true));
+    QVERIFY(store.defaults->setData("x", QByteArray("x")));
+    QVERIFY(read(*store.defaults));
+
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &other), SQLITE_OK);
+    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other,
+                          "INSERT INTO defaults (key, kind, value) VALUES ('new', 'text', 'n')",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    int busy = -1;
+    QCOMPARE(sqlite3_exec(
+                 other, "PRAGMA wal_checkpoint(TRUNCATE)",
+                 [](void *result, int, char **values, char **) {
+                     *static_cast<int *>(result) = QByteArray(values[0]).toInt();
+                     return 0;
+                 },
+                 &busy, nullptr),
+             SQLITE_OK);
+    QCOMPARE(busy, 0);
+    QCOMPARE(store.defaults->stringForKey("new"), QStringLiteral("n"));
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/StatusMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+StatusMenu::StatusMenu(QObject *parent)
+    : QObject(parent)
+    , m_menu(std::make_unique<QMenu>())
+{
+    m_menu->setObjectName(QStringLiteral("contextMenu"));
+    // First, so that a host that opens the menu on a left click (GNOME's
+    // AppIndicator extension) still gives the note in one more click.
+    m_noteSwitch = m_menu->addAction(tr("Show Note"));
+    m_noteSwitch->setObjectName(QStringLiteral("noteSwitch"));
+    connect(m_noteSwitch, &QAction::triggered, this, &StatusMenu::noteSwitchChosen);
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusMenu::aboutToShow);
+    m_menu->addSeparator();
+    auto *settings = m_menu->addAction(tr("Settings…"));
+    settings->setObjectName(QStringLiteral("openSettings"));
+    connect(settings, &QAction::triggered, this, &StatusMenu::settingsChosen);
+    auto *exportItem = m_menu->addAction(tr("Export Note…"));
+    exportItem->setObjectName(QStringLiteral("exportNote"));
+    connect(exportItem, &QAction::triggered, this, &StatusMenu::exportChosen);
+    m_windowedModeSwitch = m_menu->addAction(QStringLiteral("Windowed Mode"));
+    m_windowedModeSwitch->setObjectName(QStringLiteral("windowedModeSwitch"));
+    m_windowedModeSwitch->setCheckable(true);
+    connect(m_windowedModeSwitch, &QAction::triggered, this, &StatusMenu::windowedModeChosen);
+    m_menu->addSeparator();
+    auto *quit = m_menu->addAction(tr("Quit Scrivlet"));
+    quit->setObjectName(QStringLiteral("stopApp"));
+    connect(quit, &QAction::triggered, this, &StatusMenu::quitChosen);
+}
+
+StatusMenu::~StatusMenu() = default;
+
+void StatusMenu::setNoteShown(bool shown)
+{
+    m_noteSwitch->setText(shown ? tr("Hide Note") : tr("Show Note"));
+}

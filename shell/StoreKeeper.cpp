@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/StoreKeeper.h"
+
+#include "platform/Logging.h"
+#include "store/Notepad.h"
+#include "store/RecoveryStore.h"
+
+#include <QStringList>
+
+namespace {
+constexpr int kRetryDelayMs = 2000;
+} // namespace
+
+StoreKeeper::StoreKeeper(Notepad &notepad, std::function<std::optional<qint64>()> openNote,
+                         QObject *parent)
+    : QObject(parent)
+    , m_notepad(notepad)
+    , m_openNote(std::move(openNote))
+{
+    // Another program held the store file at start: try again until it lets go.
+    m_fileWaitTimer.setInterval(kRetryDelayMs);
+    connect(&m_fileWaitTimer, &QTimer::timeout, this, &StoreKeeper::retryOpeningStore);
+    if (m_notepad.isWaitingForFile())
+        m_fileWaitTimer.start();
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(kRetryDelayMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &StoreKeeper::storeUnsavedNotes);
+}
+
+void StoreKeeper::setRecoveryStore(RecoveryStore *recovery)
+{
+    m_recovery = recovery;
+    // Typing kept from an earlier run is judged against the notes once they are read.
+    if (!m_notepad.isWaitingForFile())
+        reportRecoveredTyping();
+}
+
+void StoreKeeper::reportRecoveredTyping()
+{
+    if (!m_recovery)
+        return;
+    QStringList recovered;
+    QStringList besideOlder;
+    for (qint64 note : m_recovery->load()) {
+        const QString stored = m_notepad.noteText(note);
+        if (m_recovery->pendingText(note) == stored)
+            m_recovery->clear(note); // it was stored after all
+        else if (m_recovery->typedOver(note, stored))
+            recovered << QString::number(note);
+        else
+            besideOlder << QString::number(note);
+    }
+    QStringList said;
+    if (!recovered.isEmpty()) {
+        said << tr("Scrivlet ended before storing what was typed last in note %1 - the editor "
+                   "shows that text, and stores it when it closes.")
+                    .arg(recovered.join(QStringLiteral(", ")));
+    }
+    if (!besideOlder.isEmpty()) {
+        said << tr("Scrivlet ended before storing what was typed in note %1, over an earlier "
+                   "version of it. The note keeps its stored text and shows the typing below "
+                   "a marker line, to keep what you need.")
+                    .arg(besideOlder.join(QStringLiteral(", ")));
+    }
+    for (const QString &text : std::as_const(said)) {
+        qCWarning(lcShell).noquote() << text;
+        emit tell(text);
+    }
+}
+
+void StoreKeeper::retryOpeningStore()
+{
+    if (!m_notepad.retryOpening())
+        return; // still held; the timer tries again
+    m_fileWaitTimer.stop();
+    if (!m_notepad.openingProblem().isEmpty())
+        emit tell(m_notepad.openingProblem());
+    else
+        emit tell(tr("The notes file can be read again; your notes are shown."));
+    emit storeOpened();
+    reportRecoveredTyping();
+}
+
+void StoreKeeper::retryUnsavedNotesLater()
+{
+    if (m_recovery && !m_notepad.writeProblem().isEmpty() && !m_retryTimer.isActive())
+        m_retryTimer.start();
+}
+
+void StoreKeeper::storeUnsavedNotes()
+{
+    if (!m_recovery || !m_notepad.isPersistent())
+        return;
+    const std::optional<qint64> open = m_openNote();
+    bool waiting = false;
+    for (qint64 note = RecoveryStore::firstNote; note <= RecoveryStore::lastNote; ++note) {
+        if (open == note)
+            continue; // its editor stores it itself
+        const auto text = m_recovery->pendingText(note);
+        // Only typing over the text stored now may take its place.
+        if (!text || !m_recovery->typedOver(note, m_notepad.noteText(note)))
+            continue;
+        if (m_notepad.saveNoteText(note, *text))
+            m_recovery->clear(note);
+        else
+            waiting = true;
+    }
+    if (waiting)
+        m_retryTimer.start();
+}
