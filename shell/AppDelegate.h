@@ -63,6 +63,9 @@ public:
     EditorContext editorContext();
     HotKey *hotKey() const { return m_hotKey.get(); }
 
+    // The window's editor while it is open, else the shown popover's; or none.
+    MainViewController *editorOnScreen() const;
+
     // Every registration's key-down handler, and the toggle command: queues the toggle.
     void shortcutHandler();
     // A second start of the program: show the editor (raise it if it is open).
@@ -99,8 +102,6 @@ private:
     // Typing a closed editor could not store, stored once the store takes it.
     void retryUnsavedNotesLater();
     void storeUnsavedNotes();
-    // The window's editor while it is open, else the shown popover's; or none.
-    MainViewController *editorOnScreen() const;
     // What the shell does for an editor's pin and menu button.
     void connectEditor(MainViewController &editor);
     // A message the user sees once at the icon; held until the icon is up.

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /**
@@ -28,6 +29,9 @@ public:
     static QString defaultPath(const QString &bundleId);
 
     explicit UserDefaults(const QString &path);
+    // The store at path as it is now, read without writing anything to the
+    // file or beside it, held in memory for reading (writes stay there).
+    static std::unique_ptr<UserDefaults> readOnlyCopy(const QString &path);
     ~UserDefaults();
     UserDefaults(const UserDefaults &) = delete;
     UserDefaults &operator=(const UserDefaults &) = delete;
@@ -78,6 +82,10 @@ public:
     [[nodiscard]] bool removeObject(QAnyStringView key);
 
 private:
+    struct ReadOnly
+    {
+    };
+    UserDefaults(const QString &path, ReadOnly);
     void openStore();
     [[nodiscard]] bool prepareStatements();
     QString movedAsideProblem(size_t kept) const;
