@@ -88,6 +88,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     auto *exportItem = m_contextMenu->addAction(tr("Export Note…"));
     exportItem->setObjectName(QStringLiteral("exportNote"));
     connect(exportItem, &QAction::triggered, this, [this] { exportNote(sender()); });
+    auto *exportAll = m_contextMenu->addAction(tr("Export All Notes…"));
+    exportAll->setObjectName(QStringLiteral("exportAllNotes"));
+    connect(exportAll, &QAction::triggered, this, &AppDelegate::exportAllNotes);
     m_windowedModeSwitch = m_contextMenu->addAction(QStringLiteral("Windowed Mode"));
     m_windowedModeSwitch->setObjectName(QStringLiteral("windowedModeSwitch"));
     m_windowedModeSwitch->setCheckable(true);
@@ -464,6 +467,20 @@ void AppDelegate::exportNote(QObject *sender)
     // No editor open: what the next one would show, recovered typing included.
     const qint64 note = m_notepad.currentNote();
     ExportDialog::open(note, MainViewController::textToShow(editorContext(), note));
+}
+
+void AppDelegate::exportAllNotes()
+{
+    // As a single export: the note on screen as it is, stored first.
+    const MainViewController *shown = editorOnScreen();
+    saveOpenEditors();
+    QList<std::pair<qint64, QString>> notes;
+    for (qint64 note = 1; note <= (m_notepad.usesFiveNotes() ? 5 : 3); ++note) {
+        notes.append({note, shown && shown->isViewLoaded() && shown->currentNote() == note
+                                ? shown->noteView()->noteText()
+                                : MainViewController::textToShow(editorContext(), note)});
+    }
+    ExportDialog::openAll(notes);
 }
 
 void AppDelegate::toggleWindowModeWithSender(QObject *sender)

@@ -84,6 +84,8 @@ public slots:
     void stopApp(QObject *sender);
     void openSettings(QObject *sender);
     void exportNote(QObject *sender);
+    // Every note, each to its own file in a folder the user chooses.
+    void exportAllNotes();
     void toggleWindowModeWithSender(QObject *sender = nullptr);
 
 protected:

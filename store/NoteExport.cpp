@@ -6,6 +6,9 @@
 #include "platform/SafeFile.h"
 #include "store/Utf8.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 // UTF-8 has no form for half a surrogate pair; it becomes U+FFFD, the sign
@@ -60,6 +63,25 @@ bool exportToFile(const QString &path, const QString &text, QString *error)
                                   << "failed:" << (error ? *error : QString());
     Console::writeLine(QStringLiteral("error occured while trying to export file"));
     return false;
+}
+
+QList<Failure> exportAll(const QString &folder, const QList<std::pair<qint64, QString>> &notes)
+{
+    // The folder as the user chose it, links on the way to it included.
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    const QDir dir(resolved.isEmpty() ? folder : resolved);
+    QList<Failure> failures;
+    for (const auto &[note, text] : notes) {
+        const QString name = proposedFileName(note);
+        QString error;
+        if (SafeFile::write(dir.filePath(name), mendedUtf8(text), 0666, SafeFile::Links::Refuse,
+                            &error, true))
+            continue;
+        qCWarning(lcExport).noquote() << "export to" << dir.filePath(name) << "failed:" << error;
+        Console::writeLine(QStringLiteral("error occured while trying to export file"));
+        failures.append({name, error});
+    }
+    return failures;
 }
 
 } // namespace NoteExport
