@@ -90,6 +90,24 @@ class RunningTest(unittest.TestCase):
         self.desktop.key("Escape")
         self.app.wait_stored({"note-2": expected})
 
+    def test_the_readme_key_binding_files_the_primary_selection(self):
+        third = self.printed(3)
+        # Text highlighted in some program: the primary selection, held by xclip.
+        holder = subprocess.Popen(["xclip", "-i", "-selection", "primary"],
+                                  stdin=subprocess.PIPE, env=self.desktop.env)
+        holder.stdin.write("a line highlighted in the browser\n".encode())
+        holder.stdin.close()
+        try:
+            # The command a desktop's key binding runs, as the README gives it.
+            binding = subprocess.run(
+                ["sh", "-c", "xclip -o -selection primary | '%s' --append 3" % BIN],
+                env=self.desktop.env, capture_output=True, timeout=30)
+        finally:
+            holder.kill()
+            holder.wait()
+        self.assertEqual(binding.returncode, 0, binding.stderr.decode())
+        self.app.wait_stored({"note-3": third + "\na line highlighted in the browser\n"})
+
     def test_sizes_and_bad_notes(self):
         third = self.printed(3)
         self.cli("--append", "3", data=TEN_MB)
