@@ -108,6 +108,16 @@ class RunningTest(unittest.TestCase):
         self.assertEqual(binding.returncode, 0, binding.stderr.decode())
         self.app.wait_stored({"note-3": third + "\na line highlighted in the browser\n"})
 
+    def test_show_starts_scrivlet_on_the_note(self):
+        self.app.stop()
+        self.cli("--show", "4", code=2)  # three notes: nothing starts
+        wait_for(lambda: BUNDLE_ID not in bus_names(self.desktop), what="the name to go")
+        started = Scrivlet(self.desktop, args=["--show", "3"])
+        wait_for(started.popover, what="note 3 on screen")
+        started.wait_stored({"current-note": 3})
+        self.assertEqual(self.cli("--print").stdout, self.cli("--print", "3").stdout)
+        self.assertTrue(started.alive())
+
     def test_sizes_and_bad_notes(self):
         third = self.printed(3)
         self.cli("--append", "3", data=TEN_MB)
