@@ -10,9 +10,10 @@ import sqlite3
 import subprocess
 import tempfile
 import time
+import types
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, bus_names, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, bus_names, seed_store, wait_for
 
 BIN = os.environ.get("SCRIVLET_BIN", "")
 SECOND = "This is your second note. Use Ctrl + 1 or Ctrl + 3 to switch notes."
@@ -179,15 +180,7 @@ class StoppedTest(unittest.TestCase):
         return contents
 
     def seed(self, rows):
-        os.makedirs(os.path.dirname(self.store), mode=0o700, exist_ok=True)
-        connection = sqlite3.connect(self.store)
-        with connection:
-            connection.execute("CREATE TABLE IF NOT EXISTS defaults("
-                               "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
-            for key, (kind, value) in rows.items():
-                connection.execute("INSERT OR REPLACE INTO defaults VALUES (?, ?, ?)",
-                                   (key, kind, value))
-        connection.close()
+        seed_store(types.SimpleNamespace(env=self.env), rows)
 
     def test_append_and_print_on_the_store(self):
         self.seed({"note": ("text", "one\r\ntwo"), "current-note": ("integer", 1)})
