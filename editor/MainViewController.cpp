@@ -172,6 +172,20 @@ bool MainViewController::saveText()
     return true;
 }
 
+bool MainViewController::appendText(const QString &text, QString *error)
+{
+    if (!m_viewLoaded || m_ui->noteView->isReadOnly()) {
+        if (error)
+            *error = tr("The note takes no text now: another program holds the notes file.");
+        return false;
+    }
+    m_ui->noteView->appendText(text);
+    // Not a second later: the caller is told it is taken.
+    m_recoveryTimer.stop();
+    keepUnsavedTyping();
+    return true;
+}
+
 void MainViewController::reloadNote()
 {
     if (!m_viewLoaded)

@@ -50,6 +50,10 @@ public:
     void viewWillDisappear();
     // Stores the text on screen under the note on screen; false if the store refused.
     [[nodiscard]] bool saveText();
+    // Adds text at the end of the note on screen as the user's typing (one
+    // undo step, kept for recovery at once, stored when the editor closes);
+    // false when the note takes no typing now, and error says why.
+    [[nodiscard]] bool appendText(const QString &text, QString *error);
     // Shows the current note again from the store (once the store file,
     // waited for, could be opened); nothing was typed to keep.
     void reloadNote();

@@ -235,9 +235,15 @@ void NoteView::setChunkedText(const QString &text)
     QTextDocument *doc = document();
     doc->setUndoRedoEnabled(false); // a fresh history, as setPlainText leaves it
     doc->clear();
+    QTextCursor cursor(doc);
+    insertInPieces(cursor, text);
+    doc->setUndoRedoEnabled(true);
+}
+
+void NoteView::insertInPieces(QTextCursor &cursor, const QString &text)
+{
     QTextBlockFormat piece;
     piece.setProperty(kContinuesLine, true);
-    QTextCursor cursor(doc);
     cursor.beginEditBlock();
     qsizetype lineStart = 0;
     while (lineStart <= text.size()) {
@@ -258,7 +264,41 @@ void NoteView::setChunkedText(const QString &text)
         lineStart = lineEnd + 1;
     }
     cursor.endEditBlock();
-    doc->setUndoRedoEnabled(true);
+}
+
+void NoteView::appendText(const QString &text)
+{
+    QTextDocument *doc = document();
+    const QTextBlock last = doc->lastBlock();
+    const bool ownLine = doc->characterCount() <= 1 || (last.length() == 1 && !continues(last));
+    // Every form of line break as the document takes them, as one: the note
+    // writes them all in its own form.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar &c : lines) {
+        if (otherLineBreak(c.unicode()))
+            c = u'\n';
+    }
+    if (lines.isEmpty())
+        return;
+    if (!ownLine)
+        lines.prepend(u'\n');
+    const QTextCursor user = textCursor();
+    const int anchor = user.anchor();
+    const int position = user.position();
+    const int scrolled = verticalScrollBar()->value();
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    // A long line goes in as pieces, as a note that holds it is shown.
+    if (traitsOf(lines).longLine)
+        m_inPieces = true;
+    insertInPieces(end, lines);
+    // A cursor at the end would have moved past the new text.
+    QTextCursor restored(doc);
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(restored);
+    verticalScrollBar()->setValue(scrolled);
 }
 
 bool NoteView::continuesLine(const QTextBlock &block) const

@@ -26,6 +26,11 @@ public:
     // first one it had (CR LF, CR or LF).
     QString noteText() const;
 
+    // Adds text at the end as one undo step, on a line of its own (after a
+    // line break unless the note is empty or ends with one). The user's
+    // cursor, selection, scroll position and undo history stay as they are.
+    void appendText(const QString &text);
+
     // True while the view puts its own text in again (after a resize): no edit.
     bool isReloading() const { return m_loading; }
 
@@ -50,6 +55,9 @@ private:
     void reloadAfterResize();
     // Puts text in with every line longer than a piece cut into pieces.
     void setChunkedText(const QString &text);
+    // Inserts text (its line breaks LF) at cursor as one edit: a block a
+    // line, a line longer than a piece cut into pieces.
+    static void insertInPieces(QTextCursor &cursor, const QString &text);
     // Inserts text at cursor, each line break as a new line of its own.
     static void insertLines(QTextCursor &cursor, const QString &text);
     // The text between two positions, with the note's own line breaks.

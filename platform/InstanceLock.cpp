@@ -3,6 +3,7 @@
 
 #include "platform/SafeFile.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +13,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-InstanceLock::InstanceLock(const QString &path)
+InstanceLock::InstanceLock(const QString &path, int waitMs)
 {
     const QString folder = QFileInfo(path).absolutePath();
     if (SafeFile::isLink(folder) || !QDir().mkpath(folder))
@@ -21,11 +22,19 @@ InstanceLock::InstanceLock(const QString &path)
                   O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (m_fd < 0)
         return; // a read-only folder: nothing can be enforced, nothing is written either
-    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
-        m_state = State::Held;
-        return;
+    const QDeadlineTimer deadline(waitMs);
+    int error = 0;
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            m_state = State::Held;
+            return;
+        }
+        error = errno;
+        if (error != EWOULDBLOCK || deadline.hasExpired())
+            break;
+        ::usleep(20 * 1000);
     }
-    m_state = errno == EWOULDBLOCK ? State::HeldByAnother : State::Unavailable;
+    m_state = error == EWOULDBLOCK ? State::HeldByAnother : State::Unavailable;
     ::close(m_fd);
     m_fd = -1;
 }

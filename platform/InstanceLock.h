@@ -11,7 +11,9 @@ class InstanceLock final
 public:
     enum class State { Held, HeldByAnother, Unavailable };
 
-    explicit InstanceLock(const QString &path);
+    // waitMs: how long to wait for another holder that lets go soon (an
+    // append from the command line holds it only while it writes).
+    explicit InstanceLock(const QString &path, int waitMs = 0);
     ~InstanceLock();
     InstanceLock(const InstanceLock &) = delete;
     InstanceLock &operator=(const InstanceLock &) = delete;

@@ -3,11 +3,18 @@
 
 #include "platform/RunningApplications.h"
 
+#include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 
+#include <optional>
+
+class NoteRequests;
+
 // The user's session bus: the running-program list, owning our own id, and
-// the calls between our two programs and a second start of the main one.
-class SessionBus final : public QObject, public RunningApplications
+// the calls between our two programs, a second start of the main one and
+// scripts (print, append, show a note).
+class SessionBus final : public QObject, public RunningApplications, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.scrivlet.Instance")
@@ -18,7 +25,24 @@ public:
     static constexpr char objectPath[] = "/org/scrivlet/Instance";
     static constexpr char interfaceName[] = "org.scrivlet.Instance";
 
+    // Errors of Print, Append and Show a caller tells apart.
+    static constexpr char noSuchNoteError[] = "org.scrivlet.Instance.Error.NoSuchNote";
+    static constexpr char tooLargeError[] = "org.scrivlet.Instance.Error.TooLarge";
+    static constexpr char notTextError[] = "org.scrivlet.Instance.Error.NotText";
+    static constexpr char failedError[] = "org.scrivlet.Instance.Error.Failed";
+
+    // What a request found: Answered with the reply (or one of the errors
+    // above) in message.
+    struct Reply
+    {
+        Handover outcome = Handover::NoneRunning;
+        QDBusMessage message;
+    };
+
     explicit SessionBus(QObject *parent = nullptr);
+
+    // Where Print, Append and Show go; without it they answer with an error.
+    void setNoteRequests(NoteRequests *requests) { m_requests = requests; }
 
     QStringList bundleIdentifiers() const override;
 
@@ -30,14 +54,29 @@ public:
     // Before this process has a GUI: when another process owns name, calls
     // method on it over a connection of its own, closed again before return.
     static Handover handOver(const QString &name, const QString &method);
+    // handOver() with arguments and the reply.
+    static Reply request(const QString &name, const QString &method, const QVariantList &arguments,
+                         int timeoutMs);
 
 public slots:
     Q_SCRIPTABLE void Toggle() { emit toggleRequested(); }
     Q_SCRIPTABLE void Activate() { emit activateRequested(); }
     Q_SCRIPTABLE void Quit() { emit quitRequested(); }
+    // note: 1 to the number of notes, 0 for the current one. Print gives the
+    // note's text as UTF-8; Append takes at most NoteRequests::maxTextBytes
+    // of UTF-8.
+    Q_SCRIPTABLE QByteArray Print(uint note);
+    Q_SCRIPTABLE void Append(uint note, const QByteArray &text);
+    Q_SCRIPTABLE void Show(uint note);
 
 signals:
     void toggleRequested();
     void activateRequested();
     void quitRequested();
+
+private:
+    // The note a request names, or nothing once an error has been sent.
+    std::optional<qint64> noteOf(uint note);
+
+    NoteRequests *m_requests = nullptr;
 };

@@ -89,6 +89,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     connect(m_menu.get(), &StatusMenu::settingsChosen, this,
             [this] { openSettings(m_menu.get()); });
     connect(m_menu.get(), &StatusMenu::exportChosen, this, [this] { exportNote(m_menu.get()); });
+    connect(m_menu.get(), &StatusMenu::exportAllChosen, this, &AppDelegate::exportAllNotes);
     connect(m_menu.get(), &StatusMenu::windowedModeChosen, this,
             [this] { toggleWindowModeWithSender(m_menu.get()); });
     connect(m_menu.get(), &StatusMenu::quitChosen, this, [this] { stopApp(m_menu.get()); });
@@ -400,6 +401,20 @@ void AppDelegate::exportNote(QObject *sender)
     // No editor open: what the next one would show, recovered typing included.
     const qint64 note = m_notepad.currentNote();
     ExportDialog::open(note, MainViewController::textToShow(editorContext(), note));
+}
+
+void AppDelegate::exportAllNotes()
+{
+    // As a single export: the note on screen as it is, stored first.
+    const MainViewController *shown = editorOnScreen();
+    saveOpenEditors();
+    QList<std::pair<qint64, QString>> notes;
+    for (qint64 note = 1; note <= (m_notepad.usesFiveNotes() ? 5 : 3); ++note) {
+        notes.append({note, shown && shown->isViewLoaded() && shown->currentNote() == note
+                                ? shown->noteView()->noteText()
+                                : MainViewController::textToShow(editorContext(), note)});
+    }
+    ExportDialog::openAll(notes);
 }
 
 void AppDelegate::toggleWindowModeWithSender(QObject *sender)

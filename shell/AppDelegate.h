@@ -70,6 +70,9 @@ public:
     EditorContext editorContext();
     HotKey *hotKey() const { return m_hotKey.get(); }
 
+    // The window's editor while it is open, else the shown popover's; or none.
+    MainViewController *editorOnScreen() const;
+
     // Every registration's key-down handler, and the toggle command: queues the toggle.
     void shortcutHandler();
     // A second start of the program: show the editor (raise it if it is open).
@@ -88,6 +91,8 @@ public slots:
     void stopApp(QObject *sender);
     void openSettings(QObject *sender);
     void exportNote(QObject *sender);
+    // Every note, each to its own file in a folder the user chooses.
+    void exportAllNotes();
     void toggleWindowModeWithSender(QObject *sender = nullptr);
 
 protected:
@@ -103,8 +108,6 @@ private:
     bool usesWindow() const;
     // The store could be read after all: what shows it reads it again.
     void reloadFromStore();
-    // The window's editor while it is open, else the shown popover's; or none.
-    MainViewController *editorOnScreen() const;
     // What the shell does for an editor's pin and menu button.
     void connectEditor(MainViewController &editor);
     // A message the user sees once at the icon; held until the icon is up.

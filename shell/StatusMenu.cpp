@@ -22,6 +22,9 @@ StatusMenu::StatusMenu(QObject *parent)
     auto *exportItem = m_menu->addAction(tr("Export Note…"));
     exportItem->setObjectName(QStringLiteral("exportNote"));
     connect(exportItem, &QAction::triggered, this, &StatusMenu::exportChosen);
+    auto *exportAll = m_menu->addAction(tr("Export All Notes…"));
+    exportAll->setObjectName(QStringLiteral("exportAllNotes"));
+    connect(exportAll, &QAction::triggered, this, &StatusMenu::exportAllChosen);
     m_windowedModeSwitch = m_menu->addAction(QStringLiteral("Windowed Mode"));
     m_windowedModeSwitch->setObjectName(QStringLiteral("windowedModeSwitch"));
     m_windowedModeSwitch->setCheckable(true);

@@ -30,6 +30,7 @@ signals:
     void noteSwitchChosen();
     void settingsChosen();
     void exportChosen();
+    void exportAllChosen();
     void windowedModeChosen();
     void quitChosen();
     void aboutToShow();

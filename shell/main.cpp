@@ -10,6 +10,8 @@
 #include "platform/UnixSignalWatcher.h"
 #include "platform/XdgLoginItems.h"
 #include "shell/AppDelegate.h"
+#include "shell/NoteCommands.h"
+#include "shell/NoteRequestHandler.h"
 #include "store/RecoveryStore.h"
 #include "store/UserDefaults.h"
 
@@ -91,6 +93,7 @@ int main(int argc, char *argv[])
     const QString bundleId = QLatin1String(BuildConfig::bundleId);
     bool toggleRequested = false;
     bool launchedAtLogin = false;
+    std::optional<qint64> noteToShow; // --show with no Scrivlet running
     {
         // The command line and a hand-over to a running instance need neither
         // the display nor anything else of the GUI: only a first instance,
@@ -110,10 +113,22 @@ int main(int argc, char *argv[])
         QCommandLineOption atLogin(QStringLiteral("at-login"));
         atLogin.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(atLogin);
+        NoteCommandLine noteCommand(parser);
         parser.process(withoutQtGuiOptions(
             QCoreApplication::arguments())); // exits on --help, --version, errors
         toggleRequested = parser.isSet(toggle);
         launchedAtLogin = parser.isSet(atLogin);
+        if (!noteCommand.read(parser)) {
+            qCCritical(lcShell).noquote() << noteCommand.error();
+            return noteCommand.exitCode();
+        }
+        if (noteCommand.command() != NoteCommandLine::Command::None) {
+            NoteCommands commands(bundleId, UserDefaults::defaultPath(bundleId),
+                                  RecoveryStore::defaultFolder(bundleId));
+            if (const std::optional<int> exitCode = commands.run(noteCommand, stdin, stdout))
+                return *exitCode;
+            noteToShow = commands.noteToShow();
+        }
         // One instance per session: a second start hands over to the first
         // and leaves before it touches the store.
         switch (SessionBus::handOver(bundleId, toggleRequested ? QStringLiteral("Toggle")
@@ -164,7 +179,7 @@ int main(int argc, char *argv[])
     // The bus finds a running instance only where there is a bus; the lock
     // beside the store finds it everywhere, so two never write one store.
     const QString storePath = UserDefaults::defaultPath(bundleId);
-    const InstanceLock lock(storePath + QStringLiteral(".lock"));
+    const InstanceLock lock(storePath + QStringLiteral(".lock"), NoteCommands::lockWaitMs);
     if (lock.state() == InstanceLock::State::HeldByAnother) {
         qCCritical(lcShell).noquote()
             << "Another Scrivlet runs with the store" << storePath
@@ -179,6 +194,8 @@ int main(int argc, char *argv[])
                                    std::make_unique<XdgLoginItems>(helper), &bus});
     delegate.setRecoveryStore(
         std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
+    NoteRequestHandler noteRequests(delegate);
+    bus.setNoteRequests(&noteRequests);
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);
     QObject::connect(&bus, &SessionBus::activateRequested, &delegate, &AppDelegate::showEditor);
     QObject::connect(&bus, &SessionBus::quitRequested, &delegate,
@@ -199,5 +216,14 @@ int main(int argc, char *argv[])
     delegate.applicationDidFinishLaunching();
     if (toggleRequested)
         delegate.shortcutHandler();
+    if (noteToShow) {
+        // As the toggle: from the event loop, once the start's own events are handled.
+        QMetaObject::invokeMethod(
+            &delegate,
+            [&noteRequests, note = *noteToShow] {
+                noteRequests.showNote(note == 0 ? noteRequests.currentNote() : note);
+            },
+            Qt::QueuedConnection);
+    }
     return app.exec();
 }

@@ -85,6 +85,30 @@ UserDefaults::UserDefaults(const QString &path)
     openStore();
 }
 
+UserDefaults::UserDefaults(const QString &path, ReadOnly)
+    : m_file(path)
+{
+    const std::vector<SqliteFile::Row> rows = m_file.rowsReadWithoutWriting();
+    const QFileInfo file(path);
+    // A file that is there but gives nothing is no empty store: its notes
+    // would read as the default texts.
+    const bool unreadable =
+        rows.empty() && (file.isSymLink() || (file.exists() && !file.isFile()) ||
+                         (file.exists() && file.size() > 0));
+    m_state = unreadable ? State::Unreadable : State::InMemory;
+    if (unreadable)
+        m_unreadableReason =
+            QCoreApplication::translate("Store", "%1 could not be read.").arg(path);
+    if (m_file.openInMemory())
+        m_file.restoreRows(rows);
+    (void)prepareStatements();
+}
+
+std::unique_ptr<UserDefaults> UserDefaults::readOnlyCopy(const QString &path)
+{
+    return std::unique_ptr<UserDefaults>(new UserDefaults(path, ReadOnly{}));
+}
+
 UserDefaults::~UserDefaults()
 {
     m_select.reset();

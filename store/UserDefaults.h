@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /**
@@ -28,6 +29,9 @@ public:
     static QString defaultPath(const QString &bundleId);
 
     explicit UserDefaults(const QString &path);
+    // The store at path as it is now, read without writing anything to the
+    // file or beside it, held in memory for reading (writes stay there).
+    static std::unique_ptr<UserDefaults> readOnlyCopy(const QString &path);
     ~UserDefaults();
     UserDefaults(const UserDefaults &) = delete;
     UserDefaults &operator=(const UserDefaults &) = delete;
@@ -91,6 +95,10 @@ private:
         WaitingForFile, // another process holds the file locked: nothing of it is read yet
     };
 
+    struct ReadOnly
+    {
+    };
+    UserDefaults(const QString &path, ReadOnly);
     void openStore();
     [[nodiscard]] bool prepareStatements();
     QString movedAsideProblem(size_t kept) const;

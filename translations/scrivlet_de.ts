@@ -116,6 +116,24 @@
         <source>Shows note %1</source>
         <translation>Zeigt Notiz %1</translation>
     </message>
+    <message>
+        <source>The note takes no text now: another program holds the notes file.</source>
+        <translation>Die Notiz nimmt gerade keinen Text an: Ein anderes Programm hält die Notizdatei.</translation>
+    </message>
+</context>
+<context>
+    <name>NoteAppend</name>
+    <message>
+        <source>The notes cannot be read: %1</source>
+        <translation>Die Notizen können nicht gelesen werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>NoteRequestHandler</name>
+    <message>
+        <source>The notes cannot be read: %1</source>
+        <translation>Die Notizen können nicht gelesen werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>PortalHotKeyCenter</name>
@@ -166,6 +184,30 @@
         <location filename="../shell/ExportDialog.cpp" line="36"/>
         <source>The note could not be exported to %1.</source>
         <translation>Die Notiz konnte nicht nach %1 exportiert werden.</translation>
+    </message>
+    <message>
+        <source>Export All Notes to a Folder</source>
+        <translation>Alle Notizen in einen Ordner exportieren</translation>
+    </message>
+    <message>
+        <source>Export All Notes</source>
+        <translation>Alle Notizen exportieren</translation>
+    </message>
+    <message>
+        <source>%1 already exists in %2.
+Do you want to replace it?</source>
+        <translation>%1 ist in %2 bereits vorhanden.
+Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
+        <source>%1 already exist in %2.
+Do you want to replace them?</source>
+        <translation>%1 sind in %2 bereits vorhanden.
+Möchten Sie die Dateien ersetzen?</translation>
+    </message>
+    <message>
+        <source>Not exported to %1: %2. The other notes were exported.</source>
+        <translation>Nicht nach %1 exportiert: %2. Die übrigen Notizen wurden exportiert.</translation>
     </message>
 </context>
 <context>
@@ -375,6 +417,10 @@
     <message>
         <source>Quit Scrivlet</source>
         <translation>Scrivlet &amp;beenden</translation>
+    </message>
+    <message>
+        <source>Export All Notes…</source>
+        <translation>&amp;Alle Notizen exportieren…</translation>
     </message>
 </context>
 <context>

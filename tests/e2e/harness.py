@@ -349,6 +349,17 @@ class Scrivlet:
         self.desktop.type(target)
         self.desktop.key("Return")
 
+    def export_all_to(self, folder):
+        """Export All Notes… from the icon's menu, through the real folder dialog, to folder."""
+        self.click_icon(3)
+        wait_for(self.menu, what="the context menu")
+        self.desktop.key("Down", "Down", "Down", "Down", "Return")  # Export All Notes…
+        wait_for(lambda: self.desktop.active_name() == "Export All Notes to a Folder",
+                 what="the folder dialog")
+        self.desktop.key("ctrl+a")
+        self.desktop.type(folder)
+        self.desktop.key("Return")
+
     # --- store -----------------------------------------------------------
     def store(self):
         """Every row of the store as {key: (kind, value)}."""

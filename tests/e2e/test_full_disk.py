@@ -83,6 +83,25 @@ class FullDiskTest(unittest.TestCase):
         self.assertEqual([n for n in os.listdir(self.inside(self.exports))], [])
         app.stop()
 
+    def test_export_all_to_a_full_disk_leaves_no_empty_file_and_names_the_file(self):
+        # Note 2 does not fit; notes 1 and 3 do.
+        seed_store(self.desktop, {"note": ("text", "small one"),
+                                  "note-2": ("text", "exported note " * 10000),
+                                  "note-3": ("text", "small three")})
+        app = self.start()
+        app.wait_icon()
+        app.export_all_to(self.exports)
+        wait_for(lambda: self.desktop.windows(name="^Export failed$"), what="the message box")
+        self.assertIn("error occured while trying to export file", app.stdout_lines())
+        self.assertIn("Scrivlet-Note-2.txt", app.stderr_text())
+        folder = self.inside(self.exports)
+        self.assertEqual(sorted(os.listdir(folder)), ["Scrivlet-Note-1.txt", "Scrivlet-Note-3.txt"])
+        for name, text in (("Scrivlet-Note-1.txt", b"small one"),
+                           ("Scrivlet-Note-3.txt", b"small three")):
+            with open(os.path.join(folder, name), "rb") as f:
+                self.assertEqual(f.read(), text)
+        app.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +73,11 @@ private slots:
     void exportDialogOpensInDocuments();
     void exportFailurePrintsOneLine();
     void failedExportLeavesTheOldFileWhole();
+    void exportAllWritesEveryNoteAsTheUserSeesIt_data();
+    void exportAllWritesEveryNoteAsTheUserSeesIt();
+    void exportAllAsksBeforeReplacing_data();
+    void exportAllAsksBeforeReplacing();
+    void exportAllNamesTheFilesItCouldNotWrite();
     void settingsCloseThePopoverAndOpenInFront();
     void storedShortcutTogglesFromLaunch();
     void noOrUndecodableShortcutRegistersNothing_data();
@@ -88,6 +94,22 @@ private slots:
 private:
     void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
     QFileDialog *exportDialog();
+    // Export All Notes… from the menu into folder, as the user chooses it.
+    void exportAllTo(const QString &folder);
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+    template <typename T>
+    static T *shownTopLevel(const QString &name)
+    {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == name && widget->isVisible())
+                return qobject_cast<T *>(widget);
+        }
+        return nullptr;
+    }
     // Exports through the dialog as the user does; the file name proposed and the bytes written.
     std::pair<QString, QByteArray> exportAndRead();
 
@@ -154,8 +176,8 @@ void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
     QStringList titles;
     for (const QAction *action : m_delegate->contextMenu()->actions())
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(titles, QStringList({"Show Note", "-", "Settings…", "Export Note…", "Windowed Mode",
-                                  "-", "Quit Scrivlet"}));
+    QCOMPARE(titles, QStringList({"Show Note", "-", "Settings…", "Export Note…",
+                                  "Export All Notes…", "Windowed Mode", "-", "Quit Scrivlet"}));
     QCOMPARE(m_statusItem->m_menu.data(), m_delegate->contextMenu()); // hosts that draw it get it
     QVERIFY(m_statusItem->m_messages.isEmpty());
 }
@@ -660,6 +682,120 @@ void tst_AppDelegate::failedExportLeavesTheOldFileWhole()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("old contents"));
+}
+
+void tst_AppDelegate::exportAllTo(const QString &folder)
+{
+    QAction *item =
+        m_delegate->contextMenu()->findChild<QAction *>(QStringLiteral("exportAllNotes"));
+    QVERIFY(item);
+    item->trigger();
+    QFileDialog *dialog = shownTopLevel<QFileDialog>(QStringLiteral("exportAllDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+    // What the files get was fixed when the dialog opened.
+    QVERIFY(m_store->notepad->saveNoteText(3, QStringLiteral("changed meanwhile")));
+    emit dialog->fileSelected(folder);
+    dialog->close();
+}
+
+void tst_AppDelegate::exportAllWritesEveryNoteAsTheUserSeesIt_data()
+{
+    QTest::addColumn<bool>("fiveNotes");
+    QTest::newRow("three notes") << false;
+    QTest::newRow("five notes") << true;
+}
+
+void tst_AppDelegate::exportAllWritesEveryNoteAsTheUserSeesIt()
+{
+    QFETCH(bool, fiveNotes);
+    QVERIFY(defaults().setBool("usefivenotes", fiveNotes));
+    QVERIFY(defaults().setString("note", QStringLiteral("one")));
+    QVERIFY(defaults().setString("note-3", QStringLiteral("drei \u00fc")));
+    QVERIFY(defaults().setInteger("current-note", 2));
+    launch();
+    leftClick();
+    QTest::keyClicks(popoverEditor()->noteView(), QStringLiteral(" typed"));
+    const QString folder = m_store->dir.filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    StdoutCapture out;
+    exportAllTo(folder);
+    const QStringList expected =
+        fiveNotes
+            ? QStringList{"Scrivlet-Note-1.txt", "Scrivlet-Note-2.txt", "Scrivlet-Note-3.txt",
+                          "Scrivlet-Note-4.txt", "Scrivlet-Note-5.txt"}
+            : QStringList{"Scrivlet-Note-1.txt", "Scrivlet-Note-2.txt", "Scrivlet-Note-3.txt"};
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+    QCOMPARE(bytesOf(folder + QStringLiteral("/Scrivlet-Note-1.txt")), QByteArray("one"));
+    QCOMPARE(bytesOf(folder + QStringLiteral("/Scrivlet-Note-2.txt")),
+             (NoteTexts::defaultTextForKey(QStringLiteral("note-2")) + QStringLiteral(" typed"))
+                 .toUtf8());
+    QCOMPARE(bytesOf(folder + QStringLiteral("/Scrivlet-Note-3.txt")), QByteArray("drei \xc3\xbc"));
+    QCOMPARE(out.lines(), QStringList());
+    QVERIFY(!shownTopLevel<QMessageBox>(QStringLiteral("exportAllReplace")));
+}
+
+void tst_AppDelegate::exportAllAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("replace") << true;
+    QTest::newRow("keep") << false;
+}
+
+void tst_AppDelegate::exportAllAsksBeforeReplacing()
+{
+    QFETCH(bool, replace);
+    QVERIFY(defaults().setString("note-2", QStringLiteral("new two")));
+    launch();
+    const QString folder = m_store->dir.filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    {
+        QFile old(folder + QStringLiteral("/Scrivlet-Note-2.txt"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old two");
+    }
+    exportAllTo(folder);
+    auto *ask = shownTopLevel<QMessageBox>(QStringLiteral("exportAllReplace"));
+    QVERIFY(ask);
+    QVERIFY(ask->text().contains(QStringLiteral("Scrivlet-Note-2.txt")));
+    QVERIFY(!ask->text().contains(QStringLiteral("Scrivlet-Note-1.txt")));
+    QCOMPARE(ask->defaultButton(), ask->button(QMessageBox::No));
+    QVERIFY(!QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt"))); // nothing yet
+    ask->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+    QCOMPARE(bytesOf(folder + QStringLiteral("/Scrivlet-Note-2.txt")),
+             replace ? QByteArray("new two") : QByteArray("old two"));
+    QCOMPARE(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt")), replace);
+}
+
+void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite()
+{
+    launch();
+    const QString folder = m_store->dir.filePath(QStringLiteral("exports"));
+    QVERIFY(QDir().mkpath(folder));
+    // A link planted under one of the names: ours to write, not to follow.
+    const QString elsewhere = m_store->dir.filePath(QStringLiteral("elsewhere.txt"));
+    {
+        QFile file(elsewhere);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not ours");
+    }
+    QVERIFY(QFile::link(elsewhere, folder + QStringLiteral("/Scrivlet-Note-3.txt")));
+    StdoutCapture out;
+    exportAllTo(folder);
+    auto *ask = shownTopLevel<QMessageBox>(QStringLiteral("exportAllReplace"));
+    QVERIFY(ask);
+    ask->button(QMessageBox::Yes)->click();
+    auto *failed = shownTopLevel<QMessageBox>(QStringLiteral("exportFailed"));
+    QVERIFY(failed);
+    QVERIFY2(failed->text().contains(QStringLiteral("Scrivlet-Note-3.txt")),
+             qPrintable(failed->text()));
+    QVERIFY(!failed->text().contains(QStringLiteral("Scrivlet-Note-1.txt")));
+    QVERIFY(failed->informativeText().contains(QStringLiteral("link")));
+    failed->close();
+    QCOMPARE(bytesOf(elsewhere), QByteArray("not ours"));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt")));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-2.txt")));
+    QCOMPARE(out.lines(), QStringList{QStringLiteral("error occured while trying to export file")});
 }
 
 void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()

@@ -63,6 +63,10 @@ private slots:
     void resizedLongNoteIsPutInAgainUnchanged();
     void noteGoesInAtItsFinalWidth_data();
     void noteGoesInAtItsFinalWidth();
+    void appendedTextIsOneUndoStepOnALineOfItsOwn_data();
+    void appendedTextIsOneUndoStepOnALineOfItsOwn();
+    void appendKeepsTheUsersCursorAndTyping();
+    void appendedLongLineIsHeldInPieces();
     void liveScrollPrintsOneLinePerLoadedEditor();
     void pausedTypingIsKeptUntilStored();
     void recoveredTypingIsShownAndStoredOnClose();
@@ -778,6 +782,113 @@ void tst_MainViewController::noteGoesInAtItsFinalWidth()
     QCOMPARE(view->verticalScrollBar()->isVisible(), scrollBar);
     QCOMPARE(view->toPlainText().size(),
              line.size() * (switchToLines ? switchToLines : firstLines));
+}
+
+void tst_MainViewController::appendedTextIsOneUndoStepOnALineOfItsOwn_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("typed"); // by the user just before the append
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // stored after the append
+    QTest::newRow("after a line break") << "one"
+                                        << ""
+                                        << "two"
+                                        << "one\ntwo";
+    QTest::newRow("note ends with one") << "one\n"
+                                        << ""
+                                        << "two\n"
+                                        << "one\ntwo\n";
+    QTest::newRow("empty note") << ""
+                                << ""
+                                << "two"
+                                << "two";
+    QTest::newRow("right after typing at the end") << "one"
+                                                   << "!"
+                                                   << "two"
+                                                   << "one!\ntwo";
+    QTest::newRow("lines in the note's own breaks") << "a\r\nb"
+                                                    << ""
+                                                    << "x\ny\rz"
+                                                    << "a\r\nb\r\nx\r\ny\r\nz";
+    QTest::newRow("nothing to add") << "one"
+                                    << ""
+                                    << ""
+                                    << "one";
+}
+
+// An append from a script is one edit of its own: one undo takes it back
+// and leaves what the user typed before it.
+void tst_MainViewController::appendedTextIsOneUndoStepOnALineOfItsOwn()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QVERIFY(defaults().setString("note", note));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    QTest::keyClicks(view, typed);
+    QString error;
+    QVERIFY(editor->appendText(text, &error));
+    QCOMPARE(view->noteText(), expected);
+    if (!text.isEmpty()) {
+        // Kept for recovery at once, not a second later.
+        RecoveryStore nextRun(m_recovery->folder());
+        QCOMPARE(nextRun.load(), QList<qint64>{1});
+        QCOMPARE(nextRun.pendingText(1), expected);
+    }
+    view->undo();
+    QCOMPARE(view->noteText(), text.isEmpty() ? note : note + typed);
+    view->redo();
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), expected);
+}
+
+// The user types on while the text comes in: their cursor (and selection)
+// stay where they were, so the next key goes where they meant it to.
+void tst_MainViewController::appendKeepsTheUsersCursorAndTyping()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("line one\nline two")));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    QTest::keyClicks(view, QStringLiteral(" and"));
+    QString error;
+    QVERIFY(editor->appendText(QStringLiteral("from a script"), &error));
+    QTest::keyClicks(view, QStringLiteral(" more"));
+    QCOMPARE(view->noteText(), QStringLiteral("line one\nline two and more\nfrom a script"));
+    // A selection in the middle stays selected, over the same text.
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    QVERIFY(editor->appendText(QStringLiteral("again"), &error));
+    QCOMPARE(view->textCursor().selectedText(), QStringLiteral("line"));
+    // Each append and each run of typing is a step of its own, in order.
+    const QStringList steps = {QStringLiteral("line one\nline two and more\nfrom a script"),
+                               QStringLiteral("line one\nline two and\nfrom a script"),
+                               QStringLiteral("line one\nline two and"),
+                               QStringLiteral("line one\nline two")};
+    for (const QString &step : steps) {
+        view->undo();
+        QCOMPARE(view->noteText(), step);
+    }
+}
+
+void tst_MainViewController::appendedLongLineIsHeldInPieces()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("short")));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    QString blob;
+    for (int i = 0; i < 5000; ++i)
+        blob += QChar(u'a' + i % 26);
+    QString error;
+    QVERIFY(editor->appendText(blob + QStringLiteral("\nend"), &error));
+    QVERIFY(view->document()->blockCount() >= 5); // short, three pieces, end
+    QVERIFY(view->continuesLine(view->document()->findBlockByNumber(2)));
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"),
+             QStringLiteral("short\n") + blob + QStringLiteral("\nend"));
 }
 
 void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor()

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/NoteAppend.h"
+
+#include "store/Notepad.h"
+#include "store/RecoveryStore.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace {
+
+QString firstLineBreak(const QString &text)
+{
+    const qsizetype at = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (at < 0 || text[at] == u'\n')
+        return QStringLiteral("\n");
+    return at + 1 < text.size() && text[at + 1] == u'\n' ? QStringLiteral("\r\n")
+                                                         : QStringLiteral("\r");
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("NoteAppend", text);
+}
+
+} // namespace
+
+namespace NoteAppend {
+
+QString joined(const QString &note, const QString &text)
+{
+    if (text.isEmpty())
+        return note;
+    const QString lineBreak = firstLineBreak(note);
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    if (lineBreak != QStringLiteral("\n"))
+        lines.replace(u'\n', lineBreak);
+    const bool ownLine = note.isEmpty() || note.endsWith(u'\n') || note.endsWith(u'\r');
+    return ownLine ? note + lines : note + lineBreak + lines;
+}
+
+bool toStore(Notepad &notepad, RecoveryStore *recovery, qint64 note, const QString &text,
+             QString *error)
+{
+    QString why;
+    if (notepad.isWaitingForFile())
+        why = notepad.openingProblem();
+    else if (notepad.notesAreUnreadable())
+        why = tr("The notes cannot be read: %1").arg(notepad.unreadableReason());
+    else if (!notepad.isPersistent())
+        why = notepad.openingProblem();
+    if (!why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    const QString stored = notepad.noteText(note);
+    const std::optional<QString> typing = recovery ? recovery->pendingText(note) : std::nullopt;
+    const bool ontoTyping = typing && recovery->typedOver(note, stored);
+    if (!notepad.saveNoteText(note, joined(ontoTyping ? *typing : stored, text))) {
+        if (error)
+            *error = notepad.writeProblem();
+        return false;
+    }
+    // Stored with the typing in it: the file has done its job. (A crash
+    // before this line leaves it beside the note, never in its place.)
+    if (ontoTyping)
+        recovery->clear(note);
+    return true;
+}
+
+} // namespace NoteAppend

@@ -1,0 +1,239 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""scrivlet --print, --append and --show: through the running program (the
+note on screen takes the text through its editor) and, with none running,
+on the store itself, without a display."""
+import fcntl
+import hashlib
+import os
+import shutil
+import sqlite3
+import subprocess
+import tempfile
+import time
+import types
+import unittest
+
+from harness import BUNDLE_ID, Desktop, Scrivlet, bus_names, seed_store, wait_for
+
+BIN = os.environ.get("SCRIVLET_BIN", "")
+SECOND = "This is your second note. Use Ctrl + 1 or Ctrl + 3 to switch notes."
+BOUND = 16 * 1024 * 1024
+# About 10 MB of lines, as a command's output would be.
+TEN_MB = b"".join(b"%07d some output of a command\n" % i for i in range(330000))
+
+
+def run(args, env, data=None):
+    return subprocess.run([BIN, *args], env=env, input=data, capture_output=True, timeout=120,
+                          stdin=None if data is not None else subprocess.DEVNULL)
+
+
+def stored(store_path, key):
+    connection = sqlite3.connect(f"file:{store_path}?mode=ro", uri=True, timeout=5)
+    try:
+        connection.text_factory = bytes
+        row = connection.execute("SELECT value FROM defaults WHERE key = ?", (key,)).fetchone()
+    finally:
+        connection.close()
+    return row[0] if row else None
+
+
+class RunningTest(unittest.TestCase):
+    """One program, driven from the command line while the user types."""
+
+    def setUp(self):
+        self.desktop = Desktop(tray=True)
+        self.app = Scrivlet(self.desktop)
+        self.app.wait_icon()
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the bus name")
+        # The commands need no display of their own.
+        self.env = dict(self.desktop.env)
+        self.env.pop("DISPLAY", None)
+
+    def tearDown(self):
+        self.desktop.stop()
+
+    def cli(self, *args, data=None, code=0):
+        result = run(list(args), self.env, data)
+        self.assertEqual(result.returncode, code, result.stderr.decode())
+        return result
+
+    def printed(self, note):
+        return self.cli("--print", str(note)).stdout.decode()
+
+    def test_the_note_on_screen_takes_the_text_through_its_editor(self):
+        # Not on screen: into the store at once.
+        self.assertEqual(self.printed(2), SECOND)
+        self.cli("--append", "2", "to", "the", "store")
+        self.app.wait_stored({"note-2": SECOND + "\nto the store"})
+        # Shown and focused; the user types in it.
+        self.cli("--show", "2")
+        wait_for(self.app.popover, what="note 2 on screen")
+        self.app.wait_stored({"current-note": 2})
+        self.desktop.type("abc")
+        before = SECOND + "\nto the store" + "abc"
+        wait_for(lambda: self.printed(2) == before, what="the typing in the print")
+        self.cli("--append", "2", data="from a script".encode())
+        self.assertEqual(self.printed(2), before + "\nfrom a script")
+        # One undo takes the append back, and only the append.
+        self.desktop.key("ctrl+z")
+        wait_for(lambda: self.printed(2) == before, what="the undo")
+        self.desktop.key("ctrl+shift+z")
+        wait_for(lambda: self.printed(2) == before + "\nfrom a script", what="the redo")
+        # An append while the user types: both whole, the typing where the
+        # cursor was, the text on a line of its own after it.
+        typist = subprocess.Popen(["xdotool", "type", "--delay", "60", "defghij"],
+                                  env=self.desktop.env)
+        time.sleep(0.15)
+        self.cli("--append", "2", "raced")
+        typist.wait(20)
+        expected = before + "\nfrom a scriptdefghij\nraced"
+        wait_for(lambda: self.printed(2) == expected, what="typing and text, neither lost")
+        self.desktop.key("Escape")
+        self.app.wait_stored({"note-2": expected})
+
+    def test_the_readme_key_binding_files_the_primary_selection(self):
+        third = self.printed(3)
+        # Text highlighted in some program: the primary selection, held by xclip.
+        holder = subprocess.Popen(["xclip", "-i", "-selection", "primary"],
+                                  stdin=subprocess.PIPE, env=self.desktop.env)
+        holder.stdin.write("a line highlighted in the browser\n".encode())
+        holder.stdin.close()
+        try:
+            # The command a desktop's key binding runs, as the README gives it.
+            binding = subprocess.run(
+                ["sh", "-c", "xclip -o -selection primary | '%s' --append 3" % BIN],
+                env=self.desktop.env, capture_output=True, timeout=30)
+        finally:
+            holder.kill()
+            holder.wait()
+        self.assertEqual(binding.returncode, 0, binding.stderr.decode())
+        self.app.wait_stored({"note-3": third + "\na line highlighted in the browser\n"})
+
+    def test_show_starts_scrivlet_on_the_note(self):
+        self.app.stop()
+        self.cli("--show", "4", code=2)  # three notes: nothing starts
+        wait_for(lambda: BUNDLE_ID not in bus_names(self.desktop), what="the name to go")
+        started = Scrivlet(self.desktop, args=["--show", "3"])
+        wait_for(started.popover, what="note 3 on screen")
+        started.wait_stored({"current-note": 3})
+        self.assertEqual(self.cli("--print").stdout, self.cli("--print", "3").stdout)
+        self.assertTrue(started.alive())
+
+    def test_sizes_and_bad_notes(self):
+        third = self.printed(3)
+        self.cli("--append", "3", data=TEN_MB)
+        self.app.wait_stored({"note-3": third + "\n" + TEN_MB.decode()}, timeout=20)
+        self.assertEqual(self.cli("--print", "3").stdout, third.encode() + b"\n" + TEN_MB)
+        refused = self.cli("--append", "1", data=b"x" * (BOUND + 1), code=1)
+        self.assertIn(b"larger than 16 MB", refused.stderr)
+        not_text = self.cli("--append", "1", data=b"\xff\xfe latin-1 \xe9", code=1)
+        self.assertIn(b"not UTF-8", not_text.stderr)
+        # The running program knows the mode: three notes here.
+        for args in (["--print", "4"], ["--append", "0", "x"], ["--show", "x"],
+                     ["--append", "9"]):
+            with self.subTest(args=args):
+                result = self.cli(*args, data=b"", code=2)
+                self.assertIn(b"note", result.stderr)
+        self.assertIsNone(self.app.value("note"), "nothing was written to note 1")
+        self.assertTrue(self.app.alive())
+
+
+def recovery_file(text, base):
+    """A recovery file of text typed over base, as the program writes one."""
+    body = text.encode()
+    utf16 = base.encode("utf-16-le")
+    return (b"Scrivlet recovery 1\nencoding: utf-8\n" +
+            b"base-length: %d\n" % (len(utf16) // 2) +
+            b"base-blake2b: " + hashlib.blake2b(utf16, digest_size=32).hexdigest().encode() +
+            b"\nlength: %d\n" % len(body) +
+            b"blake2b: " + hashlib.blake2b(body, digest_size=32).hexdigest().encode() +
+            b"\n\n" + body)
+
+
+class StoppedTest(unittest.TestCase):
+    """No Scrivlet, no display, no bus: the store itself."""
+
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="scrivlet-e2e-")
+        home = os.path.join(self.root, "home")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+                    "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                    "XDG_STATE_HOME": os.path.join(home, ".local", "state"),
+                    "DBUS_SESSION_BUS_ADDRESS": "disabled:", "LANG": "C.UTF-8"}
+        self.store = os.path.join(self.env["XDG_CONFIG_HOME"], BUNDLE_ID, "defaults.sqlite")
+        self.state = os.path.join(self.env["XDG_STATE_HOME"], BUNDLE_ID)
+
+    def tearDown(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def cli(self, *args, data=None, code=0):
+        result = run(list(args), self.env, data)
+        self.assertEqual(result.returncode, code, result.stderr.decode())
+        return result
+
+    def folder_bytes(self):
+        folder = os.path.dirname(self.store)
+        contents = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name), "rb") as f:
+                contents[name] = f.read()
+        return contents
+
+    def seed(self, rows):
+        seed_store(types.SimpleNamespace(env=self.env), rows)
+
+    def test_append_and_print_on_the_store(self):
+        self.seed({"note": ("text", "one\r\ntwo"), "current-note": ("integer", 1)})
+        self.cli("--append", "buy milk")
+        self.assertEqual(stored(self.store, "note"), b"one\r\ntwo\r\nbuy milk")
+        start = time.monotonic()
+        self.cli("--append", "2", data=TEN_MB)
+        took = time.monotonic() - start
+        self.assertEqual(stored(self.store, "note-2"), SECOND.encode() + b"\n" + TEN_MB)
+        self.assertEqual(self.cli("--print", "2").stdout, SECOND.encode() + b"\n" + TEN_MB)
+        print(f"10 MB appended from standard input without a display in {took:.2f} s")
+        # A print reads only: the store's folder is as it was, byte for byte.
+        before = self.folder_bytes()
+        self.assertEqual(self.cli("--print").stdout, b"one\r\ntwo\r\nbuy milk")
+        self.assertEqual(self.folder_bytes(), before)
+        # Refused whole: too big, or a note the mode does not have.
+        refused = self.cli("--append", "1", data=b"y" * (BOUND + 1), code=1)
+        self.assertIn(b"larger than 16 MB", refused.stderr)
+        for args in (["--print", "4"], ["--append", "5", "x"], ["--print", "-"]):
+            with self.subTest(args=args):
+                self.cli(*args, code=2)
+        self.assertEqual(stored(self.store, "note"), b"one\r\ntwo\r\nbuy milk")
+        self.seed({"usefivenotes": ("bool", 1)})
+        self.cli("--append", "5", "fifth")
+        self.assertTrue(stored(self.store, "note-5").endswith(b"\nfifth"))
+
+    def test_typing_waiting_for_the_note_is_never_lost(self):
+        self.seed({"note": ("text", "stored"), "note-2": ("text", "two")})
+        os.makedirs(self.state, mode=0o700)
+        over_stored = os.path.join(self.state, "note-1.recovery")
+        over_older = os.path.join(self.state, "note-2.recovery")
+        with open(over_stored, "wb") as f:
+            f.write(recovery_file("stored and typed", "stored"))
+        with open(over_older, "wb") as f:
+            f.write(recovery_file("typed over another", "an older two"))
+        # What the note will show is what a print gives.
+        self.assertEqual(self.cli("--print", "1").stdout, b"stored and typed")
+        self.cli("--append", "1", "added")
+        self.assertEqual(stored(self.store, "note"), b"stored and typed\nadded")
+        self.assertFalse(os.path.exists(over_stored), "stored with the note: done")
+        self.cli("--append", "2", "added")
+        self.assertEqual(stored(self.store, "note-2"), b"two\nadded")
+        self.assertTrue(os.path.exists(over_older), "kept beside the note")
+        self.assertIn(b"typed over another", self.cli("--print", "2").stdout)
+
+    def test_a_scrivlet_that_no_bus_reaches_keeps_the_store(self):
+        self.seed({"note": ("text", "stored")})
+        with open(self.store + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            result = self.cli("--append", "x", code=1)
+        self.assertIn(b"nothing was added", result.stderr)
+        self.assertEqual(stored(self.store, "note"), b"stored")
+
+
+if __name__ == "__main__":
+    unittest.main()
