@@ -125,8 +125,12 @@ class GnomeWithoutTheExtensionTest(unittest.TestCase):
         self.desktop.key("alt+t")
         wait_for(lambda: WATCHER in bus_names(self.desktop), timeout=20,
                  what="the extension's watcher once it is on")
-        with open(keyfile) as f:
-            self.assertIn("ubuntu-appindicators@ubuntu.com", f.read())
+
+        def stored():
+            with open(keyfile) as f:
+                return "ubuntu-appindicators@ubuntu.com" in f.read()
+        # The shell's settings reach the file a moment after they take effect.
+        wait_for(stored, timeout=5, what="the extension among the enabled ones")
 
         def registered():
             out = self.desktop.x(["dbus-send", "--session", "--print-reply", f"--dest={WATCHER}",
