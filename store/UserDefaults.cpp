@@ -3,6 +3,7 @@
 
 #include "platform/Logging.h"
 #include "platform/XdgPaths.h"
+#include "store/NoteVersions.h"
 #include "store/Utf8.h"
 
 #include <QCoreApplication>
@@ -162,6 +163,7 @@ bool UserDefaults::retryOpening()
 
 bool UserDefaults::prepareStatements()
 {
+    (void)NoteVersions::attach(m_file.db()); // notes are stored without versions if it fails
     m_select = m_file.prepare(SqliteFile::selectSql, true);
     m_upsert = m_file.prepare(SqliteFile::upsertSql, true);
     m_delete = m_file.prepare(SqliteFile::deleteSql, true);
@@ -449,6 +451,21 @@ bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
                               int(value.size()), SQLITE_STATIC);
         },
         value.size());
+}
+
+bool UserDefaults::setStoredValue(QAnyStringView key, const SqliteFile::Row &value)
+{
+    return write(
+        key, kindFromName(value.kind.constData()).value_or(Kind::Text),
+        [&](sqlite3_stmt *statement) {
+            static const char empty = 0; // (a null pointer would store NULL)
+            const char *bytes = value.bytes.isEmpty() ? &empty : value.bytes.constData();
+            if (value.type == SQLITE_BLOB)
+                sqlite3_bind_blob(statement, 3, bytes, int(value.bytes.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_text(statement, 3, bytes, int(value.bytes.size()), SQLITE_STATIC);
+        },
+        value.bytes.size());
 }
 
 bool UserDefaults::removeObject(QAnyStringView key)
