@@ -12,6 +12,7 @@
 #include "platform/StatusItem.h"
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
+#include "shell/EarlierVersionsDialog.h"
 #include "shell/EditorProvider.h"
 #include "shell/EditorWindow.h"
 #include "shell/ExportDialog.h"
@@ -88,6 +89,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     auto *exportItem = m_contextMenu->addAction(tr("Export Note…"));
     exportItem->setObjectName(QStringLiteral("exportNote"));
     connect(exportItem, &QAction::triggered, this, [this] { exportNote(sender()); });
+    auto *versions = m_contextMenu->addAction(tr("Earlier Versions…"));
+    versions->setObjectName(QStringLiteral("earlierVersions"));
+    connect(versions, &QAction::triggered, this, &AppDelegate::showEarlierVersions);
     m_windowedModeSwitch = m_contextMenu->addAction(QStringLiteral("Windowed Mode"));
     m_windowedModeSwitch->setObjectName(QStringLiteral("windowedModeSwitch"));
     m_windowedModeSwitch->setCheckable(true);
@@ -105,6 +109,7 @@ AppDelegate::~AppDelegate()
     // Editors and panels store into the store while they go; they go first.
     for (const auto &window : std::as_const(m_settingsWindows))
         delete window.data();
+    delete m_versionsDialog.data();
     m_controller.reset();
     m_editors->releaseSpare();
     m_popover.reset();
@@ -464,6 +469,31 @@ void AppDelegate::exportNote(QObject *sender)
     // No editor open: what the next one would show, recovered typing included.
     const qint64 note = m_notepad.currentNote();
     ExportDialog::open(note, MainViewController::textToShow(editorContext(), note));
+}
+
+void AppDelegate::showEarlierVersions()
+{
+    // The note on screen first stores its text, so that its newest version is there.
+    MainViewController *shown = editorOnScreen();
+    const qint64 note =
+        shown && shown->isViewLoaded() ? shown->currentNote() : m_notepad.currentNote();
+    m_popover->performClose(this);
+    saveOpenEditors();
+    if (!m_versionsDialog) {
+        m_versionsDialog = new EarlierVersionsDialog(m_notepad, note);
+        connect(m_versionsDialog, &EarlierVersionsDialog::aboutToRestore, this,
+                &AppDelegate::saveOpenEditors);
+        connect(m_versionsDialog, &EarlierVersionsDialog::restored, this, [this](qint64 restored) {
+            if (MainViewController *editor = editorOnScreen();
+                editor && editor->currentNote() == restored)
+                editor->reloadNote();
+        });
+    } else {
+        m_versionsDialog->showNote(note);
+    }
+    m_versionsDialog->show();
+    m_versionsDialog->raise();
+    m_versionsDialog->activateWindow();
 }
 
 void AppDelegate::toggleWindowModeWithSender(QObject *sender)

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class EarlierVersionsDialog;
 class EditorProvider;
 class EditorWindow;
 class RecoveryStore;
@@ -81,6 +82,7 @@ public slots:
     void stopApp(QObject *sender);
     void openSettings(QObject *sender);
     void exportNote(QObject *sender);
+    void showEarlierVersions();
     void toggleWindowModeWithSender(QObject *sender = nullptr);
 
 protected:
@@ -125,6 +127,7 @@ private:
     // and all that are still open go with the delegate.
     QPointer<SettingsWindowController> m_settingsWindowController;
     QList<QPointer<SettingsWindowController>> m_settingsWindows;
+    QPointer<EarlierVersionsDialog> m_versionsDialog;
     EventType m_currentEvent = EventType::None;
     QStringList m_pendingMessages;
     QTimer m_fileWaitTimer; // runs only while another program holds the store file

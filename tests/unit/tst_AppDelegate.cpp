@@ -11,6 +11,7 @@
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/AppDelegate.h"
+#include "shell/EarlierVersionsDialog.h"
 #include "shell/EditorWindow.h"
 #include "store/NoteExport.h"
 #include "store/NoteTexts.h"
@@ -21,8 +22,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +71,7 @@ private slots:
     void exportFailurePrintsOneLine();
     void failedExportLeavesTheOldFileWhole();
     void settingsCloseThePopoverAndOpenInFront();
+    void earlierVersionRestoresWhatTheOpenEditorTypedOver();
     void storedShortcutTogglesFromLaunch();
     void noOrUndecodableShortcutRegistersNothing_data();
     void noOrUndecodableShortcutRegistersNothing();
@@ -149,8 +153,8 @@ void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
     QStringList titles;
     for (const QAction *action : m_delegate->contextMenu()->actions())
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(titles, QStringList({"Show Note", "-", "Settings…", "Export Note…", "Windowed Mode",
-                                  "-", "Quit Scrivlet"}));
+    QCOMPARE(titles, QStringList({"Show Note", "-", "Settings…", "Export Note…",
+                                  "Earlier Versions…", "Windowed Mode", "-", "Quit Scrivlet"}));
     QCOMPARE(m_statusItem->m_menu.data(), m_delegate->contextMenu()); // hosts that draw it get it
     QVERIFY(m_statusItem->m_messages.isEmpty());
 }
@@ -655,6 +659,43 @@ void tst_AppDelegate::failedExportLeavesTheOldFileWhole()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("old contents"));
+}
+
+void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
+{
+    QVERIFY(defaults().setBool("windowed", true));
+    QVERIFY(defaults().setString("note-2", QStringLiteral("the list\r\nmilk")));
+    QVERIFY(defaults().setInteger("current-note", 2));
+    launch();
+    leftClick();
+    QVERIFY(m_delegate->controller());
+    QPointer<MainViewController> editor = m_delegate->controller()->editor();
+    NoteView *text = editor->textField();
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("oops"));
+
+    // The window stays open; what it shows is stored first, as the newest text.
+    m_delegate->showEarlierVersions();
+    EarlierVersionsDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    QVERIFY(dialog);
+    QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("oops"));
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
+    QCOMPARE(list->count(), 1);
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" — the list")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
+                      Qt::LeftButton);
+    QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("the list\r\nmilk"));
+    QVERIFY(editor);
+    QCOMPARE(text->noteText(), QStringLiteral("the list\r\nmilk"));
+    // And back: the text the restore replaced is a version now.
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" — oops")));
+    // Closing the window stores nothing new: it shows what is stored.
+    m_delegate->controller()->close();
+    QCOMPARE(m_store->notepad->versions().versionsOf(2).size(), size_t(2));
+    delete dialog;
 }
 
 void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()
