@@ -13,8 +13,8 @@ constexpr int kPreviewChars = 400;
 
 // value last: listing and thinning read the columns before it, never the
 // (maybe megabytes of) text in its overflow pages.
-constexpr char kCreateTableSql[] =
-    "CREATE TABLE IF NOT EXISTS note_versions(id INTEGER PRIMARY KEY, key TEXT NOT NULL, "
+constexpr char kTableSql[] =
+    "CREATE TABLE note_versions(id INTEGER PRIMARY KEY, key TEXT NOT NULL, "
     "replaced_at INTEGER NOT NULL, size INTEGER NOT NULL, kind TEXT NOT NULL, value)";
 
 // On the connection only (temp): the file carries no trigger, so any
@@ -64,6 +64,32 @@ QByteArray thinTriggerSql()
            total + " AND id <> new.id); END";
 }
 
+SqliteStatement prepared(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *raw = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        return {};
+    }
+    return SqliteStatement(raw);
+}
+
+// The table as made here and nothing on it: one of that name made by
+// another program (an index, other columns) could refuse the rows the
+// trigger adds, and with them the note's own write.
+bool hasOurTable(sqlite3 *db)
+{
+    const SqliteStatement query =
+        prepared(db, "SELECT type, sql FROM sqlite_master WHERE tbl_name = 'note_versions'");
+    if (!query || sqlite3_step(query.get()) != SQLITE_ROW)
+        return false;
+    const bool ours = qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(query.get(), 0)),
+                              "table") == 0 &&
+                      qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(query.get(), 1)),
+                              kTableSql) == 0;
+    return ours && sqlite3_step(query.get()) == SQLITE_DONE;
+}
+
 void versionTime(sqlite3_context *context, int, sqlite3_value **)
 {
     const auto *fake = static_cast<const qint64 *>(sqlite3_user_data(context));
@@ -85,16 +111,6 @@ QString decoded(const QByteArray &kind, int type, const char *bytes, int size)
     return QString::fromUtf8(bytes, size);
 }
 
-SqliteStatement prepared(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *raw = nullptr;
-    if (!db || sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        return {};
-    }
-    return SqliteStatement(raw);
-}
-
 } // namespace
 
 NoteVersions::NoteVersions(UserDefaults &defaults)
@@ -106,7 +122,11 @@ bool NoteVersions::attach(sqlite3 *db)
     if (!db)
         return false;
     // Without the table the triggers would make every note write fail.
-    if (sqlite3_exec(db, kCreateTableSql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const SqliteStatement exists =
+        prepared(db, "SELECT 1 FROM sqlite_master WHERE tbl_name = 'note_versions'");
+    const bool made = exists && sqlite3_step(exists.get()) == SQLITE_ROW;
+    if ((!made && sqlite3_exec(db, kTableSql, nullptr, nullptr, nullptr) != SQLITE_OK) ||
+        !hasOurTable(db)) {
         qCWarning(lcStore) << "no earlier versions this run:" << sqlite3_errmsg(db);
         return false;
     }
@@ -125,6 +145,20 @@ bool NoteVersions::attach(sqlite3 *db)
                            nullptr);
     }
     return attached;
+}
+
+bool NoteVersions::setKeeping(sqlite3 *db, bool keep)
+{
+    if (!db || !hasOurTable(db))
+        return false;
+    if (keep)
+        return sqlite3_exec(db, keepTriggerSql().constData(), nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
+    const SqliteStatement kept =
+        prepared(db, "SELECT 1 FROM sqlite_temp_master WHERE name = 'note_versions_keep'");
+    return kept && sqlite3_step(kept.get()) == SQLITE_ROW &&
+           sqlite3_exec(db, "DROP TRIGGER temp.note_versions_keep", nullptr, nullptr, nullptr) ==
+               SQLITE_OK;
 }
 
 void NoteVersions::setClock(const qint64 *nowMs)

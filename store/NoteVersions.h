@@ -43,6 +43,9 @@ public:
     // that keep and thin versions on this connection. False when the table
     // could not be made: notes are then stored without versions.
     [[nodiscard]] static bool attach(sqlite3 *db);
+    // Stops (false) or starts again (true) keeping versions on this
+    // connection; false when there was nothing to stop or start.
+    [[nodiscard]] static bool setKeeping(sqlite3 *db, bool keep);
     // Versions replaced at *nowMs instead of the wall clock, while it is set
     // (for simulated time); null gives the wall clock back.
     void setClock(const qint64 *nowMs);

@@ -333,7 +333,7 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
     const bool roomy = valueBytes >= kRoomyValueBytes;
     if (roomy)
         m_file.makeRoomFor(valueBytes);
-    const int rc = runWithSalvage([&] {
+    const auto step = [&] {
         sqlite3_stmt *statement = m_upsert.get();
         if (!statement)
             return SQLITE_MISUSE;
@@ -346,7 +346,16 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         return stepped;
-    });
+    };
+    int rc = runWithSalvage(step);
+    // Room for the new text but not also for the earlier version it would
+    // keep (a full disk, a file size limit): the new text goes first.
+    const int primary = rc & 0xff;
+    if ((primary == SQLITE_FULL || primary == SQLITE_IOERR) &&
+        NoteVersions::setKeeping(m_file.db(), false)) {
+        rc = runWithSalvage(step);
+        (void)NoteVersions::setKeeping(m_file.db(), true);
+    }
     if (roomy)
         m_file.makeRoomFor(0);
     return noteWriteResult(rc, key);

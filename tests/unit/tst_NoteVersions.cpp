@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Times of a simulated day: noon of a UTC day, so hour and day buckets are known.
 constexpr qint64 kMinute = 60 * 1000;
@@ -33,6 +35,8 @@ private slots:
     void allVersionsStayWithinTheBound();
     void aBigNoteKeepsOnlyItsLatestVersion();
     void theFileStaysAPlainStore();
+    void aFullDiskStoresTheNoteWithoutItsVersion();
+    void aForeignTableOfThatNameIsLeftAlone();
 
 private:
     NoteVersions versions() { return NoteVersions(*m_store->defaults); }
@@ -217,6 +221,56 @@ void tst_NoteVersions::theFileStaysAPlainStore()
     m_store->reopen();
     QCOMPARE(notepad().noteText(1), QStringLiteral("c"));
     QCOMPARE(versionTexts(1), QStringList{QStringLiteral("a")});
+}
+
+void tst_NoteVersions::aFullDiskStoresTheNoteWithoutItsVersion()
+{
+    const QString old(300 * 1024, u'o');
+    const QString typed(300 * 1024, u't');
+    save(1, old, kNoon);
+    m_store->notepad.reset();
+    m_store->defaults.reset();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UserDefaults defaults(m_store->path());
+        Notepad notepad(defaults);
+        // Room in the log for the note, not for the note and a copy of the old one.
+        limitFileSize(700 * 1024);
+        int failed = notepad.saveNoteText(1, typed) ? 0 : 1;
+        failed |= notepad.noteText(1) == typed ? 0 : 2;
+        failed |= notepad.versions().versionsOf(1).empty() ? 0 : 4;
+        limitFileSize(RLIM_INFINITY);
+        failed |= notepad.saveNoteText(1, QStringLiteral("small")) ? 0 : 8;
+        failed |= notepad.versions().versionsOf(1).size() == 1 ? 0 : 16; // kept again
+        ::_exit(failed);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void tst_NoteVersions::aForeignTableOfThatNameIsLeftAlone()
+{
+    m_store->notepad.reset();
+    m_store->defaults.reset();
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &db), SQLITE_OK);
+        const SqliteHandle owner(db);
+        // Its rows would be refused: every note write with them.
+        QCOMPARE(sqlite3_exec(db,
+                              "DROP TABLE note_versions; CREATE TABLE note_versions(id INTEGER "
+                              "PRIMARY KEY, key TEXT NOT NULL UNIQUE, replaced_at INTEGER NOT "
+                              "NULL, size INTEGER NOT NULL, kind TEXT NOT NULL, value)",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+    }
+    m_store->reopen();
+    for (const char *text : {"one", "two", "three"})
+        QVERIFY(notepad().saveNoteText(1, QString::fromLatin1(text)));
+    QCOMPARE(notepad().noteText(1), QStringLiteral("three"));
+    QCOMPARE(versions().versionsOf(1).size(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(tst_NoteVersions)
