@@ -7,6 +7,7 @@
 #include "editor/MainViewController.h"
 #include "editor/NoteView.h"
 #include "platform/Popover.h"
+#include "store/NoteVersions.h"
 #include "store/Notepad.h"
 #include "store/UserDefaults.h"
 
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -156,9 +158,67 @@ int storeIo(const QString &folder)
     return 0;
 }
 
+// "versions": a simulated month of daily use of one note, closesPerDay
+// closes a day between 9:00 and 18:00, each of an edited note, for a 2 KB
+// and a 1 MB note: the store's size at the end, what its versions hold, and
+// the closes' times on the last day (each close with its earlier version kept).
+int versionsMonth(int closesPerDay)
+{
+    QJsonObject out;
+    constexpr qint64 kDayMs = 24 * 3600 * 1000;
+    constexpr qint64 kStartMs = 20000 * kDayMs; // a midnight, UTC
+    for (const auto &[name, size] : {std::pair{"2KB", 2 * 1024}, std::pair{"1MB", 1024 * 1024}}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("store/defaults.sqlite"));
+        UserDefaults defaults(path);
+        Notepad notepad(defaults);
+        qint64 now = kStartMs;
+        NoteVersions versions = notepad.versions();
+        versions.setClock(&now);
+        QString text = noteOf(size, u'n');
+        (void)notepad.saveNoteText(1, text);
+        QJsonArray lastDay;
+        for (int day = 0; day < 30; ++day) {
+            for (int close = 0; close < closesPerDay; ++close) {
+                now = kStartMs + day * kDayMs + 9 * 3600 * 1000 +
+                      close * (9 * 3600 * 1000 / closesPerDay);
+                // An edit somewhere in the note, as a day's typing is.
+                QChar &edited = text[(day * closesPerDay + close) * 7919 % text.size()];
+                edited = edited == u'x' ? u'y' : u'x';
+                QElapsedTimer timer;
+                timer.start();
+                (void)notepad.saveNoteText(1, text);
+                if (day == 29)
+                    lastDay.append(timer.nsecsElapsed() / 1e6);
+                // The log goes into the file between two closes, as when idle.
+                (void)sqlite3_wal_checkpoint_v2(defaults.connection(), nullptr,
+                                                SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+            }
+        }
+        const auto mb = [](qint64 bytes) {
+            return double(bytes) / (1024 * 1024);
+        };
+        out[QStringLiteral("month_%1_file_MB").arg(QLatin1String(name))] =
+            mb(QFileInfo(path).size());
+        out[QStringLiteral("month_%1_versions_MB").arg(QLatin1String(name))] =
+            mb(versions.storedBytes());
+        out[QStringLiteral("month_%1_versions").arg(QLatin1String(name))] =
+            qint64(versions.versionsOf(1).size());
+        out[QStringLiteral("month_%1_close_ms").arg(QLatin1String(name))] = lastDay;
+        versions.setClock(nullptr);
+    }
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 1 && qstrcmp(argv[1], "versions") == 0) {
+        QCoreApplication core(argc, argv);
+        return versionsMonth(argc > 2 ? std::max(1, atoi(argv[2])) : 50);
+    }
     if (argc > 1 && qstrcmp(argv[1], "io") == 0) {
         QCoreApplication core(argc, argv);
         QTemporaryDir folder(
@@ -204,6 +264,12 @@ int main(int argc, char *argv[])
         next = 0;
         out[QStringLiteral("raw_write_%1").arg(QLatin1String(name))] = timesMs(
             runs, [&] { raw.write("note", edited[size_t(next++)].toUtf8()); }, waitAsIdle);
+        // The same write of a value that is no note: nothing it replaces is kept.
+        (void)defaults.setString("bench-value", base);
+        next = 0;
+        out[QStringLiteral("store_write_unversioned_%1").arg(QLatin1String(name))] = timesMs(
+            runs, [&] { (void)defaults.setString("bench-value", edited[size_t(next++)]); },
+            waitAsIdle);
     }
     // A note closed without an edit: the same text once more.
     const QString unchanged = noteOf(5 * 1024 * 1024, u'u');

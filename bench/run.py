@@ -335,8 +335,30 @@ class Bench:
                         value)
         for value in figures.get("plain_write_fsync_5MB", [None]):
             self.record("floor", "store write, 5 MB, against a plain write + fsync (ms)", value)
+        for size in ("1KB", "5MB"):
+            for value in figures.get(f"store_write_unversioned_{size}", [None]):
+                self.record("scrivlet", f"store write, {size[:-2]} {size[-2:]}, no earlier version "
+                            "kept (ms)", value)
         for _ in range(runs):
             self.measure_save_io(core)
+        self.measure_versions_month(core)
+
+    def measure_versions_month(self, core):
+        """A simulated month of one note's use with its earlier versions kept: the
+        store's size at the end and each close's time on the last day."""
+        per_day = 10 if self.args.quick else 50
+        out = subprocess.run([core, "versions", str(per_day)], capture_output=True, text=True,
+                             timeout=900).stdout
+        figures = json.loads(out.strip().splitlines()[-1])
+        for size, label in (("2KB", "2 KB"), ("1MB", "1 MB")):
+            month = f"a month, {per_day} closes a day of a {label} note"
+            self.record("scrivlet", f"{month}: store file (MB)", figures[f"month_{size}_file_MB"])
+            self.record("scrivlet", f"{month}: earlier versions kept (MB)",
+                        figures[f"month_{size}_versions_MB"])
+            self.record("scrivlet", f"{month}: earlier versions kept (count)",
+                        figures[f"month_{size}_versions"])
+            for value in figures[f"month_{size}_close_ms"]:
+                self.record("scrivlet", f"{month}: a close on its last day (ms)", value)
 
     def measure_save_io(self, core):
         """One store of a 5 MB note over another, as closing the editor does:
@@ -424,6 +446,13 @@ class Bench:
                      "has gone into its file then, and every first sync after a pause costs "
                      "alike. The plain write truncates its file and writes it again, as a "
                      "plain notepad saves.")
+        notes.append("A store write of a note keeps the text it replaces as an earlier "
+                     "version in the same transaction (the 5 MB rows and the save's bytes "
+                     "include it); the no-version rows write the same text under a key that "
+                     "is no note. The month rows simulate 30 days on the store's clock, the "
+                     "closes spread over 9:00 to 18:00, each of an edit, the log checkpointed "
+                     "between two closes as when idle; versions are thinned as they age and "
+                     "held to 20 MB in all.")
         menus = [p for p in MENU_PEERS if p in self.results]
         if menus:
             notes.append(", ".join(menus) + ": a left click on the icon opens a menu; the click "

@@ -92,6 +92,18 @@ TextTraits traitsOf(const QString &text)
     return traits;
 }
 
+// How Qt's word moves see a character: they skip a run of one kind, then spaces.
+enum class WordClass { Space, Separator, Word };
+
+WordClass wordClass(QChar c)
+{
+    if (c.isSpace())
+        return WordClass::Space;
+    // The characters Qt's text layout takes as word separators.
+    static const QString separators = QStringLiteral(".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\");
+    return separators.contains(c) ? WordClass::Separator : WordClass::Word;
+}
+
 // The form of the first line break in text; LF when it has none.
 QString firstLineBreak(const QString &text)
 {
@@ -377,8 +389,111 @@ QString NoteView::noteText() const
     return text.replace(QChar::ParagraphSeparator, m_lineBreak);
 }
 
+bool NoteView::atSeam(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    return position == block.position() + block.length() - 1 && continues(block.next());
+}
+
+bool NoteView::atPieceStart(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    return position == block.position() && continues(block);
+}
+
+void NoteView::moveByWord(QTextCursor &cursor, bool forward, QTextCursor::MoveMode mode) const
+{
+    const QTextDocument *doc = document();
+    // (Pieces are never empty: the character across a seam is one block away.)
+    if (forward) {
+        if (atSeam(cursor.position()))
+            cursor.setPosition(cursor.position() + 1, mode);
+        cursor.movePosition(QTextCursor::NextWord, mode);
+        while (atSeam(cursor.position())) {
+            const int seam = cursor.position();
+            const WordClass before = wordClass(doc->characterAt(seam - 1));
+            const WordClass after = wordClass(doc->characterAt(seam + 1));
+            cursor.setPosition(seam + 1, mode);
+            // A run of the same kind, or spaces, go on; anything else starts here.
+            if (after != WordClass::Space && after != before)
+                break;
+            cursor.movePosition(QTextCursor::NextWord, mode);
+        }
+        return;
+    }
+    if (atPieceStart(cursor.position()))
+        cursor.setPosition(cursor.position() - 1, mode);
+    cursor.movePosition(QTextCursor::PreviousWord, mode);
+    while (atPieceStart(cursor.position())) {
+        const int start = cursor.position();
+        const WordClass first = wordClass(doc->characterAt(start));
+        const WordClass before = wordClass(doc->characterAt(start - 2));
+        if (first != WordClass::Space && first != before)
+            break;
+        cursor.setPosition(start - 1, mode);
+        cursor.movePosition(QTextCursor::PreviousWord, mode);
+    }
+}
+
+bool NoteView::wordKeyPress(QKeyEvent *event)
+{
+    const bool deletes = event->matches(QKeySequence::DeleteEndOfWord) ||
+                         event->matches(QKeySequence::DeleteStartOfWord);
+    const bool forward = event->matches(QKeySequence::MoveToNextWord) ||
+                         event->matches(QKeySequence::SelectNextWord) ||
+                         event->matches(QKeySequence::DeleteEndOfWord);
+    const bool backward = event->matches(QKeySequence::MoveToPreviousWord) ||
+                          event->matches(QKeySequence::SelectPreviousWord) ||
+                          event->matches(QKeySequence::DeleteStartOfWord);
+    if (!m_inPieces || (!forward && !backward) || (deletes && isReadOnly()))
+        return false;
+    QTextCursor cursor = textCursor();
+    if (deletes && cursor.hasSelection())
+        return false; // deletes the selection, as anywhere
+    const bool keep = deletes || event->matches(QKeySequence::SelectNextWord) ||
+                      event->matches(QKeySequence::SelectPreviousWord);
+    moveByWord(cursor, forward, keep ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    if (deletes)
+        cursor.removeSelectedText();
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    event->accept();
+    return true;
+}
+
+void NoteView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    QTextCursor cursor = textCursor();
+    if (!m_inPieces || event->button() != Qt::LeftButton || !cursor.hasSelection())
+        return;
+    const QTextDocument *doc = document();
+    const auto inWord = [doc](int position) {
+        return wordClass(doc->characterAt(position)) == WordClass::Word;
+    };
+    int start = cursor.selectionStart();
+    int end = cursor.selectionEnd();
+    while (atSeam(end) && inWord(end - 1) && inWord(end + 1)) {
+        QTextCursor next(document());
+        next.setPosition(end + 1);
+        next.movePosition(QTextCursor::EndOfWord);
+        end = next.position();
+    }
+    while (atPieceStart(start) && inWord(start) && inWord(start - 2)) {
+        QTextCursor previous(document());
+        previous.setPosition(start - 1);
+        previous.movePosition(QTextCursor::StartOfWord);
+        start = previous.position();
+    }
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
 void NoteView::keyPressEvent(QKeyEvent *event)
 {
+    if (wordKeyPress(event))
+        return;
     if (!isReadOnly() && (event->matches(QKeySequence::InsertParagraphSeparator) ||
                           event->matches(QKeySequence::InsertLineSeparator))) {
         // A line break of its own, also inside a piece of a long line.

@@ -46,6 +46,8 @@ protected:
     // Shift+Return breaks the line like Return (not with U+2028, which plain
     // text files do not take as a line break).
     void keyPressEvent(QKeyEvent *event) override;
+    // A double click selects the whole word, also one a seam cuts.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     // Pasted and dropped text goes in with its line breaks as real ones.
     void insertFromMimeData(const QMimeData *source) override;
     // Copied text has the note's own lines, not the pieces of a long one.
@@ -62,6 +64,16 @@ private:
     static void insertLines(QTextCursor &cursor, const QString &text);
     // The text between two positions, with the note's own line breaks.
     QString textBetween(int start, int end) const;
+    // Word moves and deletions (Ctrl+arrows, Ctrl+Backspace/Delete) that
+    // carry on through the seams of a long line; false for any other key.
+    bool wordKeyPress(QKeyEvent *event);
+    // Qt's own word move, carried on where a word or a run of spaces runs
+    // across a seam, as if the line were one block.
+    void moveByWord(QTextCursor &cursor, bool forward, QTextCursor::MoveMode mode) const;
+    // position is the end of a piece that the next block continues.
+    bool atSeam(int position) const;
+    // position starts a block that continues the line before.
+    bool atPieceStart(int position) const;
     // Whether text, laid out in the viewport as it is, would need the vertical bar.
     bool needsScrollBar(const QString &text) const;
 

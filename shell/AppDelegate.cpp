@@ -13,6 +13,7 @@
 #include "platform/StatusItem.h"
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
+#include "shell/EarlierVersionsDialog.h"
 #include "shell/EditorProvider.h"
 #include "shell/EditorWindow.h"
 #include "shell/ExportDialog.h"
@@ -90,6 +91,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
             [this] { openSettings(m_menu.get()); });
     connect(m_menu.get(), &StatusMenu::exportChosen, this, [this] { exportNote(m_menu.get()); });
     connect(m_menu.get(), &StatusMenu::exportAllChosen, this, &AppDelegate::exportAllNotes);
+    connect(m_menu.get(), &StatusMenu::earlierVersionsChosen, this,
+            &AppDelegate::showEarlierVersions);
     connect(m_menu.get(), &StatusMenu::windowedModeChosen, this,
             [this] { toggleWindowModeWithSender(m_menu.get()); });
     connect(m_menu.get(), &StatusMenu::quitChosen, this, [this] { stopApp(m_menu.get()); });
@@ -101,6 +104,7 @@ AppDelegate::~AppDelegate()
     // Editors and panels store into the store while they go; they go first.
     for (const auto &window : std::as_const(m_settingsWindows))
         delete window.data();
+    delete m_versionsDialog.data();
     m_controller.reset();
     m_editors->releaseSpare();
     m_popover.reset();
@@ -415,6 +419,31 @@ void AppDelegate::exportAllNotes()
                                 : MainViewController::textToShow(editorContext(), note)});
     }
     ExportDialog::openAll(notes);
+}
+
+void AppDelegate::showEarlierVersions()
+{
+    // The note on screen first stores its text, so that its newest version is there.
+    MainViewController *shown = editorOnScreen();
+    const qint64 note =
+        shown && shown->isViewLoaded() ? shown->currentNote() : m_notepad.currentNote();
+    m_popover->performClose(this);
+    saveOpenEditors();
+    if (!m_versionsDialog) {
+        m_versionsDialog = new EarlierVersionsDialog(m_notepad, note);
+        connect(m_versionsDialog, &EarlierVersionsDialog::aboutToRestore, this,
+                &AppDelegate::saveOpenEditors);
+        connect(m_versionsDialog, &EarlierVersionsDialog::restored, this, [this](qint64 restored) {
+            if (MainViewController *editor = editorOnScreen();
+                editor && editor->currentNote() == restored)
+                editor->reloadNote();
+        });
+    } else {
+        m_versionsDialog->showNote(note);
+    }
+    m_versionsDialog->show();
+    m_versionsDialog->raise();
+    m_versionsDialog->activateWindow();
 }
 
 void AppDelegate::toggleWindowModeWithSender(QObject *sender)

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class EarlierVersionsDialog;
 class EditorProvider;
 class EditorWindow;
 class GnomeShellExtensions;
@@ -93,6 +94,7 @@ public slots:
     void exportNote(QObject *sender);
     // Every note, each to its own file in a folder the user chooses.
     void exportAllNotes();
+    void showEarlierVersions();
     void toggleWindowModeWithSender(QObject *sender = nullptr);
 
 protected:
@@ -131,6 +133,7 @@ private:
     QPointer<SettingsWindowController> m_settingsWindowController;
     QList<QPointer<SettingsWindowController>> m_settingsWindows;
     std::unique_ptr<StoreKeeper> m_keeper;
+    QPointer<EarlierVersionsDialog> m_versionsDialog;
     QStringList m_pendingMessages;
     bool m_launched = false;
     bool m_launchedAtLogin = false;

@@ -25,6 +25,9 @@ StatusMenu::StatusMenu(QObject *parent)
     auto *exportAll = m_menu->addAction(tr("Export All Notes…"));
     exportAll->setObjectName(QStringLiteral("exportAllNotes"));
     connect(exportAll, &QAction::triggered, this, &StatusMenu::exportAllChosen);
+    auto *versions = m_menu->addAction(tr("Earlier Versions…"));
+    versions->setObjectName(QStringLiteral("earlierVersions"));
+    connect(versions, &QAction::triggered, this, &StatusMenu::earlierVersionsChosen);
     m_windowedModeSwitch = m_menu->addAction(QStringLiteral("Windowed Mode"));
     m_windowedModeSwitch->setObjectName(QStringLiteral("windowedModeSwitch"));
     m_windowedModeSwitch->setCheckable(true);

@@ -31,6 +31,7 @@ signals:
     void settingsChosen();
     void exportChosen();
     void exportAllChosen();
+    void earlierVersionsChosen();
     void windowedModeChosen();
     void quitChosen();
     void aboutToShow();

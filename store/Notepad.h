@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/GlobalKeybindPreferences.h"
+#include "store/NoteVersions.h"
 
 #include <QAnyStringView>
 #include <QByteArray>
@@ -63,6 +64,8 @@ public:
     // Stores under the given note, whatever the store's current note is.
     [[nodiscard]] bool saveNoteText(qint64 note, const QString &text);
     void setUsesFiveNotes(bool on);
+    // The notes' earlier texts, kept as each changing write replaces one.
+    NoteVersions versions() const { return NoteVersions(m_defaults); }
 
     // False when nothing was stored (the console says why).
     [[nodiscard]] bool saveKeybinding(const GlobalKeybindPreferences &value);

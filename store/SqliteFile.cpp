@@ -298,8 +298,9 @@ void SqliteFile::makeRoomFor(qsizetype valueBytes)
 {
     if (!m_db)
         return;
-    // The replaced value and the new one, and some for the b-tree around them.
-    const qint64 kib = valueBytes > 0 ? 2 * (valueBytes / 1024) + 1024 : kCacheKiB;
+    // The replaced value, the new one and the replaced one's copy kept as a
+    // note's earlier version, and some for the b-tree around them.
+    const qint64 kib = valueBytes > 0 ? 3 * (valueBytes / 1024) + 1024 : kCacheKiB;
     const QByteArray sql = "PRAGMA cache_size=-" + QByteArray::number(kib);
     // (A smaller cache frees the pages beyond it at once.)
     (void)sqlite3_exec(m_db.get(), sql.constData(), nullptr, nullptr, nullptr);

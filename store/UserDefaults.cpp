@@ -3,6 +3,7 @@
 
 #include "platform/Logging.h"
 #include "platform/XdgPaths.h"
+#include "store/NoteVersions.h"
 #include "store/Utf8.h"
 
 #include <QCoreApplication>
@@ -208,6 +209,7 @@ bool UserDefaults::retryOpening()
 
 bool UserDefaults::prepareStatements()
 {
+    (void)NoteVersions::attach(m_file.db()); // notes are stored without versions if it fails
     m_select = m_file.prepare(SqliteFile::selectSql, true);
     m_upsert = m_file.prepare(SqliteFile::upsertSql, true);
     m_delete = m_file.prepare(SqliteFile::deleteSql, true);
@@ -365,7 +367,7 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
     const bool roomy = valueBytes >= kRoomyValueBytes;
     if (roomy)
         m_file.makeRoomFor(valueBytes);
-    const int rc = runWithSalvage([&] {
+    const auto step = [&] {
         sqlite3_stmt *statement = m_upsert.get();
         if (!statement)
             return SQLITE_MISUSE;
@@ -378,7 +380,16 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         return stepped;
-    });
+    };
+    int rc = runWithSalvage(step);
+    // Room for the new text but not also for the earlier version it would
+    // keep (a full disk, a file size limit): the new text goes first.
+    const int primary = rc & 0xff;
+    if ((primary == SQLITE_FULL || primary == SQLITE_IOERR) &&
+        NoteVersions::setKeeping(m_file.db(), false)) {
+        rc = runWithSalvage(step);
+        (void)NoteVersions::setKeeping(m_file.db(), true);
+    }
     if (roomy)
         m_file.makeRoomFor(0);
     return noteWriteResult(rc, key);
@@ -483,6 +494,21 @@ bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
                               int(value.size()), SQLITE_STATIC);
         },
         value.size());
+}
+
+bool UserDefaults::setStoredValue(QAnyStringView key, const SqliteFile::Row &value)
+{
+    return write(
+        key, kindFromName(value.kind.constData()).value_or(Kind::Text),
+        [&](sqlite3_stmt *statement) {
+            static const char empty = 0; // (a null pointer would store NULL)
+            const char *bytes = value.bytes.isEmpty() ? &empty : value.bytes.constData();
+            if (value.type == SQLITE_BLOB)
+                sqlite3_bind_blob(statement, 3, bytes, int(value.bytes.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_text(statement, 3, bytes, int(value.bytes.size()), SQLITE_STATIC);
+        },
+        value.bytes.size());
 }
 
 bool UserDefaults::removeObject(QAnyStringView key)

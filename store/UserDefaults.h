@@ -83,6 +83,11 @@ public:
     [[nodiscard]] bool setBool(QAnyStringView key, bool value);
     [[nodiscard]] bool setData(QAnyStringView key, const QByteArray &value);
     [[nodiscard]] bool removeObject(QAnyStringView key);
+    // Stores value's bytes as they are (text or blob, as its type says), of its kind.
+    [[nodiscard]] bool setStoredValue(QAnyStringView key, const SqliteFile::Row &value);
+
+    // The open connection (it changes when a damaged file is replaced).
+    sqlite3 *connection() const { return m_file.db(); }
 
 private:
     // What the store is over.

@@ -9,6 +9,53 @@
     </message>
 </context>
 <context>
+    <name>EarlierVersionsDialog</name>
+    <message>
+        <source>&amp;Restore</source>
+        <translation>Wieder&amp;herstellen</translation>
+    </message>
+    <message>
+        <source>Makes this version the note&apos;s text again; the text it replaces becomes a version, so a restore can be undone.</source>
+        <translation>Macht diese Fassung wieder zum Text der Notiz; der Text, den sie ersetzt, wird selbst eine Fassung, so lässt sich das Wiederherstellen rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>Earlier Versions</source>
+        <translation>Frühere Fassungen</translation>
+    </message>
+    <message>
+        <source>Note %1</source>
+        <translation>Notiz %1</translation>
+    </message>
+    <message>
+        <source>Versions of</source>
+        <translation>Fassungen von</translation>
+    </message>
+    <message>
+        <source>(empty first line)</source>
+        <translation>(leere erste Zeile)</translation>
+    </message>
+    <message>
+        <source>Replaced %1 (%2)</source>
+        <translation>Ersetzt am %1 (%2)</translation>
+    </message>
+    <message>
+        <source>No earlier versions of this note yet: one is kept each time the note is changed and closed.</source>
+        <translation>Noch keine früheren Fassungen dieser Notiz: Jedes Mal, wenn die Notiz geändert und geschlossen wird, wird eine aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>(This version is gone.)</source>
+        <translation>(Diese Fassung gibt es nicht mehr.)</translation>
+    </message>
+    <message>
+        <source>This version could not be restored: the store did not take it. The note is as it was.</source>
+        <translation>Diese Fassung konnte nicht wiederhergestellt werden: Der Speicher hat sie nicht angenommen. Die Notiz ist unverändert.</translation>
+    </message>
+    <message>
+        <source>Restored the version of %1. The text it replaced is the newest version now, should you want it back.</source>
+        <translation>Die Fassung vom %1 ist wiederhergestellt. Der Text, den sie ersetzt hat, ist jetzt die neueste Fassung, falls Sie ihn zurückhaben möchten.</translation>
+    </message>
+</context>
+<context>
     <name>HotKeyCenter</name>
     <message>
         <location filename="../platform/NullHotKeyCenter.cpp" line="11"/>
@@ -421,6 +468,10 @@ Möchten Sie die Dateien ersetzen?</translation>
     <message>
         <source>Export All Notes…</source>
         <translation>&amp;Alle Notizen exportieren…</translation>
+    </message>
+    <message>
+        <source>Earlier Versions…</source>
+        <translation>&amp;Frühere Fassungen…</translation>
     </message>
 </context>
 <context>

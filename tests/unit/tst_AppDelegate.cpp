@@ -11,6 +11,7 @@
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/AppDelegate.h"
+#include "shell/EarlierVersionsDialog.h"
 #include "shell/EditorWindow.h"
 #include "store/NoteExport.h"
 #include "store/NoteTexts.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -79,6 +81,7 @@ private slots:
     void exportAllAsksBeforeReplacing();
     void exportAllNamesTheFilesItCouldNotWrite();
     void settingsCloseThePopoverAndOpenInFront();
+    void earlierVersionRestoresWhatTheOpenEditorTypedOver();
     void storedShortcutTogglesFromLaunch();
     void noOrUndecodableShortcutRegistersNothing_data();
     void noOrUndecodableShortcutRegistersNothing();
@@ -177,7 +180,8 @@ void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
     for (const QAction *action : m_delegate->contextMenu()->actions())
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(titles, QStringList({"Show Note", "-", "Settings…", "Export Note…",
-                                  "Export All Notes…", "Windowed Mode", "-", "Quit Scrivlet"}));
+                                  "Export All Notes…", "Earlier Versions…", "Windowed Mode", "-",
+                                  "Quit Scrivlet"}));
     QCOMPARE(m_statusItem->m_menu.data(), m_delegate->contextMenu()); // hosts that draw it get it
     QVERIFY(m_statusItem->m_messages.isEmpty());
 }
@@ -796,6 +800,43 @@ void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite()
     QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt")));
     QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-2.txt")));
     QCOMPARE(out.lines(), QStringList{QStringLiteral("error occured while trying to export file")});
+}
+
+void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
+{
+    QVERIFY(defaults().setBool("windowed", true));
+    QVERIFY(defaults().setString("note-2", QStringLiteral("the list\r\nmilk")));
+    QVERIFY(defaults().setInteger("current-note", 2));
+    launch();
+    leftClick();
+    QVERIFY(m_delegate->controller());
+    QPointer<MainViewController> editor = m_delegate->controller()->editor();
+    NoteView *text = editor->noteView();
+    text->selectAll();
+    QTest::keyClicks(text, QStringLiteral("oops"));
+
+    // The window stays open; what it shows is stored first, as the newest text.
+    m_delegate->showEarlierVersions();
+    EarlierVersionsDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    QVERIFY(dialog);
+    QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("oops"));
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
+    QCOMPARE(list->count(), 1);
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" — the list")));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
+                      Qt::LeftButton);
+    QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("the list\r\nmilk"));
+    QVERIFY(editor);
+    QCOMPARE(text->noteText(), QStringLiteral("the list\r\nmilk"));
+    // And back: the text the restore replaced is a version now.
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" — oops")));
+    // Closing the window stores nothing new: it shows what is stored.
+    m_delegate->controller()->close();
+    QCOMPARE(m_store->notepad->versions().versionsOf(2).size(), size_t(2));
+    delete dialog;
 }
 
 void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()

@@ -59,6 +59,8 @@ private slots:
     void longUnbreakableRunWrapsAnywhere();
     void longLineIsHeldInPiecesAndComesBackWhole_data();
     void longLineIsHeldInPiecesAndComesBackWhole();
+    void wordMovesDoNotSeeThePieces_data();
+    void wordMovesDoNotSeeThePieces();
     void resizedLongNoteIsPutInAgainUnchanged_data();
     void resizedLongNoteIsPutInAgainUnchanged();
     void noteGoesInAtItsFinalWidth_data();
@@ -683,6 +685,77 @@ void tst_MainViewController::longLineIsHeldInPiecesAndComesBackWhole()
         return;
     }
     }
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), expected);
+}
+
+enum class WordKey { Right, Left, SelectRight, DeleteEnd, DeleteStart, DoubleClick };
+Q_DECLARE_METATYPE(WordKey)
+
+void tst_MainViewController::wordMovesDoNotSeeThePieces_data()
+{
+    QTest::addColumn<WordKey>("key");
+    QTest::addColumn<QString>("from");     // the cursor starts where this text starts
+    QTest::addColumn<QString>("expected"); // the note after the key and typing "!"
+    // A 4500-letter word: cut into pieces after 2000 and 4000 characters.
+    QString word;
+    for (int i = 0; i < 4500; ++i)
+        word += QChar(u'a' + i % 26);
+    const QString head = QStringLiteral("start ");
+    const QString tail = QStringLiteral(" next, word");
+    QTest::newRow("Ctrl+Right over the whole word")
+        << WordKey::Right << word.left(10) << head + word + QStringLiteral(" !next, word");
+    QTest::newRow("Ctrl+Right from the end of a piece")
+        << WordKey::Right << word.mid(2000, 10) << head + word + QStringLiteral(" !next, word");
+    QTest::newRow("Ctrl+Left back to the word's start")
+        << WordKey::Left << QStringLiteral("next") << head + u'!' + word + tail;
+    QTest::newRow("Ctrl+Shift+Right selects the word and its space")
+        << WordKey::SelectRight << word.left(10) << QStringLiteral("start !next, word");
+    QTest::newRow("Ctrl+Delete deletes the whole word")
+        << WordKey::DeleteEnd << word.left(10) << QStringLiteral("start !next, word");
+    QTest::newRow("Ctrl+Backspace deletes the whole word")
+        << WordKey::DeleteStart << QStringLiteral("next") << QStringLiteral("start !next, word");
+    QTest::newRow("a double click in the second piece selects the whole word")
+        << WordKey::DoubleClick << word.mid(2100, 10) << QStringLiteral("start ! next, word");
+}
+
+// In a line held in pieces, Ctrl+arrows, Ctrl+Backspace/Delete and a double
+// click treat a word cut by a seam as the one word it is.
+void tst_MainViewController::wordMovesDoNotSeeThePieces()
+{
+    QFETCH(WordKey, key);
+    QFETCH(QString, from);
+    QFETCH(QString, expected);
+    QString word;
+    for (int i = 0; i < 4500; ++i)
+        word += QChar(u'a' + i % 26);
+    QVERIFY(defaults().setString("note",
+                                 QStringLiteral("start ") + word + QStringLiteral(" next, word")));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    QCOMPARE(view->document()->blockCount(), 3);
+    QTextCursor cursor = view->document()->find(from);
+    QVERIFY(!cursor.isNull());
+    // Ctrl+Right "from the end of a piece": where that text starts is the next piece.
+    const bool atSeam =
+        view->continuesLine(cursor.block()) && cursor.selectionStart() == cursor.block().position();
+    cursor.setPosition(atSeam ? cursor.selectionStart() - 1 : cursor.selectionStart());
+    view->setTextCursor(cursor);
+    switch (key) {
+    case WordKey::Right: QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier); break;
+    case WordKey::Left: QTest::keyClick(view, Qt::Key_Left, Qt::ControlModifier); break;
+    case WordKey::SelectRight:
+        QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+        break;
+    case WordKey::DeleteEnd: QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier); break;
+    case WordKey::DeleteStart: QTest::keyClick(view, Qt::Key_Backspace, Qt::ControlModifier); break;
+    case WordKey::DoubleClick:
+        view->ensureCursorVisible();
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           view->cursorRect(cursor).center() + QPoint(2, 0));
+        break;
+    }
+    QTest::keyClicks(view, QStringLiteral("!"));
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("note"), expected);
 }

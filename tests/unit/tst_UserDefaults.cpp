@@ -180,13 +180,14 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
     constexpr qint64 size = 5 * 1024 * 1024;
     QVERIFY(store.defaults->setString("note", QString(size, u'n')));
     // The second replaces the first, edited (a character longer), as closing
-    // the editor does. (Counted in bytes handed to write(2): a page written
-    // twice in one save is written over in place, which the log's size does
-    // not show.)
+    // the editor does: the new text, and the one it replaced once more as the
+    // note's earlier version. (Counted in bytes handed to write(2): a page
+    // written twice in one save is written over in place, which the log's
+    // size does not show.)
     const qint64 before = bytesWrittenByThisProcess();
     QVERIFY(store.defaults->setString("note", QString(size + 1, u'm')));
     const qint64 written = bytesWrittenByThisProcess() - before;
-    QVERIFY2(written > size && written < size * 3 / 2,
+    QVERIFY2(written > 2 * size && written < size * 5 / 2,
              qPrintable(QStringLiteral("a 5 MB save wrote %1 bytes").arg(written)));
     QVERIFY2(sqlite3_memory_used() < 2 * 1024 * 1024,
              qPrintable(QStringLiteral("SQLite holds %1 bytes").arg(sqlite3_memory_used())));
@@ -202,7 +203,7 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
 
     QVERIFY(store.defaults->setString("note", QString(size + 2, u'k')));
     // From the log's start, and the log cut back to what this save wrote.
-    QVERIFY2(QFileInfo(wal).size() < size * 3 / 2,
+    QVERIFY2(QFileInfo(wal).size() < size * 5 / 2,
              qPrintable(QStringLiteral("the log is %1 bytes").arg(QFileInfo(wal).size())));
     // As a crash leaves them: the file and its log, whose frames of the
     // earlier saves were written over only in part.

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "shell/EarlierVersionsDialog.h"
+
+#include "platform/Logging.h"
+#include "store/NoteVersions.h"
+#include "store/Notepad.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFirstLineChars = 60;
+// A preview, not an editor: a megabyte-long version shows its beginning.
+constexpr qsizetype kPreviewChars = 100000;
+constexpr int kIdRole = Qt::UserRole;
+
+QString firstLine(const QString &preview)
+{
+    QString line = preview.section(u'\n', 0, 0).trimmed();
+    if (line.size() > kFirstLineChars)
+        line = line.left(kFirstLineChars) + u'…';
+    return line.isEmpty() ? EarlierVersionsDialog::tr("(empty first line)") : line;
+}
+
+} // namespace
+
+EarlierVersionsDialog::EarlierVersionsDialog(Notepad &notepad, qint64 note)
+    : m_notepad(notepad)
+    , m_noteChoice(new QComboBox(this))
+    , m_list(new QListWidget(this))
+    , m_preview(new QPlainTextEdit(this))
+    , m_status(new QLabel(this))
+    , m_restore(new QPushButton(tr("&Restore"), this))
+{
+    setObjectName(QStringLiteral("earlierVersions"));
+    setWindowTitle(tr("Earlier Versions"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::Window);
+    resize(640, 420);
+    m_noteChoice->setObjectName(QStringLiteral("noteChoice"));
+    m_list->setObjectName(QStringLiteral("versionList"));
+    m_preview->setObjectName(QStringLiteral("versionPreview"));
+    m_preview->setReadOnly(true);
+    m_status->setObjectName(QStringLiteral("versionStatus"));
+    m_status->setWordWrap(true);
+    m_restore->setObjectName(QStringLiteral("restoreButton"));
+    m_restore->setToolTip(tr("Makes this version the note's text again; the text it replaces "
+                             "becomes a version, so a restore can be undone."));
+    const int notes = notepad.usesFiveNotes() ? 5 : 3;
+    for (int n = 1; n <= std::max<qint64>(notes, note); ++n)
+        m_noteChoice->addItem(tr("Note %1").arg(n), n);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(tr("Versions of"), this));
+    top->addWidget(m_noteChoice);
+    top->addStretch();
+    auto *panes = new QHBoxLayout;
+    panes->addWidget(m_list, 2);
+    panes->addWidget(m_preview, 3);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->addButton(m_restore, QDialogButtonBox::ActionRole);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(panes);
+    layout->addWidget(m_status);
+    layout->addWidget(buttons);
+
+    connect(m_noteChoice, &QComboBox::activated, this, [this] { showNote(shownNote()); });
+    connect(m_list, &QListWidget::currentRowChanged, this, &EarlierVersionsDialog::showSelected);
+    connect(m_restore, &QPushButton::clicked, this, &EarlierVersionsDialog::restoreSelected);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    showNote(note);
+}
+
+qint64 EarlierVersionsDialog::shownNote() const
+{
+    return m_noteChoice->currentData().toLongLong();
+}
+
+void EarlierVersionsDialog::showNote(qint64 note)
+{
+    const int index = m_noteChoice->findData(note);
+    if (index >= 0)
+        m_noteChoice->setCurrentIndex(index);
+    m_list->clear();
+    const QLocale locale;
+    for (const NoteVersions::Version &version : m_notepad.versions().versionsOf(note)) {
+        const QString when =
+            locale.toString(version.replacedAt.toLocalTime(), QLocale::ShortFormat);
+        auto *item = new QListWidgetItem(when + QStringLiteral(" — ") + firstLine(version.preview));
+        item->setData(kIdRole, version.id);
+        item->setToolTip(
+            tr("Replaced %1 (%2)")
+                .arg(locale.toString(version.replacedAt.toLocalTime(), QLocale::LongFormat),
+                     locale.formattedDataSize(version.bytes)));
+        m_list->addItem(item);
+    }
+    m_status->setText(m_list->count() == 0 ? tr("No earlier versions of this note yet: one is "
+                                                "kept each time the note is changed and closed.")
+                                           : QString());
+    m_list->setCurrentRow(m_list->count() > 0 ? 0 : -1);
+    showSelected();
+}
+
+void EarlierVersionsDialog::showSelected()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    m_restore->setEnabled(item != nullptr);
+    if (!item) {
+        m_preview->clear();
+        return;
+    }
+    const std::optional<QString> text = m_notepad.versions().text(item->data(kIdRole).toLongLong());
+    if (!text) {
+        m_preview->setPlainText(tr("(This version is gone.)"));
+        m_restore->setEnabled(false);
+        return;
+    }
+    m_preview->setPlainText(text->size() > kPreviewChars ? text->left(kPreviewChars) + u'…'
+                                                         : *text);
+}
+
+void EarlierVersionsDialog::restoreSelected()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    const qint64 id = item->data(kIdRole).toLongLong();
+    const QString label = item->text();
+    const qint64 note = shownNote();
+    emit aboutToRestore();
+    NoteVersions versions = m_notepad.versions();
+    if (!versions.restore(id)) {
+        qCWarning(lcShell) << "could not restore an earlier version";
+        m_status->setText(tr("This version could not be restored: the store did not take it. "
+                             "The note is as it was."));
+        return;
+    }
+    emit restored(note);
+    showNote(note);
+    m_status->setText(tr("Restored the version of %1. The text it replaced is the newest version "
+                         "now, should you want it back.")
+                          .arg(label.section(QStringLiteral(" — "), 0, 0)));
+}
