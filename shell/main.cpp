@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
+#include "platform/GuiStartGuard.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InstallLayout.h"
 #include "platform/InstanceLock.h"
@@ -20,6 +21,8 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
+#include <optional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -72,6 +75,18 @@ QStringList withoutQtGuiOptions(const QStringList &arguments)
     return kept;
 }
 
+// Scrivlet takes no file or other word beside its options.
+[[nodiscard]] bool rejectPositionalArguments(const QCommandLineParser &parser)
+{
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty())
+        return true;
+    std::fprintf(stderr, "%s\n",
+                 qPrintable(QStringLiteral("%1: Unexpected argument '%2'.")
+                                .arg(QCoreApplication::applicationName(), words.first())));
+    return false;
+}
+
 // Exit status: 0 handed over (or asked for help or the version), 1 a bad
 // option, a running instance that does not answer, or one that runs with
 // the same store where no bus reaches it.
@@ -106,6 +121,8 @@ int main(int argc, char *argv[])
         parser.addOption(toggle);
         parser.process(withoutQtGuiOptions(
             QCoreApplication::arguments())); // exits on --help, --version, errors
+        if (!rejectPositionalArguments(parser))
+            return kExitFailure;
         toggleRequested = parser.isSet(toggle);
         // One instance per session: a second start hands over to the first
         // and leaves before it touches the store.
@@ -125,7 +142,9 @@ int main(int argc, char *argv[])
     }
 
     preferXcbOnWayland();
+    std::optional<GuiStartGuard> startGuard(std::in_place); // no display: one line, exit 1
     QApplication app(argc, argv);
+    startGuard.reset();
     describeProgram();
     // The desktop's language: Qt's own words (dialog buttons) and ours. The
     // console lines and the stored default texts stay as they are.
