@@ -84,9 +84,12 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     m_contextMenu->addSeparator();
     auto *settings = m_contextMenu->addAction(tr("Settings…"));
     settings->setObjectName(QStringLiteral("openSettings"));
+    // The usual keys of these commands, shown in the menu, work in the note too.
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings, &QAction::triggered, this, [this] { openSettings(sender()); });
     auto *exportItem = m_contextMenu->addAction(tr("Export Note…"));
     exportItem->setObjectName(QStringLiteral("exportNote"));
+    exportItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)); // as Save As
     connect(exportItem, &QAction::triggered, this, [this] { exportNote(sender()); });
     m_windowedModeSwitch = m_contextMenu->addAction(QStringLiteral("Windowed Mode"));
     m_windowedModeSwitch->setObjectName(QStringLiteral("windowedModeSwitch"));
@@ -96,6 +99,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     m_contextMenu->addSeparator();
     auto *quit = m_contextMenu->addAction(tr("Quit Scrivlet"));
     quit->setObjectName(QStringLiteral("stopApp"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [this] { stopApp(sender()); });
 }
 
@@ -343,6 +347,10 @@ MainViewController *AppDelegate::editorOnScreen() const
 
 void AppDelegate::connectEditor(MainViewController &editor)
 {
+    for (QAction *command : m_contextMenu->actions()) {
+        if (!command->shortcut().isEmpty())
+            editor.addAction(command); // its keys work while the editor's window is active
+    }
     connect(&editor, &MainViewController::pinChanged, this, [this](bool pinned) {
         if (m_popover)
             m_popover->setBehavior(pinned ? Popover::Behavior::ApplicationDefined

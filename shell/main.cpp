@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
+#include "platform/AccessibleWindowRole.h"
 #include "platform/GuiStartGuard.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InstallLayout.h"
@@ -145,6 +146,7 @@ int main(int argc, char *argv[])
     std::optional<GuiStartGuard> startGuard(std::in_place); // no display: one line, exit 1
     QApplication app(argc, argv);
     startGuard.reset();
+    AccessibleWindowRole::install();
     describeProgram();
     // The desktop's language: Qt's own words (dialog buttons) and ours. The
     // console lines and the stored default texts stay as they are.

@@ -156,6 +156,14 @@
     </message>
 </context>
 <context>
+    <name>Popover</name>
+    <message>
+        <location filename="../platform/Popover.cpp" line="25"/>
+        <source>Scrivlet Note</source>
+        <translation>Scrivlet-Notiz</translation>
+    </message>
+</context>
+<context>
     <name>PortalHotKeyCenter</name>
     <message>
         <location filename="../platform/PortalHotKeyCenter.cpp" line="94"/>
@@ -390,6 +398,14 @@
         <location filename="../settings/SettingsViewController.cpp" line="249"/>
         <source>Press a shortcut… (Esc to cancel)</source>
         <translation>Kürzel drücken … (Esc bricht ab)</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindowController</name>
+    <message>
+        <location filename="../settings/SettingsWindowController.cpp" line="21"/>
+        <source>Scrivlet Settings</source>
+        <translation>Scrivlet-Einstellungen</translation>
     </message>
 </context>
 <context>
