@@ -11,6 +11,7 @@
 #include "store/RecoveryStore.h"
 #include "ui_MainViewController.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QLabel>
 
@@ -42,9 +43,14 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
     // Named for screen readers; the buttons draw glyphs, not text.
     m_ui->pinBtn->setAccessibleName(tr("Pin the note open"));
     m_ui->pinBtn->setAccessibleDescription(tr("Keeps the note open when you click elsewhere"));
+    m_ui->pinBtn->setCheckable(true); // on while pinned, for screen readers too
     m_ui->menuButton->setAccessibleName(tr("Menu"));
     m_ui->menuButton->setAccessibleDescription(
         tr("Settings, export, windowed mode and quitting Scrivlet"));
+
+    // The outer two show in five-note mode only; named for it already.
+    m_ui->note0Btn->setAccessibleName(tr("Note %1").arg(1));
+    m_ui->note4Btn->setAccessibleName(tr("Note %1").arg(5));
 
     connect(m_ui->note0Btn, &QAbstractButton::clicked, this,
             [this] { switchToNote0WithSender(sender()); });
@@ -60,6 +66,14 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
             [this] { switchStickyWithSender(sender()); });
     connect(m_ui->menuButton, &QAbstractButton::clicked, this,
             [this] { showMenuWithSender(sender()); });
+    // F10 opens the menu, as in other windows of the desktop (the text's own
+    // context menu keeps Shift+F10 and the Menu key).
+    auto *menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("menuKey"));
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QAction::triggered, this, [this, menuKey] { showMenuWithSender(menuKey); });
+    addAction(menuKey);
     m_recoveryTimer.setSingleShot(true);
     m_recoveryTimer.setInterval(kRecoveryDelayMs);
     connect(&m_recoveryTimer, &QTimer::timeout, this, &MainViewController::keepUnsavedTyping);
@@ -282,7 +296,9 @@ void MainViewController::applyFont(double size)
 
 void MainViewController::updatePinAlpha()
 {
-    m_ui->pinBtn->setAlphaValue(m_context.notepad->isFixedPopup() ? pinnedAlpha : unpinnedAlpha);
+    const bool pinned = m_context.notepad->isFixedPopup();
+    m_ui->pinBtn->setAlphaValue(pinned ? pinnedAlpha : unpinnedAlpha);
+    m_ui->pinBtn->setChecked(pinned);
 }
 
 void MainViewController::switchToNote(int index)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Popover.h"
 
+#include "platform/AccessibleWindowRole.h"
 #include "platform/PanelPlacement.h"
 #include "platform/X11WindowHints.h"
 
@@ -22,7 +23,8 @@ Popover::Popover(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("popover"));
-    setWindowTitle(QStringLiteral("Scrivlet Note"));
+    setWindowTitle(tr("Scrivlet Note"));
+    AccessibleWindowRole::set(*this, QAccessible::Window);
     connect(&m_clicks, &OutsideClickWatcher::pressed, this, &Popover::pressedSomewhere);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1); // room for the border

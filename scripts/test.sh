@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Scrivlet from scratch (installing what is missing) and runs every test:
-# unit and widget tests, end-to-end tests under Xvfb, the Debian package and a
-# smoke test of its installed files, the unit tests again under
-# AddressSanitizer + UndefinedBehaviorSanitizer, then bounded libFuzzer runs.
+# unit and widget tests, end-to-end tests under Xvfb, the Debian package (built
+# twice by dpkg-buildpackage and compared, lintian, a smoke test of its
+# installed files), the unit tests again under AddressSanitizer +
+# UndefinedBehaviorSanitizer, then bounded libFuzzer runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -15,7 +16,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_R
     -DSCRIVLET_WERROR=ON
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
-scripts/package-test.sh build/test
+scripts/package-test.sh build/deb
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON \
     -DSCRIVLET_ASAN=ON -DSCRIVLET_E2E=OFF -DSCRIVLET_BENCH=OFF

@@ -172,8 +172,12 @@ void SettingsViewController::viewDidLoad()
 
 void SettingsViewController::updateShortcutRoute()
 {
-    if (m_context.registrar)
-        m_ui->shortcutRouteLabel->setText(m_context.registrar->shortcutRoute());
+    if (!m_context.registrar)
+        return;
+    const QString route = m_context.registrar->shortcutRoute();
+    m_ui->shortcutRouteLabel->setText(route);
+    // A screen reader on the button hears what became of its keys too.
+    m_ui->shortcutButton->setAccessibleDescription(route);
 }
 
 void SettingsViewController::scheduleHighlightUpdate()

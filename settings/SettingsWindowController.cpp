@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsWindowController.h"
 
+#include "platform/AccessibleWindowRole.h"
 #include "platform/WindowKeys.h"
 #include "settings/SettingsViewController.h"
 #include "settings/ShortcutRecorder.h"
@@ -18,7 +19,8 @@ SettingsWindowController::SettingsWindowController(SettingsViewController *panel
 {
     setObjectName(QStringLiteral("settingsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Scrivlet Settings"));
+    setWindowTitle(tr("Scrivlet Settings"));
+    AccessibleWindowRole::set(*this, QAccessible::Dialog);
     auto *layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize); // the panel's size, not resizable
     layout->addWidget(panel);

@@ -287,6 +287,10 @@ MainViewController *AppDelegate::editorOnScreen() const
 
 void AppDelegate::connectEditor(MainViewController &editor)
 {
+    for (QAction *command : contextMenu()->actions()) {
+        if (!command->shortcut().isEmpty())
+            editor.addAction(command); // its keys work while the editor's window is active
+    }
     connect(&editor, &MainViewController::pinChanged, this, [this](bool pinned) {
         if (m_popover)
             m_popover->setBehavior(pinned ? Popover::Behavior::ApplicationDefined

@@ -2,6 +2,7 @@
 #include "shell/EditorWindow.h"
 
 #include "editor/MainViewController.h"
+#include "platform/AccessibleWindowRole.h"
 #include "platform/Logging.h"
 #include "platform/WindowKeys.h"
 #include "store/Notepad.h"
@@ -19,6 +20,7 @@ EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, Notepad &
 {
     setObjectName(QStringLiteral("windowedModeWindow"));
     setWindowTitle(QStringLiteral("Scrivlet"));
+    AccessibleWindowRole::set(*this, QAccessible::Window);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_editor);

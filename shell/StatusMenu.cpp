@@ -2,6 +2,7 @@
 #include "shell/StatusMenu.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 
 StatusMenu::StatusMenu(QObject *parent)
@@ -18,9 +19,12 @@ StatusMenu::StatusMenu(QObject *parent)
     m_menu->addSeparator();
     auto *settings = m_menu->addAction(tr("Settings…"));
     settings->setObjectName(QStringLiteral("openSettings"));
+    // The usual keys of these commands, shown in the menu, work in the note too.
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     connect(settings, &QAction::triggered, this, &StatusMenu::settingsChosen);
     auto *exportItem = m_menu->addAction(tr("Export Note…"));
     exportItem->setObjectName(QStringLiteral("exportNote"));
+    exportItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)); // as Save As
     connect(exportItem, &QAction::triggered, this, &StatusMenu::exportChosen);
     auto *exportAll = m_menu->addAction(tr("Export All Notes…"));
     exportAll->setObjectName(QStringLiteral("exportAllNotes"));
@@ -35,6 +39,7 @@ StatusMenu::StatusMenu(QObject *parent)
     m_menu->addSeparator();
     auto *quit = m_menu->addAction(tr("Quit Scrivlet"));
     quit->setObjectName(QStringLiteral("stopApp"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &StatusMenu::quitChosen);
 }
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
+#include "platform/AccessibleWindowRole.h"
+#include "platform/GuiStartGuard.h"
 #include "platform/GnomeShellExtensions.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InstallLayout.h"
@@ -23,6 +25,8 @@
 #include <QTranslator>
 
 #include <csignal>
+#include <cstdio>
+#include <optional>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -75,6 +79,18 @@ QStringList withoutQtGuiOptions(const QStringList &arguments)
     return kept;
 }
 
+// Scrivlet takes no file or other word beside its options.
+[[nodiscard]] bool rejectPositionalArguments(const QCommandLineParser &parser)
+{
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty())
+        return true;
+    std::fprintf(stderr, "%s\n",
+                 qPrintable(QStringLiteral("%1: Unexpected argument '%2'.")
+                                .arg(QCoreApplication::applicationName(), words.first())));
+    return false;
+}
+
 // Exit status: 0 handed over (or asked for help or the version), 1 a bad
 // option, a running instance that does not answer, or one that runs with
 // the same store where no bus reaches it.
@@ -122,6 +138,10 @@ int main(int argc, char *argv[])
             qCCritical(lcShell).noquote() << noteCommand.error();
             return noteCommand.exitCode();
         }
+        // Words beside the options belong to a note command, or to nothing.
+        if (noteCommand.command() == NoteCommandLine::Command::None &&
+            !rejectPositionalArguments(parser))
+            return kExitFailure;
         if (noteCommand.command() != NoteCommandLine::Command::None) {
             NoteCommands commands(bundleId, UserDefaults::defaultPath(bundleId),
                                   RecoveryStore::defaultFolder(bundleId));
@@ -147,7 +167,10 @@ int main(int argc, char *argv[])
     }
 
     preferXcbOnWayland();
+    std::optional<GuiStartGuard> startGuard(std::in_place); // no display: one line, exit 1
     QApplication app(argc, argv);
+    startGuard.reset();
+    AccessibleWindowRole::install();
     describeProgram();
     // The desktop's language: Qt's own words (dialog buttons) and ours. The
     // console lines and the stored default texts stay as they are.

@@ -183,6 +183,14 @@
     </message>
 </context>
 <context>
+    <name>Popover</name>
+    <message>
+        <location filename="../platform/Popover.cpp" line="25"/>
+        <source>Scrivlet Note</source>
+        <translation>Scrivlet-Notiz</translation>
+    </message>
+</context>
+<context>
     <name>PortalHotKeyCenter</name>
     <message>
         <location filename="../platform/PortalHotKeyCenter.cpp" line="94"/>
@@ -472,6 +480,14 @@ Möchten Sie die Dateien ersetzen?</translation>
     <message>
         <source>Earlier Versions…</source>
         <translation>&amp;Frühere Fassungen…</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsWindowController</name>
+    <message>
+        <location filename="../settings/SettingsWindowController.cpp" line="21"/>
+        <source>Scrivlet Settings</source>
+        <translation>Scrivlet-Einstellungen</translation>
     </message>
 </context>
 <context>

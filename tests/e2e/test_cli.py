@@ -20,6 +20,9 @@ ANSWERS = [
     ("unknown option", BIN, ["--bogus"], 1, "stderr", "Unknown option 'bogus'"),
     ("stray Qt option kept out", BIN, ["-platform", "xcb", "--version"], 0, "stdout",
      "Scrivlet " + VERSION),
+    ("stray word", BIN, ["notes.txt"], 1, "stderr", "Unexpected argument 'notes.txt'"),
+    ("stray word after --toggle", BIN, ["--toggle", "extra"], 1, "stderr",
+     "Unexpected argument 'extra'"),
     ("helper help", HELPER, ["--help"], 0, "stdout", "Usage:"),
     ("helper version", HELPER, ["--version"], 0, "stdout", "Scrivlet-Helper " + VERSION),
     ("helper unknown option", HELPER, ["--bogus"], 1, "stderr", "Unknown option 'bogus'"),
@@ -78,9 +81,17 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(processes_of(self.desktop, BIN), [app.process.pid])
 
     def test_first_start_without_a_display_fails_and_says_why(self):
-        result = self.run_program(BIN, [], without_display(self.desktop.env, True))
-        self.assertNotEqual(result.returncode, 0)
-        self.assertIn("display", result.stderr.lower())
+        # (DISPLAY, the one line on standard error)
+        for display, line in ((None, "Scrivlet needs a graphical session: neither DISPLAY nor "
+                                     "WAYLAND_DISPLAY is set."),
+                              (":654", "Scrivlet cannot open the display (DISPLAY=:654).")):
+            env = without_display(self.desktop.env, True)
+            if display:
+                env["DISPLAY"] = display
+            with self.subTest(display=display):
+                result = self.run_program(BIN, [], env)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr, line + "\n")
 
 
 if __name__ == "__main__":

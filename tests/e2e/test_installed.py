@@ -32,6 +32,25 @@ class InstalledTest(unittest.TestCase):
         self.assertEqual((w, h), (400, 300))
         self.assertNotIn("No system tray", app.stderr_text())
 
+    def test_menu_entry_names_the_window_class_and_speaks_german(self):
+        app = Scrivlet(self.desktop, binary=self.binary)
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        share = os.path.join(ROOT, "usr", "share")
+        with open(os.path.join(share, "applications", BUNDLE_ID + ".desktop")) as f:
+            entry = f.read().splitlines()
+        window = self.desktop.windows(name="Scrivlet Note")[0]
+        wm_class = self.desktop.x(["xprop", "-id", str(window), "WM_CLASS"])
+        self.assertEqual(wm_class.split("=")[1].strip(), '"scrivlet", "Scrivlet"')
+        self.assertIn("StartupWMClass=Scrivlet", entry)
+        for line in ("Comment[de]=Ein kleiner Notizblock in der Systemleiste",
+                     "Name[de]=Notiz zeigen oder verbergen"):
+            self.assertIn(line, entry)
+        with open(os.path.join(share, "metainfo", BUNDLE_ID + ".metainfo.xml")) as f:
+            self.assertIn('<summary xml:lang="de">Ein kleiner Notizblock in der Systemleiste'
+                          '</summary>', f.read())
+
     def test_manual_pages_and_licence_are_installed(self):
         share = os.path.join(ROOT, "usr", "share")
         for page in ("scrivlet.1.gz", "scrivlet-helper.1.gz"):

@@ -14,12 +14,13 @@ class LanguageTest(unittest.TestCase):
     def tearDown(self):
         self.desktop.stop()
 
-    def settings_through_i(self, app, wait):
-        """Whether "i" in the icon's menu brings up the settings within wait seconds."""
+    def settings_through_i(self, app, wait, title="Scrivlet-Einstellungen"):
+        """Whether "i" in the icon's menu brings up the settings (its window
+        titled as given) within wait seconds."""
         app.click_icon(3)
         wait_for(app.menu, what="the context menu")
         self.desktop.key("i")
-        opened = poll(lambda: self.desktop.active_name() == "Scrivlet Settings", wait, 0.1)
+        opened = poll(lambda: self.desktop.active_name() == title, wait, 0.1)
         self.desktop.key("Escape")
         return opened
 
@@ -34,7 +35,7 @@ class LanguageTest(unittest.TestCase):
     def test_english_locale_keeps_the_english_menu(self):
         app = Scrivlet(self.desktop)
         app.wait_icon()
-        self.assertFalse(self.settings_through_i(app, wait=1.0))
+        self.assertFalse(self.settings_through_i(app, wait=1.0, title="Scrivlet Settings"))
         app.stop()
 
 
