@@ -79,14 +79,16 @@ class AccessibilityTest(unittest.TestCase):
         self.assertEqual(listener.stdout.readline(), "ready\n")
         self.desktop.key("F10")
         wait_for(app.menu, what="the menu F10 opens")
-        self.desktop.key(*["Down"] * 5)
+        self.desktop.key(*["Down"] * 7)
         items = [json.loads(line) for line in listener.communicate(timeout=30)[0].splitlines()]
         self.assertEqual([(i["role"], i["name"], i["shortcut"]) for i in items],
                          [("menu item", "Hide Note", ""), ("menu item", "Settings…", "Ctrl+,"),
                           ("menu item", "Export Note…", "Ctrl+Shift+S"),
+                          ("menu item", "Export All Notes…", ""),
+                          ("menu item", "Earlier Versions…", ""),
                           ("menu item", "Windowed Mode", ""),
                           ("menu item", "Quit Scrivlet", "Ctrl+Q")])
-        self.assertIn("checked", items[3]["states"])
+        self.assertIn("checked", items[5]["states"])
         self.desktop.key("Escape")
         wait_for(lambda: app.menu() is None, what="the menu to close")
         self.desktop.key("ctrl+comma")

@@ -49,7 +49,7 @@ class EarlierVersionsTest(unittest.TestCase):
         app = Scrivlet(self.desktop)
         app.click_icon(3)
         wait_for(app.menu, what="the context menu")
-        self.desktop.key("Down", "Down", "Down", "Down", "Return")  # Earlier Versions…
+        self.desktop.key("Down", "Down", "Down", "Down", "Down", "Return")  # Earlier Versions…
         wait_for(lambda: self.desktop.active_name() == "Earlier Versions",
                  what="the Earlier Versions window")
         self.desktop.screenshot(f"{self.desktop.root}/versions.png")
