@@ -74,7 +74,7 @@ class AccessibilityTest(unittest.TestCase):
         pin = self.node(nodes, "check box", "Pin the note open", window="Scrivlet")
         self.assertNotIn("checked", pin["states"])
         # F10 opens the menu; Down walks its items as a screen reader hears them.
-        listener = subprocess.Popen(["/usr/bin/python3", FOCUS, "20", "5"], env=self.desktop.env,
+        listener = subprocess.Popen(["/usr/bin/python3", FOCUS, "20", "7"], env=self.desktop.env,
                                     stdout=subprocess.PIPE, text=True)
         self.assertEqual(listener.stdout.readline(), "ready\n")
         self.desktop.key("F10")
