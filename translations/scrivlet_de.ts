@@ -556,4 +556,49 @@ Möchten Sie die Dateien ersetzen?</translation>
         <translation>Scrivlet wurde beendet, bevor das in Notiz %1 Getippte gespeichert war, und es wurde über eine frühere Fassung getippt. Die Notiz behält ihren gespeicherten Text und zeigt das Getippte unter einer Markierungszeile; behalten Sie, was Sie brauchen.</translation>
     </message>
 </context>
+<context>
+    <name>GnomeShellExtensions</name>
+    <message>
+        <source>GNOME refused.</source>
+        <translation>GNOME hat abgelehnt.</translation>
+    </message>
+</context>
+<context>
+    <name>NoTrayHint</name>
+    <message>
+        <source>This desktop shows no tray icons, so Scrivlet has no icon. Open the note from the application menu (Scrivlet), or give it a keyboard shortcut in Settings (the ⋯ button).</source>
+        <translation>Diese Arbeitsfläche zeigt keine Symbole im Infobereich, daher hat Scrivlet kein Symbol. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet) oder geben Sie ihr in den Einstellungen (die Schaltfläche ⋯) ein Tastenkürzel.</translation>
+    </message>
+    <message>
+        <source>GNOME shows the icon with its AppIndicator extension, which is installed but turned off.</source>
+        <translation>GNOME zeigt das Symbol mit seiner Erweiterung AppIndicator, die installiert, aber ausgeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>GNOME shows the icon with the AppIndicator extension: install gnome-shell-extension-appindicator, then log out and in.</source>
+        <translation>GNOME zeigt das Symbol mit der Erweiterung AppIndicator: Installieren Sie gnome-shell-extension-appindicator, melden Sie sich dann ab und wieder an.</translation>
+    </message>
+    <message>
+        <source>&amp;Turn On the Extension</source>
+        <translation>Erweiterung &amp;einschalten</translation>
+    </message>
+    <message>
+        <source>&amp;Dismiss</source>
+        <translation>&amp;Ausblenden</translation>
+    </message>
+    <message>
+        <source>No tray icons on this desktop</source>
+        <translation>Keine Symbole im Infobereich dieser Arbeitsfläche</translation>
+    </message>
+    <message>
+        <source>Turning the extension on did not work: %1</source>
+        <translation>Die Erweiterung ließ sich nicht einschalten: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TrayFallback</name>
+    <message>
+        <source>Scrivlet is running, but this desktop shows no tray icons. Open the note from the application menu (Scrivlet).</source>
+        <translation>Scrivlet läuft, aber diese Arbeitsfläche zeigt keine Symbole im Infobereich. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet).</translation>
+    </message>
+</context>
 </TS>
