@@ -95,11 +95,16 @@ class RunningTest(unittest.TestCase):
     def test_the_readme_key_binding_files_the_primary_selection(self):
         third = self.printed(3)
         # Text highlighted in some program: the primary selection, held by xclip.
-        holder = subprocess.Popen(["xclip", "-i", "-selection", "primary"],
-                                  stdin=subprocess.PIPE, env=self.desktop.env)
+        # (-quiet keeps it in the foreground, where it can be ended by its PID.)
+        holder = subprocess.Popen(["xclip", "-quiet", "-i", "-selection", "primary"],
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, env=self.desktop.env)
         holder.stdin.write("a line highlighted in the browser\n".encode())
         holder.stdin.close()
         try:
+            wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"],
+                                            env=self.desktop.env, capture_output=True,
+                                            timeout=10).stdout, what="the selection")
             # The command a desktop's key binding runs, as the README gives it.
             binding = subprocess.run(
                 ["sh", "-c", "xclip -o -selection primary | '%s' --append 3" % BIN],
