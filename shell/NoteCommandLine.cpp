@@ -30,6 +30,11 @@ NoteCommandLine::NoteCommandLine(QCommandLineParser &parser)
     , m_show(QStringLiteral("show"),
              tr("Show note N (default: the current note), starting Scrivlet if needed."))
 {
+    parser.setApplicationDescription(
+        parser.applicationDescription() +
+        tr("\n\nExit status of --print, --append and --show: 0 done; 1 nothing done (the\n"
+           "store cannot be read or written, a text over 16 MB or not UTF-8, Scrivlet\n"
+           "running but not answering); 2 no such note."));
     parser.addOption(m_print);
     parser.addOption(m_append);
     parser.addOption(m_show);

@@ -33,18 +33,24 @@ MainViewController *NoteRequestHandler::editorOf(qint64 note) const
     return editor && editor->isViewLoaded() && editor->currentNote() == note ? editor : nullptr;
 }
 
-std::optional<QByteArray> NoteRequestHandler::noteText(qint64 note, QString *error)
+bool NoteRequestHandler::notesAreThere(QString *error) const
 {
     const Notepad &notepad = m_delegate.notepad();
-    if (notepad.isWaitingForFile() || notepad.notesAreUnreadable()) {
-        if (error)
-            *error = notepad.isWaitingForFile()
-                         ? notepad.openingProblem()
-                         : QCoreApplication::translate("NoteRequestHandler",
-                                                       "The notes cannot be read: %1")
-                               .arg(notepad.unreadableReason());
+    if (!notepad.isWaitingForFile() && !notepad.notesAreUnreadable())
+        return true;
+    if (error)
+        *error =
+            notepad.isWaitingForFile()
+                ? notepad.openingProblem()
+                : QCoreApplication::translate("NoteRequestHandler", "The notes cannot be read: %1")
+                      .arg(notepad.unreadableReason());
+    return false;
+}
+
+std::optional<QByteArray> NoteRequestHandler::noteText(qint64 note, QString *error)
+{
+    if (!notesAreThere(error))
         return std::nullopt;
-    }
     if (const MainViewController *editor = editorOf(note))
         return NoteExport::bytesOf(editor->noteView()->noteText());
     return NoteExport::bytesOf(MainViewController::textToShow(m_delegate.editorContext(), note));
@@ -52,6 +58,9 @@ std::optional<QByteArray> NoteRequestHandler::noteText(qint64 note, QString *err
 
 bool NoteRequestHandler::appendToNote(qint64 note, const QString &text, QString *error)
 {
+    // (An editor over notes that cannot be read holds a scratch, not the note.)
+    if (!notesAreThere(error))
+        return false;
     if (MainViewController *editor = editorOf(note))
         return editor->appendText(text, error);
     const EditorContext context = m_delegate.editorContext();

@@ -21,6 +21,9 @@ public:
     void showNote(qint64 note) override;
 
 private:
+    // Whether the store's notes are read (not waited for, not unreadable);
+    // else error says why.
+    bool notesAreThere(QString *error) const;
     // The editor on screen if it shows note, else null.
     MainViewController *editorOf(qint64 note) const;
 

@@ -404,11 +404,15 @@ bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
             m_checkpointTimer.start();
         return true;
     }
+    // The statement's reset may have cleared the connection's message ("not
+    // an error"): the result code says what failed then.
+    const char *reason = m_file.db() && sqlite3_errcode(m_file.db()) != SQLITE_OK
+                             ? sqlite3_errmsg(m_file.db())
+                             : sqlite3_errstr(rc);
     // The key is ours; the value may be a note, so it is never logged.
-    qCDebug(lcStore).noquote() << "could not store" << key.toString() << "-"
-                               << sqlite3_errmsg(m_file.db());
+    qCDebug(lcStore).noquote() << "could not store" << key.toString() << "-" << reason;
     m_writeProblem = QCoreApplication::translate("Store", "Scrivlet cannot save to %1: %2.")
-                         .arg(m_file.path(), QString::fromUtf8(sqlite3_errmsg(m_file.db())));
+                         .arg(m_file.path(), QString::fromUtf8(reason));
     // Said once a run: a nearly full disk takes small writes and refuses big
     // ones, which would otherwise repeat the message at every close.
     if (!m_writeProblemTold) {

@@ -16,6 +16,7 @@ VERSION = os.environ.get("SCRIVLET_VERSION", "0.1.0")
 ANSWERS = [
     ("help", BIN, ["--help"], 0, "stdout", "--toggle"),
     ("short help", BIN, ["-h"], 0, "stdout", "Usage:"),
+    ("help has the note commands", BIN, ["--help"], 0, "stdout", "2 no such note"),
     ("version", BIN, ["--version"], 0, "stdout", "Scrivlet " + VERSION),
     ("unknown option", BIN, ["--bogus"], 1, "stderr", "Unknown option 'bogus'"),
     ("stray Qt option kept out", BIN, ["-platform", "xcb", "--version"], 0, "stdout",

@@ -13,7 +13,8 @@ import time
 import types
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, bus_names, seed_store, wait_for
+from harness import (BUNDLE_ID, Desktop, Scrivlet, bus_names, mount_namespace, seed_store,
+                     wait_for)
 
 BIN = os.environ.get("SCRIVLET_BIN", "")
 SECOND = "This is your second note. Use Ctrl + 1 or Ctrl + 3 to switch notes."
@@ -94,11 +95,16 @@ class RunningTest(unittest.TestCase):
     def test_the_readme_key_binding_files_the_primary_selection(self):
         third = self.printed(3)
         # Text highlighted in some program: the primary selection, held by xclip.
-        holder = subprocess.Popen(["xclip", "-i", "-selection", "primary"],
-                                  stdin=subprocess.PIPE, env=self.desktop.env)
+        # (-quiet keeps it in the foreground, where it can be ended by its PID.)
+        holder = subprocess.Popen(["xclip", "-quiet", "-i", "-selection", "primary"],
+                                  stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, env=self.desktop.env)
         holder.stdin.write("a line highlighted in the browser\n".encode())
         holder.stdin.close()
         try:
+            wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "primary"],
+                                            env=self.desktop.env, capture_output=True,
+                                            timeout=10).stdout, what="the selection")
             # The command a desktop's key binding runs, as the README gives it.
             binding = subprocess.run(
                 ["sh", "-c", "xclip -o -selection primary | '%s' --append 3" % BIN],
@@ -225,6 +231,33 @@ class StoppedTest(unittest.TestCase):
         self.assertEqual(stored(self.store, "note-2"), b"two\nadded")
         self.assertTrue(os.path.exists(over_older), "kept beside the note")
         self.assertIn(b"typed over another", self.cli("--print", "2").stdout)
+
+    def test_a_full_disk_refuses_the_append_whole(self):
+        folder = os.path.dirname(self.store)
+        os.makedirs(folder, mode=0o700)
+        holder = mount_namespace("mount -t tmpfs -o size=512k tmpfs '%s'" % folder)
+
+        def inside(*argv, data=None):
+            return subprocess.run(["nsenter", "-t", str(holder.pid), "-m", "--", *argv],
+                                  env=self.env, input=data, capture_output=True, timeout=60)
+
+        def note():
+            return inside("sqlite3", self.store, "SELECT value FROM defaults WHERE key = 'note'")
+        try:
+            inside("sqlite3", self.store, "CREATE TABLE defaults(key TEXT PRIMARY KEY, "
+                   "kind TEXT NOT NULL, value); INSERT INTO defaults VALUES "
+                   "('note', 'text', 'stored note')")
+            result = inside(BIN, "--append", "1", data=b"z" * 2000000)
+            self.assertEqual(result.returncode, 1, result.stderr.decode())
+            self.assertIn(b"Nothing was added to note 1", result.stderr)
+            self.assertIn(b"disk is full", result.stderr)
+            self.assertEqual(note().stdout, b"stored note\n")
+            small = inside(BIN, "--append", "1", "fits")
+            self.assertEqual(small.returncode, 0, small.stderr.decode())
+            self.assertEqual(note().stdout, b"stored note\nfits\n")
+        finally:
+            holder.kill()
+            holder.wait()
 
     def test_a_scrivlet_that_no_bus_reaches_keeps_the_store(self):
         self.seed({"note": ("text", "stored")})

@@ -13,6 +13,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/EarlierVersionsDialog.h"
 #include "shell/EditorWindow.h"
+#include "shell/NoteRequestHandler.h"
 #include "store/NoteExport.h"
 #include "store/NoteTexts.h"
 #include "store/RecoveryStore.h"
@@ -75,6 +76,8 @@ private slots:
     void exportDialogOpensInDocuments();
     void exportFailurePrintsOneLine();
     void failedExportLeavesTheOldFileWhole();
+    void noteRequestsGoThroughTheEditorOnScreen();
+    void noteRequestsLeaveUnreadableNotesAlone();
     void exportAllWritesEveryNoteAsTheUserSeesIt_data();
     void exportAllWritesEveryNoteAsTheUserSeesIt();
     void exportAllAsksBeforeReplacing_data();
@@ -701,6 +704,62 @@ void tst_AppDelegate::exportAllTo(const QString &folder)
     QVERIFY(m_store->notepad->saveNoteText(3, QStringLiteral("changed meanwhile")));
     emit dialog->fileSelected(folder);
     dialog->close();
+}
+
+// What a script asks of the running program: the note on screen through its
+// editor (typing not yet stored included), any other through the store.
+void tst_AppDelegate::noteRequestsGoThroughTheEditorOnScreen()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("one")));
+    QVERIFY(defaults().setString("note-3", QStringLiteral("three")));
+    launch();
+    NoteRequestHandler requests(*m_delegate);
+    QCOMPARE(requests.noteCount(), 3);
+    requests.showNote(2);
+    QTRY_VERIFY(m_delegate->popover()->isShown());
+    QCOMPARE(popoverEditor()->currentNote(), 2);
+    QCOMPARE(requests.currentNote(), 2);
+    QTest::keyClicks(popoverEditor()->textField(), QStringLiteral(" typed"));
+    QString error;
+    QVERIFY(requests.appendToNote(2, QStringLiteral("added"), &error));
+    const QString second = NoteTexts::defaultTextForKey(QStringLiteral("note-2"));
+    QCOMPARE(requests.noteText(2, &error), (second + QStringLiteral(" typed\nadded")).toUtf8());
+    QVERIFY(!defaults().contains("note-2")); // stored when the editor closes, as typing is
+    // Another note, not on screen: the store at once.
+    QVERIFY(requests.appendToNote(3, QStringLiteral("added"), &error));
+    QCOMPARE(defaults().stringForKey("note-3"), QStringLiteral("three\nadded"));
+    QCOMPARE(requests.noteText(3, &error), QByteArray("three\nadded"));
+    // Showing another note switches the editor, storing the one it leaves.
+    requests.showNote(1);
+    QCOMPARE(popoverEditor()->currentNote(), 1);
+    QCOMPARE(defaults().stringForKey("note-2"), second + QStringLiteral(" typed\nadded"));
+    QVERIFY(m_delegate->popover()->isShown());
+}
+
+void tst_AppDelegate::noteRequestsLeaveUnreadableNotesAlone()
+{
+    // A store behind a link is not followed: the notes are not read, and an
+    // editor holds a scratch, not the note.
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("the real note")));
+    const QString real = m_store->path();
+    m_store->notepad.reset();
+    m_store->defaults.reset();
+    const QString linked = m_store->dir.filePath(QStringLiteral("linked/defaults.sqlite"));
+    QVERIFY(QDir().mkpath(QFileInfo(linked).absolutePath()));
+    QVERIFY(QFile::link(real, linked));
+    m_store->defaults = std::make_unique<UserDefaults>(linked);
+    m_store->notepad = std::make_unique<Notepad>(*m_store->defaults);
+    launch();
+    leftClick();
+    NoteRequestHandler requests(*m_delegate);
+    QString error;
+    QVERIFY(!requests.noteText(1, &error));
+    QVERIFY2(error.contains(QStringLiteral("cannot be read")), qPrintable(error));
+    QVERIFY(!requests.appendToNote(1, QStringLiteral("added"), &error));
+    QVERIFY(!requests.appendToNote(2, QStringLiteral("added"), &error));
+    QVERIFY(!popoverEditor()->textField()->toPlainText().contains(QStringLiteral("added")));
+    UserDefaults readable(real);
+    QCOMPARE(readable.stringForKey("note"), QStringLiteral("the real note"));
 }
 
 void tst_AppDelegate::exportAllWritesEveryNoteAsTheUserSeesIt_data()
