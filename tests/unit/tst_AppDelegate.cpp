@@ -719,7 +719,7 @@ void tst_AppDelegate::noteRequestsGoThroughTheEditorOnScreen()
     QTRY_VERIFY(m_delegate->popover()->isShown());
     QCOMPARE(popoverEditor()->currentNote(), 2);
     QCOMPARE(requests.currentNote(), 2);
-    QTest::keyClicks(popoverEditor()->textField(), QStringLiteral(" typed"));
+    QTest::keyClicks(popoverEditor()->noteView(), QStringLiteral(" typed"));
     QString error;
     QVERIFY(requests.appendToNote(2, QStringLiteral("added"), &error));
     const QString second = NoteTexts::defaultTextForKey(QStringLiteral("note-2"));
@@ -757,7 +757,7 @@ void tst_AppDelegate::noteRequestsLeaveUnreadableNotesAlone()
     QVERIFY2(error.contains(QStringLiteral("cannot be read")), qPrintable(error));
     QVERIFY(!requests.appendToNote(1, QStringLiteral("added"), &error));
     QVERIFY(!requests.appendToNote(2, QStringLiteral("added"), &error));
-    QVERIFY(!popoverEditor()->textField()->toPlainText().contains(QStringLiteral("added")));
+    QVERIFY(!popoverEditor()->noteView()->toPlainText().contains(QStringLiteral("added")));
     UserDefaults readable(real);
     QCOMPARE(readable.stringForKey("note"), QStringLiteral("the real note"));
 }
