@@ -12,6 +12,7 @@
 namespace Ui {
 class SettingsViewController;
 }
+class DesktopBinding;
 class QCheckBox;
 class QKeyEvent;
 class QComboBox;
@@ -80,6 +81,7 @@ protected:
 
 private:
     void scheduleHighlightUpdate();
+    DesktopBinding *desktopBinding() const;
     void applyCustomSize();
     void storeSize(qint64 width, qint64 height);
     // Escape while recording: the shortcut from before comes back.

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 
@@ -31,6 +32,19 @@ constexpr int kWarmUpDelayMs = 0;
 // A message points at the icon: it waits until a slow tray has surely docked it.
 constexpr int kMessageDelayMs = 500;
 constexpr int kRetryDelayMs = 2000;
+
+// The record's combination in Qt's terms: Command is Ctrl, Control is Super.
+DesktopBinding::Combination combinationOf(const GlobalKeybindPreferences &record)
+{
+    Qt::KeyboardModifiers modifiers;
+    modifiers.setFlag(Qt::ControlModifier, record.carbonFlags & GlobalKeybindPreferences::cmdKey);
+    modifiers.setFlag(Qt::AltModifier, record.carbonFlags & GlobalKeybindPreferences::optionKey);
+    modifiers.setFlag(Qt::ShiftModifier, record.carbonFlags & GlobalKeybindPreferences::shiftKey);
+    modifiers.setFlag(Qt::MetaModifier, record.carbonFlags & GlobalKeybindPreferences::controlKey);
+    const QKeySequence key =
+        QKeySequence::fromString(record.characters.value_or(QString()), QKeySequence::PortableText);
+    return {modifiers, key.isEmpty() ? 0 : int(key[0].key()), record.displayName()};
+}
 } // namespace
 
 AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent)
@@ -40,6 +54,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_hotKeys(std::move(services.hotKeys))
     , m_loginItems(std::move(services.loginItems))
     , m_running(services.running)
+    , m_desktopBinding(std::move(services.desktopBinding))
     , m_menuOwner(std::make_unique<QMenu>())
     , m_popover(std::make_unique<Popover>())
     , m_editors(std::make_unique<EditorProvider>(
@@ -48,6 +63,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
 {
     if (m_hotKeys)
         m_hotKeys->setRouteChangedHandler([this] { emit shortcutRouteChanged(); });
+    if (m_desktopBinding)
+        m_desktopBinding->setChangedHandler([this] { emit shortcutRouteChanged(); });
     if (!m_notepad.openingProblem().isEmpty())
         tellUser(m_notepad.openingProblem());
     m_notepad.setProblemHandler([this](const QString &problem) {
@@ -229,6 +246,21 @@ void AppDelegate::showEditor()
 void AppDelegate::clearShortcut()
 {
     m_hotKey.reset();
+    if (m_desktopBinding)
+        m_desktopBinding->setShortcut(std::nullopt);
+}
+
+void AppDelegate::forgetShortcut()
+{
+    if (m_desktopBinding)
+        m_desktopBinding->removeShortcut();
+}
+
+DesktopBinding *AppDelegate::desktopBinding() const
+{
+    return m_desktopBinding && (!m_hotKeys || m_hotKeys->needsDesktopBinding())
+               ? m_desktopBinding.get()
+               : nullptr;
 }
 
 void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record)
@@ -241,10 +273,14 @@ void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record)
                                   record.characters.value_or(QString()));
     m_hotKey = std::move(hotKey);
     m_hotKey->setKeyDownHandler([this] { shortcutHandler(); });
+    if (m_desktopBinding)
+        m_desktopBinding->setShortcut(combinationOf(record));
 }
 
 QString AppDelegate::shortcutRoute() const
 {
+    if (const DesktopBinding *binding = desktopBinding())
+        return binding->status();
     return m_hotKeys ? m_hotKeys->routeDescription() : QString();
 }
 

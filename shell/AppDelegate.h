@@ -71,6 +71,8 @@ public:
     void clearShortcut() override;
     void registerShortcut(const GlobalKeybindPreferences &record) override;
     QString shortcutRoute() const override;
+    DesktopBinding *desktopBinding() const override;
+    void forgetShortcut() override;
 
 signals:
     // What shortcutRoute() says has changed.
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<LoginItems> m_loginItems;
     RunningApplications *m_running = nullptr;
     std::unique_ptr<HotKey> m_hotKey; // released before m_hotKeys
+    std::unique_ptr<DesktopBinding> m_desktopBinding;
     std::unique_ptr<QMenu> m_menuOwner;
     QPointer<QMenu> m_contextMenu;
     QPointer<QAction> m_windowedModeSwitch;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
+#include "platform/DesktopBinding.h"
+#include "platform/GioDesktopSettings.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InstallLayout.h"
 #include "platform/InstanceLock.h"
@@ -76,6 +78,17 @@ QStringList withoutQtGuiOptions(const QStringList &arguments)
 // option, a running instance that does not answer, or one that runs with
 // the same store where no bus reaches it.
 enum : int { kExitFailure = 1 };
+
+// Where keys reach us only through the desktop's own settings: GNOME's are
+// GSettings, which only GNOME needs loaded.
+std::unique_ptr<DesktopBinding> makeDesktopBinding()
+{
+    const auto desktop = DesktopBinding::desktopOf(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    return std::make_unique<DesktopBinding>(desktop, QCoreApplication::applicationFilePath(),
+                                            desktop == DesktopBinding::Desktop::Gnome
+                                                ? std::make_unique<GioDesktopSettings>()
+                                                : nullptr);
+}
 
 } // namespace
 
@@ -167,9 +180,10 @@ int main(int argc, char *argv[])
     UserDefaults defaults(storePath);
     const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
     AppDelegate delegate(
-        defaults, PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
-                                   HotKeyCenter::createForPlatform(bundleId),
-                                   std::make_unique<XdgLoginItems>(helper), &bus});
+        defaults,
+        PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
+                         HotKeyCenter::createForPlatform(bundleId),
+                         std::make_unique<XdgLoginItems>(helper), &bus, makeDesktopBinding()});
     delegate.setRecoveryStore(
         std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);
