@@ -37,11 +37,13 @@ SessionBus::Claim SessionBus::claim(const QString &name)
 
 namespace {
 
-bool callOn(QDBusConnection &bus, const QString &name, const QString &method)
+bool callOn(QDBusConnection &bus, const QString &name, const QString &method,
+            const QVariantList &arguments)
 {
     QDBusMessage message =
         QDBusMessage::createMethodCall(name, QLatin1String(SessionBus::objectPath),
                                        QLatin1String(SessionBus::interfaceName), method);
+    message.setArguments(arguments);
     const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCDebug(lcShell) << "call" << method << "on" << name << "failed:" << reply.errorMessage();
@@ -67,13 +69,14 @@ bool speaksOurInterface(QDBusConnection &bus, const QString &name)
 
 } // namespace
 
-bool SessionBus::call(const QString &name, const QString &method)
+bool SessionBus::call(const QString &name, const QString &method, const QVariantList &arguments)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && callOn(bus, name, method);
+    return bus.isConnected() && callOn(bus, name, method, arguments);
 }
 
-SessionBus::Handover SessionBus::handOver(const QString &name, const QString &method)
+SessionBus::Handover SessionBus::handOver(const QString &name, const QString &method,
+                                          const QVariantList &arguments)
 {
     const QString connectionName = QStringLiteral("scrivlet-handover");
     Handover result = Handover::NoneRunning;
@@ -82,9 +85,9 @@ SessionBus::Handover SessionBus::handOver(const QString &name, const QString &me
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
         if (bus.isConnected() && bus.interface() &&
             bus.interface()->isServiceRegistered(name).value()) {
-            result = !speaksOurInterface(bus, name) ? Handover::NotScrivlet
-                     : callOn(bus, name, method)    ? Handover::Answered
-                                                    : Handover::NotAnswering;
+            result = !speaksOurInterface(bus, name)         ? Handover::NotScrivlet
+                     : callOn(bus, name, method, arguments) ? Handover::Answered
+                                                            : Handover::NotAnswering;
         }
     }
     QDBusConnection::disconnectFromBus(connectionName);

@@ -10,6 +10,7 @@
 #include "platform/Logging.h"
 #include "platform/Popover.h"
 #include "platform/StatusItem.h"
+#include "platform/X11WindowHints.h"
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/EditorProvider.h"
@@ -226,6 +227,24 @@ void AppDelegate::shortcutHandler()
         [this] {
             m_currentEvent = EventType::None;
             togglePopoverWithSender(m_statusItem.get());
+        },
+        Qt::QueuedConnection);
+}
+
+void AppDelegate::toggleFromLaunch(const QByteArray &startupId)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, startupId] {
+            m_currentEvent = EventType::None;
+            togglePopoverWithSender(m_statusItem.get());
+            QWidget *shown = nullptr;
+            if (m_controller && m_controller->isVisible())
+                shown = m_controller.get();
+            else if (m_popover->isShown())
+                shown = m_popover.get();
+            if (shown && !startupId.isEmpty())
+                X11WindowHints::activateForLaunch(shown, startupId);
         },
         Qt::QueuedConnection);
 }

@@ -65,6 +65,10 @@ public:
 
     // Every registration's key-down handler, and the toggle command: queues the toggle.
     void shortcutHandler();
+    // `scrivlet --toggle`, run by the desktop's own shortcut or by hand: the
+    // shortcut's toggle; a note it shows takes the keyboard with the id the
+    // desktop gave the launch (none: as the window manager sees fit).
+    void toggleFromLaunch(const QByteArray &startupId);
     // A second start of the program: show the editor (raise it if it is open).
     void showEditor();
 
