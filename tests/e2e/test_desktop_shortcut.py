@@ -7,7 +7,7 @@ sway's config). In both the keys go through the compositor, as a user's do,
 and what is typed next must land in the note."""
 import json
 import os
-import subprocess
+import shutil
 import time
 import unittest
 
@@ -42,12 +42,25 @@ class GnomeShortcutTest(unittest.TestCase):
             cls.gsettings("set", ENTRY + ":" + THEIRS, "binding", "<Super>t")
             cls.gsettings("set", MEDIA_KEYS, "custom-keybindings", f"['{THEIRS}']")
             cls.session.spawn(["/usr/libexec/gsd-media-keys"], "gsd-media-keys")
+            cls.start_portal()
             seed_store(cls.session, {"keybinding": ("data", CTRL_ALT_K)})
             cls.app = Scrivlet(cls.session)
             cls.session.wait_indicator()
         except BaseException:
             cls.session.stop()
             raise
+
+    @classmethod
+    def start_portal(cls):
+        """The desktop portal as GNOME 43 users have it: the shell's backend
+        only, which has no GlobalShortcuts (an installed KDE one stays out)."""
+        portals = os.path.join(cls.session.root, "portals")
+        os.makedirs(portals)
+        shutil.copy("/usr/share/xdg-desktop-portal/portals/gnome-shell.portal", portals)
+        cls.session.spawn(["/usr/libexec/xdg-desktop-portal", "--replace"], "portal",
+                          env={**cls.session.env, "XDG_DESKTOP_PORTAL_DIR": portals})
+        wait_for(lambda: "org.freedesktop.portal.Desktop" in cls.session.bus_names(), 10,
+                 what="the desktop portal")
 
     @classmethod
     def tearDownClass(cls):
@@ -83,7 +96,24 @@ class GnomeShortcutTest(unittest.TestCase):
     def ours(self, key):
         return self.gsettings("get", ENTRY + ":" + OURS, key)
 
+    def focused(self):
+        return self.session.eval("(() => { const w = global.display.focus_window; "
+                                 "return w ? w.get_title() : null; })()")
+
+    def focus_terminal(self):
+        """A Wayland terminal has the keyboard, as when the user works in it."""
+        if not hasattr(self, "terminal"):
+            GnomeShortcutTest.terminal = self.session.spawn(
+                ["foot", "--title", "terminal", "sh"], "foot")
+        wait_for(lambda: self.session.eval(
+            "global.get_window_actors().some(a => a.meta_window.get_title() == 'terminal')"),
+            10, what="the terminal")
+        self.session.eval("global.get_window_actors().find(a => a.meta_window.get_title() == "
+                          "'terminal').meta_window.activate(global.get_current_time())")
+        wait_for(lambda: self.focused() == "terminal", 10, what="the terminal to have focus")
+
     def toggle_and_type(self, keys, text):
+        self.focus_terminal()
         self.press(*keys)
         wait_for(self.app.popover, 10, what="the note, opened by GNOME's shortcut")
         self.type(text)
