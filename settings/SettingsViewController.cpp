@@ -57,7 +57,7 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
     m_ui->setupUi(this);
     // Keys such as "<Control><Alt>k" are text, never markup.
     m_ui->shortcutRouteLabel->setTextFormat(Qt::PlainText);
-    m_ui->desktopLineLabel->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_ui->desktopLine->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     // User actions only: filling the controls on load must write nothing.
     connect(m_ui->popupSizeButton, &QComboBox::activated, this,
@@ -87,7 +87,7 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
             (void)binding->addToDesktop(); // the route line says how it went
     });
     connect(m_ui->copyLineButton, &QPushButton::clicked, this, [this] {
-        QGuiApplication::clipboard()->setText(m_ui->desktopLineLabel->text());
+        QGuiApplication::clipboard()->setText(m_ui->desktopLine->text());
         m_ui->copyLineButton->setText(tr("Copied"));
     });
     // Return in a size field applies the size at once.
@@ -247,10 +247,11 @@ void SettingsViewController::updateShortcutRoute()
         m_ui->shortcutRouteLabel->setText(m_context.registrar->shortcutRoute());
     const DesktopBinding *binding = desktopBinding();
     const QString line = binding ? binding->lineToCopy() : QString();
-    if (line != m_ui->desktopLineLabel->text())
+    if (line != m_ui->desktopLine->text())
         m_ui->copyLineButton->setText(tr("C&opy"));
-    m_ui->desktopLineLabel->setText(line);
-    m_ui->desktopLineLabel->setVisible(!line.isEmpty());
+    m_ui->desktopLine->setText(line);
+    m_ui->desktopLine->setCursorPosition(0); // the keys first, the path after
+    m_ui->desktopLine->setVisible(!line.isEmpty());
     m_ui->copyLineButton->setVisible(!line.isEmpty());
     m_ui->addToDesktopButton->setVisible(binding && binding->canAdd());
 }
