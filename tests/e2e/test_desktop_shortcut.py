@@ -112,10 +112,27 @@ class GnomeShortcutTest(unittest.TestCase):
                           "'terminal').meta_window.activate(global.get_current_time())")
         wait_for(lambda: self.focused() == "terminal", 10, what="the terminal to have focus")
 
+    def launch_toggle(self):
+        """The toggle command as the shell launches it (the menu entry's "Show
+        or Hide the Note"), with a startup id of the shell's."""
+        self.session.eval(
+            "(() => { const Gio = imports.gi.Gio; Gio.AppInfo.create_from_commandline("
+            f"{json.dumps(os.environ['SCRIVLET_BIN'] + ' --toggle')}, null, "
+            "Gio.AppInfoCreateFlags.SUPPORTS_STARTUP_NOTIFICATION).launch([], "
+            "global.create_app_launch_context(0, -1)); return true; })()")
+
     def toggle_and_type(self, keys, text):
         self.focus_terminal()
-        self.press(*keys)
+        if keys:
+            self.press(*keys)
+        else:
+            self.launch_toggle()
         wait_for(self.app.popover, 10, what="the note, opened by GNOME's shortcut")
+        if not keys:
+            # The shell's startup id reached the running Scrivlet and its note.
+            note = self.session.windows(name="^Scrivlet Note$")[0]
+            self.assertIn('= "gnome-shell/', self.session.x(
+                ["xprop", "-id", str(note), "_NET_STARTUP_ID"], check=False))
         self.type(text)
         self.press(ESCAPE)
         wait_for(lambda: self.app.popover() is None, 10, what="the note to close")
@@ -134,6 +151,7 @@ class GnomeShortcutTest(unittest.TestCase):
         self.close_settings()
 
         self.toggle_and_type((CONTROL_L, ALT_L, ord("k")), "typed after ctrl alt k")
+        self.toggle_and_type(None, "typed after the shell's launch")
 
         self.open_settings()
         self.press(ALT_L, ord("g"))  # the shortcut button
