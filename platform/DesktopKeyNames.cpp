@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <array>
+
 namespace DesktopKeyNames {
 
 QString keysymName(int key)
@@ -64,21 +66,30 @@ QString keysymName(int key)
     return {};
 }
 
+namespace {
+
+// What a desktop calls each modifier held, in the order Ctrl, Alt, Shift, Super.
+QStringList modifierNames(Qt::KeyboardModifiers modifiers, const std::array<const char *, 4> &names)
+{
+    QStringList held;
+    const Qt::KeyboardModifier order[] = {Qt::ControlModifier, Qt::AltModifier, Qt::ShiftModifier,
+                                          Qt::MetaModifier};
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (modifiers & order[i])
+            held << QLatin1String(names[i]);
+    }
+    return held;
+}
+
+} // namespace
+
 QString gnomeAccelerator(Qt::KeyboardModifiers modifiers, int key)
 {
     const QString name = keysymName(key);
     if (name.isEmpty())
         return {};
-    QString accelerator;
-    if (modifiers & Qt::ControlModifier)
-        accelerator += QStringLiteral("<Control>");
-    if (modifiers & Qt::AltModifier)
-        accelerator += QStringLiteral("<Alt>");
-    if (modifiers & Qt::ShiftModifier)
-        accelerator += QStringLiteral("<Shift>");
-    if (modifiers & Qt::MetaModifier)
-        accelerator += QStringLiteral("<Super>");
-    return accelerator + name;
+    return modifierNames(modifiers, {"<Control>", "<Alt>", "<Shift>", "<Super>"}).join(QString()) +
+           name;
 }
 
 QString swayCombination(Qt::KeyboardModifiers modifiers, int key)
@@ -86,17 +97,7 @@ QString swayCombination(Qt::KeyboardModifiers modifiers, int key)
     const QString name = keysymName(key);
     if (name.isEmpty())
         return {};
-    QStringList parts;
-    if (modifiers & Qt::ControlModifier)
-        parts << QStringLiteral("Ctrl");
-    if (modifiers & Qt::AltModifier)
-        parts << QStringLiteral("Mod1");
-    if (modifiers & Qt::ShiftModifier)
-        parts << QStringLiteral("Shift");
-    if (modifiers & Qt::MetaModifier)
-        parts << QStringLiteral("Mod4");
-    parts << name;
-    return parts.join(u'+');
+    return (modifierNames(modifiers, {"Ctrl", "Mod1", "Shift", "Mod4"}) << name).join(u'+');
 }
 
 QString canonicalGnomeAccelerator(const QString &accelerator)

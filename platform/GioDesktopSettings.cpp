@@ -175,33 +175,31 @@ QStringList GioDesktopSettings::strings(const QString &schema, const QString &pa
 bool GioDesktopSettings::setString(const QString &schema, const QString &path, const QString &key,
                                    const QString &value)
 {
-    Handle *settings = handle(schema, path);
-    const QByteArray name = key.toUtf8();
-    if (!settings || kindOf(settings->schema, name.constData()) != Kind::String)
-        return false;
-    const bool written =
-        g_settings_set_string(settings->settings, name.constData(), value.toUtf8().constData());
-    g_settings_sync();
-    return written;
+    return write(handle(schema, path), key, g_variant_new_string(value.toUtf8().constData()));
 }
 
 bool GioDesktopSettings::setStrings(const QString &schema, const QString &path, const QString &key,
                                     const QStringList &values)
 {
-    Handle *settings = handle(schema, path);
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
+    for (const QString &value : values)
+        g_variant_builder_add(&list, "s", value.toUtf8().constData());
+    return write(handle(schema, path), key, g_variant_builder_end(&list));
+}
+
+bool GioDesktopSettings::write(Handle *settings, const QString &key, GVariant *value)
+{
+    g_variant_ref_sink(value);
     const QByteArray name = key.toUtf8();
-    if (!settings || kindOf(settings->schema, name.constData()) != Kind::Strings)
-        return false;
-    std::vector<QByteArray> utf8;
-    utf8.reserve(size_t(values.size()));
-    std::vector<const gchar *> list;
-    for (const QString &value : values) {
-        utf8.push_back(value.toUtf8());
-        list.push_back(utf8.back().constData());
-    }
-    list.push_back(nullptr);
-    const bool written = g_settings_set_strv(settings->settings, name.constData(), list.data());
-    g_settings_sync();
+    const Kind kind =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_STRING) ? Kind::String : Kind::Strings;
+    // Only a key of the value's own type: GSettings refuses others with a critical.
+    const bool written = settings && kindOf(settings->schema, name.constData()) == kind &&
+                         g_settings_set_value(settings->settings, name.constData(), value);
+    g_variant_unref(value);
+    if (written)
+        g_settings_sync();
     return written;
 }
 

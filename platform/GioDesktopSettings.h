@@ -7,6 +7,8 @@
 
 #include <memory>
 
+struct _GVariant;
+
 // DesktopSettings through GIO's GSettings (dconf in a desktop session; the
 // backend GSETTINGS_BACKEND names otherwise). Change notices arrive through
 // GLib's main context, which Qt's event loop runs.
@@ -36,6 +38,8 @@ private:
     // The settings object for schema at path, made once; null when the
     // schema is not installed or the path does not fit it.
     Handle *handle(const QString &schema, const QString &path) const;
+    // Writes value (a string or list of strings, floating) to a key of its type.
+    [[nodiscard]] static bool write(Handle *settings, const QString &key, _GVariant *value);
 
     mutable QHash<QString, std::shared_ptr<Handle>> m_handles;
 };
