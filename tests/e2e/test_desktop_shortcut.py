@@ -111,6 +111,8 @@ class GnomeShortcutTest(unittest.TestCase):
         self.session.eval("global.get_window_actors().find(a => a.meta_window.get_title() == "
                           "'terminal').meta_window.activate(global.get_current_time())")
         wait_for(lambda: self.focused() == "terminal", 10, what="the terminal to have focus")
+        # Typing there makes its last user time newer than anything Scrivlet saw.
+        self.type("true ")
 
     def launch_toggle(self):
         """The toggle command as the shell launches it (the menu entry's "Show
