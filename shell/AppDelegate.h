@@ -63,7 +63,7 @@ public:
     EditorContext editorContext();
     HotKey *hotKey() const { return m_hotKey.get(); }
 
-    // Every registration's key-down handler, and the toggle command: queues the toggle.
+    // Every registration's key-down handler: queues the toggle.
     void shortcutHandler();
     // `scrivlet --toggle`, run by the desktop's own shortcut or by hand: the
     // shortcut's toggle; a note it shows takes the keyboard with the id the
