@@ -17,6 +17,7 @@
 #include "store/NoteTexts.h"
 #include "store/RecoveryStore.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -77,6 +78,7 @@ private slots:
     void refusedShortcutIsKeptButNeverFires();
     void recorderReplacesAndClearsTheRegistration();
     void gnomeShortcutFollowsTheOpenSettings();
+    void swayLineIsCopied();
     void nextPopoverFollowsTheSettings();
     void startProblemsAreToldOnceTheIconIsUp();
     void refusedWritesAreToldOnce();
@@ -844,6 +846,27 @@ void tst_AppDelegate::gnomeShortcutFollowsTheOpenSettings()
     QCOMPARE(gnome.strings(QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"), {},
                            QStringLiteral("custom-keybindings")),
              QStringList());
+}
+
+void tst_AppDelegate::swayLineIsCopied()
+{
+    launch({}, std::make_unique<DesktopBinding>(DesktopBinding::Desktop::Sway,
+                                                QStringLiteral("/usr/bin/scrivlet"), nullptr));
+    m_hotKeys->m_needsDesktopBinding = true;
+    m_delegate->openSettings(nullptr);
+    SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
+    auto *copy = panel->findChild<QPushButton *>(QStringLiteral("copyLineButton"));
+    QVERIFY(!copy->isVisibleTo(panel)); // no keys, no line
+    panel->registerShortcutWithSender(nullptr);
+    QVERIFY(panel->keyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_K,
+                                     Qt::ControlModifier | Qt::AltModifier, 45, 0, 0x0c)));
+    QVERIFY(copy->isVisibleTo(panel));
+    QVERIFY(
+        !panel->findChild<QPushButton *>(QStringLiteral("addToDesktopButton"))->isVisibleTo(panel));
+    copy->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("bindsym Ctrl+Mod1+k exec /usr/bin/scrivlet --toggle"));
+    QCOMPARE(copy->text(), QStringLiteral("Copied"));
 }
 
 void tst_AppDelegate::startProblemsAreToldOnceTheIconIsUp()
