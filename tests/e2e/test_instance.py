@@ -49,6 +49,17 @@ class InstanceTest(unittest.TestCase):
         startup_id = subprocess.run(["xprop", "-id", str(note), "_NET_STARTUP_ID"],
                                     env=self.desktop.env, capture_output=True, text=True).stdout
         self.assertIn('"e2e-token-30"', startup_id)
+        # One that is no plain id (any program on the bus may send one) toggles
+        # and goes nowhere.
+        env["XDG_ACTIVATION_TOKEN"] = 'bad" token'
+        for shown in (False, True):
+            self.assertEqual(subprocess.run([self.binary, "--toggle"], env=env,
+                                            timeout=20).returncode, 0)
+            wait_for(lambda: (app.popover() is not None) == shown, what="--toggle")
+        note = self.desktop.windows(name="^Scrivlet Note$")[0]
+        self.assertNotIn("bad", subprocess.run(["xprop", "-id", str(note), "_NET_STARTUP_ID"],
+                                               env=self.desktop.env, capture_output=True,
+                                               text=True).stdout)
         self.assertTrue(app.alive())
 
     def test_a_bus_name_held_by_another_program_is_said_and_exits_1(self):
