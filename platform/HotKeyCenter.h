@@ -29,6 +29,9 @@ public:
 
     // One sentence for the settings window: how the shortcut reaches Scrivlet.
     virtual QString routeDescription() const = 0;
+    // Whether the keys reach Scrivlet only through a binding in the desktop's
+    // own keyboard settings: nothing here may watch them, and no portal does.
+    virtual bool needsDesktopBinding() const { return false; }
     // Told when routeDescription() has changed (the desktop answered later).
     void setRouteChangedHandler(std::function<void()> handler)
     {

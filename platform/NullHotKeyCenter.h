@@ -9,6 +9,7 @@ class NullHotKeyCenter final : public HotKeyCenter
 {
 public:
     QString routeDescription() const override;
+    bool needsDesktopBinding() const override { return true; }
 
 protected:
     bool grab(HotKey &hotKey) override;

@@ -339,6 +339,8 @@ void PortalHotKeyCenter::fail(const QString &why)
     qCWarning(lcHotKey).noquote()
         << "The desktop portal offers no global shortcut (" + why + ");"
         << "bind \"scrivlet --toggle\" in the desktop's keyboard settings instead.";
+    // A settings window open now says so at once, not when it is next opened.
+    routeChanged();
 }
 
 #include "PortalHotKeyCenter.moc"

@@ -32,6 +32,7 @@ public:
     ~PortalHotKeyCenter() override;
 
     QString routeDescription() const override;
+    bool needsDesktopBinding() const override { return m_failed || !m_bus.isConnected(); }
     bool hasFailed() const { return m_failed; }
 
     // "CTRL+ALT+k": the portal's trigger syntax for a combination.

@@ -39,11 +39,13 @@ SessionBus::Claim SessionBus::claim(const QString &name)
 
 namespace {
 
-bool callOn(QDBusConnection &bus, const QString &name, const QString &method)
+bool callOn(QDBusConnection &bus, const QString &name, const QString &method,
+            const QVariantList &arguments)
 {
     QDBusMessage message =
         QDBusMessage::createMethodCall(name, QLatin1String(SessionBus::objectPath),
                                        QLatin1String(SessionBus::interfaceName), method);
+    message.setArguments(arguments);
     const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCDebug(lcSession) << "call" << method << "on" << name << "failed:" << reply.errorMessage();
@@ -69,15 +71,16 @@ bool speaksOurInterface(QDBusConnection &bus, const QString &name)
 
 } // namespace
 
-bool SessionBus::call(const QString &name, const QString &method)
+bool SessionBus::call(const QString &name, const QString &method, const QVariantList &arguments)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    return bus.isConnected() && callOn(bus, name, method);
+    return bus.isConnected() && callOn(bus, name, method, arguments);
 }
 
-SessionBus::Handover SessionBus::handOver(const QString &name, const QString &method)
+SessionBus::Handover SessionBus::handOver(const QString &name, const QString &method,
+                                          const QVariantList &arguments)
 {
-    const Reply reply = request(name, method, {}, 5000);
+    const Reply reply = request(name, method, arguments, 5000);
     if (reply.outcome == Handover::Answered && reply.message.type() != QDBusMessage::ReplyMessage)
         return Handover::NotAnswering;
     return reply.outcome;
@@ -105,7 +108,7 @@ SessionBus::Reply SessionBus::request(const QString &name, const QString &method
                                       result.message.errorName().startsWith(
                                           QLatin1String(interfaceName) + QStringLiteral(".Error."));
                 if (!answered)
-                    qCDebug(lcShell) << "call" << method << "on" << name
+                    qCDebug(lcSession) << "call" << method << "on" << name
                                      << "failed:" << result.message.errorMessage();
                 result.outcome = answered ? Handover::Answered : Handover::NotAnswering;
             }

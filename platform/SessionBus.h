@@ -6,6 +6,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
+#include <QVariantList>
 
 #include <optional>
 
@@ -50,16 +51,24 @@ public:
     // exports this object's calls under it.
     Claim claim(const QString &name);
     // Calls method ("Toggle", "Activate", "Quit") on the program that owns name.
-    static bool call(const QString &name, const QString &method);
+    static bool call(const QString &name, const QString &method,
+                     const QVariantList &arguments = {});
     // Before this process has a GUI: when another process owns name, calls
     // method on it over a connection of its own, closed again before return.
-    static Handover handOver(const QString &name, const QString &method);
+    static Handover handOver(const QString &name, const QString &method,
+                             const QVariantList &arguments = {});
     // handOver() with arguments and the reply.
     static Reply request(const QString &name, const QString &method, const QVariantList &arguments,
                          int timeoutMs);
 
 public slots:
-    Q_SCRIPTABLE void Toggle() { emit toggleRequested(); }
+    Q_SCRIPTABLE void Toggle() { emit toggleRequested({}); }
+    // The toggle a desktop launched, with the startup id (or activation
+    // token) it gave the launch, so that the note shown takes the keyboard.
+    Q_SCRIPTABLE void ToggleWithStartupId(const QString &startupId)
+    {
+        emit toggleRequested(startupId.toUtf8());
+    }
     Q_SCRIPTABLE void Activate() { emit activateRequested(); }
     Q_SCRIPTABLE void Quit() { emit quitRequested(); }
     // note: 1 to the number of notes, 0 for the current one. Print gives the
@@ -70,7 +79,7 @@ public slots:
     Q_SCRIPTABLE void Show(uint note);
 
 signals:
-    void toggleRequested();
+    void toggleRequested(const QByteArray &startupId);
     void activateRequested();
     void quitRequested();
 

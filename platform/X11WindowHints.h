@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 
 class QWidget;
@@ -18,6 +20,12 @@ public:
     void skipTaskbarAndPager(QWidget *window);
     // Interns the atoms now, off a showing's way.
     void prepare();
+    // Lets the shown window take the keyboard for the launch startupId names
+    // (the desktop ran `scrivlet --toggle` with it): as the window's
+    // _NET_STARTUP_ID, which the window manager (mutter, KWin) takes as the
+    // user's request at the time of the key press; then the launch is said
+    // complete. An id that is not plain printable ASCII is ignored.
+    static void activateForLaunch(QWidget *window, const QByteArray &startupId);
 
 private:
     void internAtoms(xcb_connection_t *connection);

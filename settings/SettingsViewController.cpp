@@ -3,6 +3,7 @@
 
 #include "BuildConfig.h"
 #include "platform/Console.h"
+#include "platform/DesktopBinding.h"
 #include "platform/Logging.h"
 #include "platform/LoginItems.h"
 #include "platform/RunningApplications.h"
@@ -13,8 +14,10 @@
 #include "store/Notepad.h"
 #include "ui_SettingsViewController.h"
 
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -53,6 +56,9 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
     if (!m_context.installedFamilies)
         m_context.installedFamilies = &SettingsViewController::installedFamiliesFromFontDatabase;
     m_ui->setupUi(this);
+    // Keys such as "<Control><Alt>k" are text, never markup.
+    m_ui->shortcutRouteLabel->setTextFormat(Qt::PlainText);
+    m_ui->desktopLine->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     // User actions only: filling the controls on load must write nothing.
     connect(m_ui->popupSizeButton, &QComboBox::activated, this,
@@ -71,8 +77,20 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
             [this] { updateFiveNotesWithSender(m_ui->fiveNotesOption); });
     connect(m_ui->shortcutButton, &QPushButton::clicked, this,
             [this] { registerShortcutWithSender(m_ui->shortcutButton); });
-    connect(m_ui->clearButton, &QPushButton::clicked, this,
-            [this] { unregisterShortcutWithSender(m_ui->clearButton); });
+    connect(m_ui->clearButton, &QPushButton::clicked, this, [this] {
+        unregisterShortcutWithSender(m_ui->clearButton);
+        // Cleared, not re-recorded: the desktop's own binding goes as well.
+        if (m_context.registrar)
+            m_context.registrar->forgetShortcut();
+    });
+    connect(m_ui->addToDesktopButton, &QPushButton::clicked, this, [this] {
+        if (DesktopBinding *binding = desktopBinding())
+            (void)binding->addToDesktop(); // the route line says how it went
+    });
+    connect(m_ui->copyLineButton, &QPushButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(m_ui->desktopLine->text());
+        m_ui->copyLineButton->setText(tr("Copied"));
+    });
     // Return in a size field applies the size at once.
     for (QLineEdit *field : {m_ui->customWidth, m_ui->customHeight})
         connect(field, &QLineEdit::returnPressed, this,
@@ -170,14 +188,28 @@ void SettingsViewController::viewDidLoad()
     updateShortcutRoute();
 }
 
+DesktopBinding *SettingsViewController::desktopBinding() const
+{
+    return m_context.registrar ? m_context.registrar->desktopBinding() : nullptr;
+}
+
 void SettingsViewController::updateShortcutRoute()
 {
-    if (!m_context.registrar)
-        return;
-    const QString route = m_context.registrar->shortcutRoute();
-    m_ui->shortcutRouteLabel->setText(route);
-    // A screen reader on the button hears what became of its keys too.
-    m_ui->shortcutButton->setAccessibleDescription(route);
+    if (m_context.registrar) {
+        const QString route = m_context.registrar->shortcutRoute();
+        m_ui->shortcutRouteLabel->setText(route);
+        // A screen reader on the button hears what became of its keys too.
+        m_ui->shortcutButton->setAccessibleDescription(route);
+    }
+    const DesktopBinding *binding = desktopBinding();
+    const QString line = binding ? binding->lineToCopy() : QString();
+    if (line != m_ui->desktopLine->text())
+        m_ui->copyLineButton->setText(tr("C&opy"));
+    m_ui->desktopLine->setText(line);
+    m_ui->desktopLine->setCursorPosition(0); // the keys first, the path after
+    m_ui->desktopLine->setVisible(!line.isEmpty());
+    m_ui->copyLineButton->setVisible(!line.isEmpty());
+    m_ui->addToDesktopButton->setVisible(binding && binding->canAdd());
 }
 
 void SettingsViewController::scheduleHighlightUpdate()

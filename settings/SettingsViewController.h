@@ -12,6 +12,7 @@
 namespace Ui {
 class SettingsViewController;
 }
+class DesktopBinding;
 class QKeyEvent;
 
 // The settings panel. It fills its controls from the store when built and
@@ -64,6 +65,7 @@ protected:
 
 private:
     void scheduleHighlightUpdate();
+    DesktopBinding *desktopBinding() const;
     void applyCustomSize();
     void storeSize(qint64 width, qint64 height);
     // Escape while recording: the shortcut from before comes back.

@@ -11,6 +11,7 @@
 #include "platform/Logging.h"
 #include "platform/Popover.h"
 #include "platform/StatusItem.h"
+#include "platform/X11WindowHints.h"
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/EarlierVersionsDialog.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 
@@ -39,6 +41,15 @@ constexpr int kWarmUpDelayMs = 0;
 constexpr int kMessageDelayMs = 500;
 // How long a tray has to show the icon before the note opens in a window.
 constexpr int kTrayWaitMs = 2000;
+
+// The record's combination as the desktop's own bindings take it.
+DesktopBinding::Combination combinationOf(const GlobalKeybindPreferences &record)
+{
+    const KeyCombination combination = record.keyCombination();
+    const QKeySequence key = QKeySequence::fromString(combination.key, QKeySequence::PortableText);
+    return {combination.modifiers, key.isEmpty() ? 0 : int(key[0].key()),
+            combination.displayName()};
+}
 } // namespace
 
 AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObject *parent)
@@ -48,6 +59,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_hotKeys(std::move(services.hotKeys))
     , m_loginItems(std::move(services.loginItems))
     , m_running(services.running)
+    , m_desktopBinding(std::move(services.desktopBinding))
     , m_menu(std::make_unique<StatusMenu>())
     , m_popover(std::make_unique<Popover>())
     , m_editors(std::make_unique<EditorProvider>(
@@ -66,6 +78,8 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     });
     if (m_hotKeys)
         m_hotKeys->setRouteChangedHandler([this] { emit shortcutRouteChanged(); });
+    if (m_desktopBinding)
+        m_desktopBinding->setChangedHandler([this] { emit shortcutRouteChanged(); });
     if (!m_notepad.openingProblem().isEmpty())
         tellUser(m_notepad.openingProblem());
     m_notepad.setProblemHandler([this](const QString &problem) {
@@ -197,6 +211,23 @@ void AppDelegate::shortcutHandler()
         this, [this] { togglePopoverWithSender(m_statusItem.get()); }, Qt::QueuedConnection);
 }
 
+void AppDelegate::toggleFromLaunch(const QByteArray &startupId)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, startupId] {
+            togglePopoverWithSender(m_statusItem.get());
+            QWidget *shown = nullptr;
+            if (m_controller && m_controller->isVisible())
+                shown = m_controller.get();
+            else if (m_popover->isShown())
+                shown = m_popover.get();
+            if (shown && !startupId.isEmpty())
+                X11WindowHints::activateForLaunch(shown, startupId);
+        },
+        Qt::QueuedConnection);
+}
+
 void AppDelegate::showEditor()
 {
     if (usesWindow() && m_controller && m_controller->isVisible()) {
@@ -212,6 +243,21 @@ void AppDelegate::showEditor()
 void AppDelegate::clearShortcut()
 {
     m_hotKey.reset();
+    if (m_desktopBinding)
+        m_desktopBinding->setShortcut(std::nullopt);
+}
+
+void AppDelegate::forgetShortcut()
+{
+    if (m_desktopBinding)
+        m_desktopBinding->removeShortcut();
+}
+
+DesktopBinding *AppDelegate::desktopBinding() const
+{
+    return m_desktopBinding && (!m_hotKeys || m_hotKeys->needsDesktopBinding())
+               ? m_desktopBinding.get()
+               : nullptr;
 }
 
 void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record)
@@ -223,10 +269,14 @@ void AppDelegate::registerShortcut(const GlobalKeybindPreferences &record)
         m_hotKeys->registerHotKey(record.keyCombination(), record.description());
     m_hotKey = std::move(hotKey);
     m_hotKey->setKeyDownHandler([this] { shortcutHandler(); });
+    if (m_desktopBinding)
+        m_desktopBinding->setShortcut(combinationOf(record));
 }
 
 QString AppDelegate::shortcutRoute() const
 {
+    if (const DesktopBinding *binding = desktopBinding())
+        return binding->status();
     return m_hotKeys ? m_hotKeys->routeDescription() : QString();
 }
 

@@ -74,14 +74,20 @@ public:
     // The window's editor while it is open, else the shown popover's; or none.
     MainViewController *editorOnScreen() const;
 
-    // Every registration's key-down handler, and the toggle command: queues the toggle.
+    // Every registration's key-down handler: queues the toggle.
     void shortcutHandler();
+    // `scrivlet --toggle`, run by the desktop's own shortcut or by hand: the
+    // shortcut's toggle; a note it shows takes the keyboard with the id the
+    // desktop gave the launch (none: as the window manager sees fit).
+    void toggleFromLaunch(const QByteArray &startupId);
     // A second start of the program: show the editor (raise it if it is open).
     void showEditor();
 
     void clearShortcut() override;
     void registerShortcut(const GlobalKeybindPreferences &record) override;
     QString shortcutRoute() const override;
+    DesktopBinding *desktopBinding() const override;
+    void forgetShortcut() override;
 
 signals:
     // What shortcutRoute() says has changed.
@@ -123,6 +129,7 @@ private:
     std::unique_ptr<LoginItems> m_loginItems;
     RunningApplications *m_running = nullptr;
     std::unique_ptr<HotKey> m_hotKey; // released before m_hotKeys
+    std::unique_ptr<DesktopBinding> m_desktopBinding;
     std::unique_ptr<StatusMenu> m_menu;
     std::unique_ptr<Popover> m_popover;
     std::unique_ptr<EditorWindow> m_controller;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/DesktopBinding.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/LoginItems.h"
 #include "platform/RunningApplications.h"
@@ -15,4 +16,6 @@ struct PlatformServices
     std::unique_ptr<HotKeyCenter> hotKeys;
     std::unique_ptr<LoginItems> loginItems;
     RunningApplications *running = nullptr; // not owned: the session bus object
+    std::unique_ptr<DesktopBinding> desktopBinding =
+        nullptr; // none: the desktop binds nothing for us
 };

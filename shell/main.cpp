@@ -3,6 +3,8 @@
 #include "platform/AccessibleWindowRole.h"
 #include "platform/GuiStartGuard.h"
 #include "platform/GnomeShellExtensions.h"
+#include "platform/DesktopBinding.h"
+#include "platform/GioDesktopSettings.h"
 #include "platform/HotKeyCenter.h"
 #include "platform/InstallLayout.h"
 #include "platform/InstanceLock.h"
@@ -96,6 +98,44 @@ QStringList withoutQtGuiOptions(const QStringList &arguments)
 // the same store where no bus reaches it.
 enum : int { kExitFailure = 1 };
 
+// The id a desktop gives a program it launches, so that the window it shows
+// may take the keyboard: X11's startup notification id, or Wayland's
+// activation token. Nothing we start inherits the token.
+QByteArray takeStartupId()
+{
+    QByteArray id = qgetenv("DESKTOP_STARTUP_ID");
+    if (id.isEmpty())
+        id = qgetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    return id;
+}
+
+// What a second start asks of the running instance.
+struct HandOverCall
+{
+    QString method;
+    QVariantList arguments;
+};
+HandOverCall handOverCall(bool toggle, const QByteArray &startupId)
+{
+    if (!toggle)
+        return {QStringLiteral("Activate"), {}};
+    if (startupId.isEmpty())
+        return {QStringLiteral("Toggle"), {}};
+    return {QStringLiteral("ToggleWithStartupId"), {QString::fromUtf8(startupId)}};
+}
+
+// Where keys reach us only through the desktop's own settings: GNOME's are
+// GSettings, which only GNOME needs loaded.
+std::unique_ptr<DesktopBinding> makeDesktopBinding()
+{
+    const auto desktop = DesktopBinding::desktopOf(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    return std::make_unique<DesktopBinding>(desktop, QCoreApplication::applicationFilePath(),
+                                            desktop == DesktopBinding::Desktop::Gnome
+                                                ? std::make_unique<GioDesktopSettings>()
+                                                : nullptr);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -110,6 +150,7 @@ int main(int argc, char *argv[])
     bool toggleRequested = false;
     bool launchedAtLogin = false;
     std::optional<qint64> noteToShow; // --show with no Scrivlet running
+    const QByteArray startupId = takeStartupId();
     {
         // The command line and a hand-over to a running instance need neither
         // the display nor anything else of the GUI: only a first instance,
@@ -151,8 +192,8 @@ int main(int argc, char *argv[])
         }
         // One instance per session: a second start hands over to the first
         // and leaves before it touches the store.
-        switch (SessionBus::handOver(bundleId, toggleRequested ? QStringLiteral("Toggle")
-                                                               : QStringLiteral("Activate"))) {
+        const HandOverCall call = handOverCall(toggleRequested, startupId);
+        switch (SessionBus::handOver(bundleId, call.method, call.arguments)) {
         case SessionBus::Handover::Answered: return 0;
         case SessionBus::Handover::NotAnswering:
             qCCritical(lcShell) << "Scrivlet is running already but does not answer.";
@@ -189,9 +230,8 @@ int main(int argc, char *argv[])
     const SessionBus::Claim claim = bus.claim(bundleId);
     if (claim == SessionBus::Claim::TakenByAnother) {
         // Another instance started in the meantime.
-        const QString method =
-            toggleRequested ? QStringLiteral("Toggle") : QStringLiteral("Activate");
-        if (SessionBus::call(bundleId, method))
+        const HandOverCall call = handOverCall(toggleRequested, startupId);
+        if (SessionBus::call(bundleId, call.method, call.arguments))
             return 0;
         qCCritical(lcShell) << "Scrivlet is running already but does not answer.";
         return kExitFailure;
@@ -212,14 +252,15 @@ int main(int argc, char *argv[])
     UserDefaults defaults(storePath);
     const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
     AppDelegate delegate(
-        defaults, PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
-                                   HotKeyCenter::createForPlatform(bundleId),
-                                   std::make_unique<XdgLoginItems>(helper), &bus});
+        defaults,
+        PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
+                         HotKeyCenter::createForPlatform(bundleId),
+                         std::make_unique<XdgLoginItems>(helper), &bus, makeDesktopBinding()});
     delegate.setRecoveryStore(
         std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
     NoteRequestHandler noteRequests(delegate);
     bus.setNoteRequests(&noteRequests);
-    QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);
+    QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::toggleFromLaunch);
     QObject::connect(&bus, &SessionBus::activateRequested, &delegate, &AppDelegate::showEditor);
     QObject::connect(&bus, &SessionBus::quitRequested, &delegate,
                      [&delegate] { delegate.stopApp(&delegate); });
@@ -238,7 +279,7 @@ int main(int argc, char *argv[])
     delegate.setLaunchedAtLogin(launchedAtLogin);
     delegate.applicationDidFinishLaunching();
     if (toggleRequested)
-        delegate.shortcutHandler();
+        delegate.toggleFromLaunch(startupId);
     if (noteToShow) {
         // As the toggle: from the event loop, once the start's own events are handled.
         QMetaObject::invokeMethod(

@@ -39,8 +39,27 @@ class InstanceTest(unittest.TestCase):
 
         self.assertEqual(self.run_scrivlet("--toggle").returncode, 0)
         wait_for(lambda: app.popover() is None, what="--toggle to close it")
-        self.assertEqual(self.run_scrivlet("--toggle").returncode, 0)
+        # The activation token a desktop gives the command reaches the
+        # running one, which hands it to the window manager with the note.
+        env = dict(self.desktop.env, XDG_ACTIVATION_TOKEN="e2e-token-30")
+        self.assertEqual(subprocess.run([self.binary, "--toggle"], env=env,
+                                        timeout=20).returncode, 0)
         wait_for(app.popover, what="--toggle to open it")
+        note = self.desktop.windows(name="^Scrivlet Note$")[0]
+        startup_id = subprocess.run(["xprop", "-id", str(note), "_NET_STARTUP_ID"],
+                                    env=self.desktop.env, capture_output=True, text=True).stdout
+        self.assertIn('"e2e-token-30"', startup_id)
+        # One that is no plain id (any program on the bus may send one) toggles
+        # and goes nowhere.
+        env["XDG_ACTIVATION_TOKEN"] = 'bad" token'
+        for shown in (False, True):
+            self.assertEqual(subprocess.run([self.binary, "--toggle"], env=env,
+                                            timeout=20).returncode, 0)
+            wait_for(lambda: (app.popover() is not None) == shown, what="--toggle")
+        note = self.desktop.windows(name="^Scrivlet Note$")[0]
+        self.assertNotIn("bad", subprocess.run(["xprop", "-id", str(note), "_NET_STARTUP_ID"],
+                                               env=self.desktop.env, capture_output=True,
+                                               text=True).stdout)
         self.assertTrue(app.alive())
 
     def test_a_bus_name_held_by_another_program_is_said_and_exits_1(self):

@@ -42,7 +42,10 @@ class ShortcutTest(unittest.TestCase):
     def test_stored_shortcut_toggles_from_another_program(self):
         app = self.start()
         self.press(app, "ctrl+alt+k", True)
+        # The note opened from the terminal takes the typing that follows.
+        self.desktop.type("typed after the grab")
         self.press(app, "ctrl+alt+k", False)
+        app.wait_stored({"note": lambda v: v is not None and v.endswith("typed after the grab")})
         # NumLock on: the grab's variants still match.
         self.desktop.key("Num_Lock")
         self.press(app, "ctrl+alt+k", True)

@@ -11,6 +11,7 @@ class FakeHotKeyCenter final : public HotKeyCenter
 {
 public:
     QString routeDescription() const override { return QStringLiteral("fake route"); }
+    bool needsDesktopBinding() const override { return m_needsDesktopBinding; }
 
     // Presses the combination as the system would: every live registration of it fires.
     bool press(quint32 keyCode, Qt::KeyboardModifiers modifiers)
@@ -28,6 +29,7 @@ public:
     qsizetype liveCount() const { return m_live.size(); }
 
     QList<QPair<quint32, Qt::KeyboardModifiers>> m_refuse;
+    bool m_needsDesktopBinding = false;
 
 protected:
     bool grab(HotKey &hotKey) override

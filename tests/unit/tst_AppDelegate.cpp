@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FakeDesktopSettings.h"
 #include "FakeHotKeyCenter.h"
 #include "FakeLoginItems.h"
 #include "FakeStatusItem.h"
@@ -18,12 +19,14 @@
 #include "store/NoteTexts.h"
 #include "store/RecoveryStore.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -90,6 +93,8 @@ private slots:
     void noOrUndecodableShortcutRegistersNothing();
     void refusedShortcutIsKeptButNeverFires();
     void recorderReplacesAndClearsTheRegistration();
+    void gnomeShortcutFollowsTheOpenSettings();
+    void swayLineIsCopied();
     void nextPopoverFollowsTheSettings();
     void startProblemsAreToldOnceTheIconIsUp();
     void refusedWritesAreToldOnce();
@@ -124,7 +129,8 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
 
     UserDefaults &defaults() { return *m_store->defaults; }
-    void launch(std::unique_ptr<RecoveryStore> recovery = {})
+    void launch(std::unique_ptr<RecoveryStore> recovery = {},
+                std::unique_ptr<DesktopBinding> desktopBinding = {})
     {
         auto statusItem = std::make_unique<FakeStatusItem>();
         m_statusItem = statusItem.get();
@@ -133,8 +139,9 @@ private:
         auto loginItems = std::make_unique<FakeLoginItems>();
         m_loginItems = loginItems.get();
         m_delegate = std::make_unique<AppDelegate>(
-            defaults(), PlatformServices{std::move(statusItem), std::move(hotKeys),
-                                         std::move(loginItems), &m_running});
+            defaults(),
+            PlatformServices{std::move(statusItem), std::move(hotKeys), std::move(loginItems),
+                             &m_running, std::move(desktopBinding)});
         if (recovery)
             m_delegate->setRecoveryStore(std::move(recovery));
         m_delegate->applicationDidFinishLaunching();
@@ -1024,6 +1031,82 @@ void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()
     QVERIFY(!m_delegate->hotKey());
     QCOMPARE(m_hotKeys->liveCount(), 0);
     QVERIFY(!defaults().contains("keybinding"));
+}
+
+void tst_AppDelegate::gnomeShortcutFollowsTheOpenSettings()
+{
+    // GNOME on Wayland: no grab, no portal; GNOME's own shortcuts in memory.
+    auto owned = std::make_unique<FakeDesktopSettings>();
+    FakeDesktopSettings &gnome = *owned;
+    gnome.declareGnomeMediaKeys();
+    launch({},
+           std::make_unique<DesktopBinding>(DesktopBinding::Desktop::Gnome,
+                                            QStringLiteral("/usr/bin/scrivlet"), std::move(owned)));
+    m_hotKeys->m_needsDesktopBinding = true;
+    const QString entry = QStringLiteral(
+        "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/scrivlet/");
+    const auto bound = [&gnome, &entry] {
+        return gnome
+            .strings(
+                QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding"),
+                entry, QStringLiteral("binding"))
+            .value(0);
+    };
+    m_delegate->openSettings(nullptr);
+    SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
+    auto *route = panel->findChild<QLabel *>(QStringLiteral("shortcutRouteLabel"));
+    auto *add = panel->findChild<QPushButton *>(QStringLiteral("addToDesktopButton"));
+    auto *copy = panel->findChild<QPushButton *>(QStringLiteral("copyLineButton"));
+    QVERIFY(!add->isVisibleTo(panel)); // nothing recorded yet
+    QVERIFY(!copy->isVisibleTo(panel));
+
+    panel->registerShortcutWithSender(nullptr);
+    QVERIFY(panel->keyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_K,
+                                     Qt::ControlModifier | Qt::AltModifier, 45, 0, 0x0c)));
+    QVERIFY(add->isVisibleTo(panel));
+    QCOMPARE(gnome.writes, 0);
+    add->click();
+    QCOMPARE(bound(), QStringLiteral("<Control><Alt>k"));
+    QVERIFY(!add->isVisibleTo(panel));
+    QVERIFY(route->text().startsWith(QStringLiteral("Ctrl+Alt+K shows and hides the note")));
+
+    // Changed in GNOME's Settings while the window is open: it says so at once.
+    QVERIFY(gnome.setString(
+        QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding"), entry,
+        QStringLiteral("binding"), QStringLiteral("<Super>n")));
+    QVERIFY(route->text().contains(QStringLiteral("<Super>n")));
+
+    // Recording another combination moves the entry; Clear takes it out.
+    panel->registerShortcutWithSender(nullptr);
+    QCOMPARE(bound(), QString());
+    QVERIFY(panel->keyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_J,
+                                     Qt::ControlModifier | Qt::AltModifier, 44, 0, 0x0c)));
+    QCOMPARE(bound(), QStringLiteral("<Control><Alt>j"));
+    control<QPushButton>(panel, QStringLiteral("clearButton"))->click();
+    QCOMPARE(gnome.strings(QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"), {},
+                           QStringLiteral("custom-keybindings")),
+             QStringList());
+}
+
+void tst_AppDelegate::swayLineIsCopied()
+{
+    launch({}, std::make_unique<DesktopBinding>(DesktopBinding::Desktop::Sway,
+                                                QStringLiteral("/usr/bin/scrivlet"), nullptr));
+    m_hotKeys->m_needsDesktopBinding = true;
+    m_delegate->openSettings(nullptr);
+    SettingsViewController *panel = m_delegate->settingsWindowController()->contentViewController();
+    auto *copy = panel->findChild<QPushButton *>(QStringLiteral("copyLineButton"));
+    QVERIFY(!copy->isVisibleTo(panel)); // no keys, no line
+    panel->registerShortcutWithSender(nullptr);
+    QVERIFY(panel->keyDown(QKeyEvent(QEvent::KeyPress, Qt::Key_K,
+                                     Qt::ControlModifier | Qt::AltModifier, 45, 0, 0x0c)));
+    QVERIFY(copy->isVisibleTo(panel));
+    QVERIFY(
+        !panel->findChild<QPushButton *>(QStringLiteral("addToDesktopButton"))->isVisibleTo(panel));
+    copy->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("bindsym Ctrl+Mod1+k exec /usr/bin/scrivlet --toggle"));
+    QCOMPARE(copy->text(), QStringLiteral("Copied"));
 }
 
 void tst_AppDelegate::startProblemsAreToldOnceTheIconIsUp()

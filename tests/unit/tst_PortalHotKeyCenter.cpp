@@ -174,9 +174,15 @@ void tst_PortalHotKeyCenter::keyAssignedLaterIsSaid()
 void tst_PortalHotKeyCenter::absentPortalFallsBack()
 {
     PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
+    // A settings window open meanwhile hears of the failure when it comes.
+    bool toldOfFailure = false;
+    center.setRouteChangedHandler([&] { toldOfFailure = toldOfFailure || center.hasFailed(); });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("scrivlet --toggle")));
     auto hotKey = center.registerHotKey(kCtrlAltK);
+    QVERIFY(!center.needsDesktopBinding());
     QTRY_VERIFY(center.hasFailed());
+    QVERIFY(toldOfFailure);
+    QVERIFY(center.needsDesktopBinding());
     QVERIFY(!hotKey->isRefused());
     QVERIFY(center.routeDescription().contains(QStringLiteral("scrivlet --toggle")));
 }

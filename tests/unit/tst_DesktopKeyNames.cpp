@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/DesktopBinding.h"
+#include "platform/DesktopKeyNames.h"
+
+#include <QTest>
+
+class tst_DesktopKeyNames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void combinations_data();
+    void combinations();
+    void sameKeysCompareEqual_data();
+    void sameKeysCompareEqual();
+    void toggleCommandIsQuoted_data();
+    void toggleCommandIsQuoted();
+};
+
+void tst_DesktopKeyNames::combinations_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("gnome");
+    QTest::addColumn<QString>("sway");
+    const int ctrlAlt = int(Qt::ControlModifier | Qt::AltModifier);
+    QTest::newRow("Ctrl+Alt+K") << ctrlAlt << int(Qt::Key_K) << "<Control><Alt>k"
+                                << "Ctrl+Mod1+k";
+    QTest::newRow("every modifier")
+        << int(Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier)
+        << int(Qt::Key_N) << "<Control><Alt><Shift><Super>n"
+        << "Ctrl+Mod1+Shift+Mod4+n";
+    QTest::newRow("Super+Space") << int(Qt::MetaModifier) << int(Qt::Key_Space) << "<Super>space"
+                                 << "Mod4+space";
+    QTest::newRow("F5 alone") << 0 << int(Qt::Key_F5) << "F5"
+                              << "F5";
+    QTest::newRow("digit") << ctrlAlt << int(Qt::Key_3) << "<Control><Alt>3"
+                           << "Ctrl+Mod1+3";
+    QTest::newRow("punctuation") << int(Qt::ControlModifier) << int(Qt::Key_Comma)
+                                 << "<Control>comma"
+                                 << "Ctrl+comma";
+    QTest::newRow("page up") << ctrlAlt << int(Qt::Key_PageUp) << "<Control><Alt>Page_Up"
+                             << "Ctrl+Mod1+Page_Up";
+    QTest::newRow("a letter beyond ASCII")
+        << ctrlAlt << int(Qt::Key_Adiaeresis) << "<Control><Alt>U00E4"
+        << "Ctrl+Mod1+U00E4";
+    QTest::newRow("media key") << 0 << int(Qt::Key_MediaPlay) << "XF86AudioPlay"
+                               << "XF86AudioPlay";
+    QTest::newRow("a key without a name") << ctrlAlt << int(Qt::Key_unknown) << ""
+                                          << "";
+}
+
+void tst_DesktopKeyNames::combinations()
+{
+    QFETCH(int, modifiers);
+    QFETCH(int, key);
+    QFETCH(QString, gnome);
+    QFETCH(QString, sway);
+    QCOMPARE(DesktopKeyNames::gnomeAccelerator(Qt::KeyboardModifiers(modifiers), key), gnome);
+    QCOMPARE(DesktopKeyNames::swayCombination(Qt::KeyboardModifiers(modifiers), key), sway);
+}
+
+void tst_DesktopKeyNames::sameKeysCompareEqual_data()
+{
+    QTest::addColumn<QString>("one");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("equal");
+    QTest::newRow("Primary is Control") << "<Primary><Alt>k"
+                                        << "<Control><Alt>k" << true;
+    QTest::newRow("order and case") << "<Alt><Ctrl>K"
+                                    << "<control><mod1>k" << true;
+    QTest::newRow("Mod4 is Super") << "<Mod4>t"
+                                   << "<Super>t" << true;
+    QTest::newRow("another modifier") << "<Control><Alt>k"
+                                      << "<Control><Shift>k" << false;
+    QTest::newRow("another key") << "<Control><Alt>k"
+                                 << "<Control><Alt>j" << false;
+    QTest::newRow("a modifier more") << "<Control><Alt>k"
+                                     << "<Control><Alt><Shift>k" << false;
+    QTest::newRow("none is nothing") << ""
+                                     << "disabled" << true;
+}
+
+void tst_DesktopKeyNames::sameKeysCompareEqual()
+{
+    QFETCH(QString, one);
+    QFETCH(QString, other);
+    QFETCH(bool, equal);
+    QCOMPARE(DesktopKeyNames::canonicalGnomeAccelerator(one) ==
+                 DesktopKeyNames::canonicalGnomeAccelerator(other),
+             equal);
+}
+
+void tst_DesktopKeyNames::toggleCommandIsQuoted_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("plain") << "/usr/bin/scrivlet"
+                           << "/usr/bin/scrivlet --toggle";
+    QTest::newRow("a space") << "/home/me/my apps/scrivlet"
+                             << "'/home/me/my apps/scrivlet' --toggle";
+    QTest::newRow("shell characters") << "/tmp/a;rm -rf ~/$(x)/scrivlet"
+                                      << "'/tmp/a;rm -rf ~/$(x)/scrivlet' --toggle";
+    QTest::newRow("a quote") << "/tmp/it's/scrivlet"
+                             << "'/tmp/it'\\''s/scrivlet' --toggle";
+}
+
+void tst_DesktopKeyNames::toggleCommandIsQuoted()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, command);
+    QCOMPARE(DesktopBinding::toggleCommand(program), command);
+}
+
+QTEST_GUILESS_MAIN(tst_DesktopKeyNames)
+#include "tst_DesktopKeyNames.moc"
