@@ -59,8 +59,8 @@ QByteArray thinTriggerSql()
            ")); "
            // Then the bound on all of them, the oldest going first.
            "DELETE FROM note_versions WHERE id IN (SELECT id FROM ("
-           "SELECT id, sum(size) OVER (ORDER BY id DESC) AS upto FROM note_versions) "
-           "WHERE upto > " +
+           "SELECT id, sum(size) OVER (ORDER BY id DESC) AS kept_through FROM note_versions) "
+           "WHERE kept_through > " +
            total + " AND id <> new.id); END";
 }
 
