@@ -50,7 +50,7 @@ echo "package: $out/$(basename "$deb")"
 dpkg-deb -f "$deb" Depends
 # A distribution's review of the source and the binary package: nothing
 # reported, pedantic tags included, beyond what debian/ overrides with a reason.
-lintian --pedantic --display-info --show-overrides --fail-on error,warning,info,pedantic \
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
     "$work"/first/scrivlet_*.changes 2> >(grep -v 'root privileges' >&2)
 for dependency in $(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/|.*//' | tr -d ' '); do
     dpkg-query -W -f='${Status}' "$dependency" 2>/dev/null | grep -q "install ok installed" ||

@@ -4,6 +4,7 @@ with and without a display and a bus. Without a display, a program that tried
 to open one would abort (exit 134), so exit 0 shows it never did."""
 import os
 import subprocess
+import tempfile
 import unittest
 
 from harness import BUNDLE_ID, Desktop, Scrivlet, bus_names, processes_of, wait_for
@@ -65,6 +66,18 @@ class CommandLineTest(unittest.TestCase):
                         self.assertEqual(result.returncode, code, result.stderr)
                         self.assertIn(text, getattr(result, stream))
         self.assertEqual(processes_of(self.desktop, BIN), [], "nothing was left running")
+
+    def test_libraries_planted_in_the_working_folder_are_not_loaded(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for library in ("libQt6Core.so.6", "libQt6DBus.so.6"):
+                with open(os.path.join(folder, library), "w") as f:
+                    f.write("not a library\n")
+            for program in (BIN, HELPER):
+                with self.subTest(program=os.path.basename(program)):
+                    result = subprocess.run([program, "--version"], cwd=folder, timeout=20,
+                                            capture_output=True, text=True,
+                                            env=without_display(self.desktop.env, False))
+                    self.assertEqual(result.returncode, 0, result.stderr)
 
     def test_second_start_and_toggle_hand_over_without_a_display(self):
         app = Scrivlet(self.desktop)
