@@ -61,6 +61,8 @@ class EarlierVersionsTest(unittest.TestCase):
                                 "WHERE key = 'note' ORDER BY id DESC LIMIT 1")
         self.assertEqual(newest, [(b"oops",)])
         self.desktop.key("Escape")
+        wait_for(lambda: not self.desktop.windows(name="^Earlier Versions$"),
+                 what="Escape to close the window")
         # The note opened again shows it, and closing it stores it unchanged.
         app.show_note_and_close()
         self.assertEqual(self.note_bytes(app), (b"text", OLD))
