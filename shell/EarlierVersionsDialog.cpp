@@ -2,9 +2,11 @@
 #include "shell/EarlierVersionsDialog.h"
 
 #include "platform/Logging.h"
+#include "platform/WindowKeys.h"
 #include "store/NoteVersions.h"
 #include "store/Notepad.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -77,6 +79,11 @@ EarlierVersionsDialog::EarlierVersionsDialog(Notepad &notepad, qint64 note)
     connect(m_list, &QListWidget::currentRowChanged, this, &EarlierVersionsDialog::showSelected);
     connect(m_restore, &QPushButton::clicked, this, &EarlierVersionsDialog::restoreSelected);
     connect(buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+    auto *closeAction = new QAction(this);
+    closeAction->setShortcuts(windowCloseKeys());
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
     showNote(note);
 }
 

@@ -385,14 +385,16 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
     // Room for the new text but not also for the earlier version it would
     // keep (a full disk, a file size limit): the new text goes first.
     const int primary = rc & 0xff;
-    if ((primary == SQLITE_FULL || primary == SQLITE_IOERR) &&
-        NoteVersions::setKeeping(m_file.db(), false)) {
+    const bool withoutVersion = (primary == SQLITE_FULL || primary == SQLITE_IOERR) &&
+                                NoteVersions::setKeeping(m_file.db(), false);
+    if (withoutVersion)
         rc = runWithSalvage(step);
-        (void)NoteVersions::setKeeping(m_file.db(), true);
-    }
     if (roomy)
         m_file.makeRoomFor(0);
-    return noteWriteResult(rc, key);
+    const bool stored = noteWriteResult(rc, key);
+    if (withoutVersion)
+        (void)NoteVersions::setKeeping(m_file.db(), true); // (after the error is read)
+    return stored;
 }
 
 bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)

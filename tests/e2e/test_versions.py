@@ -2,10 +2,13 @@
 """A note typed over by mistake comes back: select all, type, close, quit;
 at the next start "Earlier Versions…" from the icon's menu restores it, and
 the store holds the old note byte for byte, with the slip kept as a version."""
+import os
+import shutil
 import sqlite3
+import subprocess
 import unittest
 
-from harness import Desktop, Scrivlet, seed_store, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, mount_namespace, seed_store, wait_for
 
 # CR LF, an emoji, a NUL: bytes a careless round trip would change.
 OLD = b"shopping\r\n\xf0\x9f\x98\x80 milk\x00eggs\r\n"
@@ -61,9 +64,62 @@ class EarlierVersionsTest(unittest.TestCase):
                                 "WHERE key = 'note' ORDER BY id DESC LIMIT 1")
         self.assertEqual(newest, [(b"oops",)])
         self.desktop.key("Escape")
+        wait_for(lambda: not self.desktop.windows(name="^Earlier Versions$"),
+                 what="Escape to close the window")
         # The note opened again shows it, and closing it stores it unchanged.
         app.show_note_and_close()
         self.assertEqual(self.note_bytes(app), (b"text", OLD))
+        self.assertEqual(app.stop(), 0)
+
+    def test_a_full_disk_stores_the_new_text_without_its_version(self):
+        # The store alone on a small disk of its own (a tmpfs in a mount namespace).
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID)
+        os.makedirs(folder, mode=0o700)
+        holder = mount_namespace(f"mount -t tmpfs -o size=1m,mode=0700 tmpfs '{folder}'")
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        inside = f"/proc/{holder.pid}/root{folder}"
+        # With the 64 KB pages Scrivlet makes, and the font there already, so
+        # that a close writes the note alone. Made out here and copied in:
+        # SQLite would resolve /proc/<pid>/root to our own root.
+        seed = os.path.join(self.desktop.root, "seed.sqlite")
+        connection = sqlite3.connect(seed)
+        connection.executescript("PRAGMA page_size=65536;"
+                                 "CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL,"
+                                 " value); INSERT INTO defaults VALUES('font', 'text', "
+                                 "'Courier New');")
+        with connection:
+            connection.execute("INSERT INTO defaults VALUES ('note', 'text', ?)",
+                               ("old line\n" * 30000,))
+        connection.close()
+        shutil.copyfile(seed, os.path.join(inside, "defaults.sqlite"))
+        app = Scrivlet(self.desktop, binary="nsenter",
+                       args=["-t", str(holder.pid), "-m", "--", os.environ["SCRIVLET_BIN"]])
+        app.wait_icon()
+
+        def stored():
+            # Read inside the namespace, where the program's file is.
+            return subprocess.run(
+                ["nsenter", "-t", str(holder.pid), "-m", "--", "sqlite3", "-readonly",
+                 os.path.join(folder, "defaults.sqlite"),
+                 "SELECT hex(value) FROM defaults WHERE key = 'note';"
+                 "SELECT count(*) FROM note_versions;"],
+                capture_output=True, text=True, timeout=20).stdout.split()
+        # What is left: room in the log for the short new text (a few 64 KB
+        # pages), not also for the 270 KB it replaces.
+        free = os.statvfs(inside).f_bavail * os.statvfs(inside).f_frsize
+        subprocess.run(["dd", "if=/dev/zero", f"of={inside}/filler", "bs=4096",
+                        f"count={(free - 256 * 1024) // 4096}"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.key("ctrl+a")
+        self.desktop.type("new")
+        self.desktop.key("Escape")
+        # "new", and no version beside it.
+        wait_for(lambda: stored() == ["6E6577", "0"], what="the new text stored alone")
+        self.assertNotIn("cannot save", app.stderr_text())
         self.assertEqual(app.stop(), 0)
 
 

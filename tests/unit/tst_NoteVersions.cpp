@@ -228,6 +228,7 @@ void tst_NoteVersions::aFullDiskStoresTheNoteWithoutItsVersion()
     const QString old(300 * 1024, u'o');
     const QString typed(300 * 1024, u't');
     save(1, old, kNoon);
+    QVERIFY(notepad().setFont(QStringLiteral("Futura")));
     m_store->notepad.reset();
     m_store->defaults.reset();
     const pid_t child = ::fork();
@@ -239,6 +240,8 @@ void tst_NoteVersions::aFullDiskStoresTheNoteWithoutItsVersion()
         int failed = notepad.saveNoteText(1, typed) ? 0 : 1;
         failed |= notepad.noteText(1) == typed ? 0 : 2;
         failed |= notepad.versions().versionsOf(1).empty() ? 0 : 4;
+        // A close's next write, with nothing new in it, still goes through.
+        failed |= notepad.setFont(QStringLiteral("Futura")) ? 0 : 32;
         limitFileSize(RLIM_INFINITY);
         failed |= notepad.saveNoteText(1, QStringLiteral("small")) ? 0 : 8;
         failed |= notepad.versions().versionsOf(1).size() == 1 ? 0 : 16; // kept again
