@@ -8,6 +8,7 @@
 #include "platform/Logging.h"
 #include "store/Notepad.h"
 #include "store/RecoveryStore.h"
+#include "store/WriteBatch.h"
 #include "ui_MainViewController.h"
 
 #include <QFontDatabase>
@@ -165,22 +166,28 @@ void MainViewController::viewDidLoad()
 void MainViewController::viewWillDisappear()
 {
     Notepad &notepad = *m_context.notepad;
-    if (!saveText())
+    // The font with the note, in one transaction: a close syncs once. Kept
+    // only while the store holds the name read (a font chosen in the
+    // settings while this editor was open stays).
+    WriteBatch settings;
+    if (notepad.font() == m_currentFont)
+        Notepad::addFont(settings, m_currentFont);
+    if (!saveText(settings))
         qCWarning(lcEditor) << "the note could not be stored when the editor closed";
-    // Keep a font chosen in the settings while this editor was open.
-    if (notepad.font() == m_currentFont && !notepad.setFont(m_currentFont)) {
-        qCWarning(lcEditor) << "could not store the font";
-    }
 }
 
-bool MainViewController::saveText()
+bool MainViewController::saveText(const WriteBatch &settings)
 {
     // Waiting for the file, the editor holds nothing of the user's to store.
     if (m_context.notepad->isWaitingForFile())
         return true;
-    // The note on screen, which another part may have stopped making current.
+    // The note on screen, which another part may have stopped making current;
+    // first in the batch, so that a lock holding it up stores it first.
     const QString text = m_ui->noteView->noteText();
-    const bool stored = m_context.notepad->saveNoteText(m_currentNote, text);
+    WriteBatch batch;
+    Notepad::addNoteText(batch, m_currentNote, text);
+    batch.append(settings);
+    const bool stored = m_context.notepad->commit(batch);
     updateProblemLabel();
     // Not stored, or only in memory for this run: at least not lost.
     if (!stored || !m_context.notepad->isPersistent()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/EditorContext.h"
+#include "store/WriteBatch.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -55,7 +56,8 @@ public:
     void viewDidLoad();
     void viewWillDisappear();
     // Stores the text on screen under the note on screen; false if the store refused.
-    [[nodiscard]] bool saveText();
+    // settings: what goes to the store after the note, in its transaction.
+    [[nodiscard]] bool saveText(const WriteBatch &settings = {});
     // Shows the current note again from the store (once the store file,
     // waited for, could be opened); nothing was typed to keep.
     void reloadNote();

@@ -64,6 +64,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     // full disk) is tried again from the event loop, never by waiting in it.
     connect(m_popover.get(), &Popover::didClose, this, &AppDelegate::retryUnsavedNotesLater,
             Qt::QueuedConnection);
+    // Writes a lock held up are stored by the store itself, in order: then
+    // the typing kept for them has done its job.
+    m_notepad.setDeferredStoredHandler([this] { storeUnsavedNotes(); });
     m_popover->installEventFilter(this);
     // Another program held the store file at start: try again until it lets go.
     m_fileWaitTimer.setInterval(kRetryDelayMs);
@@ -102,6 +105,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
 AppDelegate::~AppDelegate()
 {
     m_notepad.setProblemHandler({}); // the store outlives this
+    m_notepad.setDeferredStoredHandler({});
     // Editors and panels store into the store while they go; they go first.
     for (const auto &window : std::as_const(m_settingsWindows))
         delete window.data();
@@ -285,14 +289,22 @@ void AppDelegate::storeUnsavedNotes()
 {
     if (!m_recovery || !m_notepad.isPersistent())
         return;
+    // The store tries what a lock holds up itself, and tells when it is in.
+    if (m_notepad.hasDeferredWrites())
+        return;
     const MainViewController *open = editorOnScreen();
     bool waiting = false;
     for (qint64 note = RecoveryStore::firstNote; note <= RecoveryStore::lastNote; ++note) {
         if (open && open->currentNote() == note)
             continue; // its editor stores it itself
         const auto text = m_recovery->pendingText(note);
+        const QString stored = m_notepad.noteText(note);
+        if (text == stored) {
+            m_recovery->clear(note); // stored after all (writes a lock held up)
+            continue;
+        }
         // Only typing over the text stored now may take its place.
-        if (!text || !m_recovery->typedOver(note, m_notepad.noteText(note)))
+        if (!text || !m_recovery->typedOver(note, stored))
             continue;
         if (m_notepad.saveNoteText(note, *text))
             m_recovery->clear(note);

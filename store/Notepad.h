@@ -11,6 +11,7 @@
 #include <optional>
 
 class UserDefaults;
+class WriteBatch;
 
 // Every typed read and write of the store; nothing above store/ touches a
 // key. Nothing is cached: each call asks the store anew, so every instance
@@ -63,6 +64,16 @@ public:
     // Stores under the given note, whatever the store's current note is.
     [[nodiscard]] bool saveNoteText(qint64 note, const QString &text);
     void setUsesFiveNotes(bool on);
+
+    // Writes gathered to go to the store together, in one transaction
+    // (commit): a close stores its note and its settings with one sync.
+    static void addNoteText(WriteBatch &batch, qint64 note, const QString &text);
+    static void addFont(WriteBatch &batch, const QString &family);
+    [[nodiscard]] bool commit(const WriteBatch &batch);
+    // Writes held up by another program's lock wait to be stored from the
+    // event loop; handler is told once they are.
+    bool hasDeferredWrites() const;
+    void setDeferredStoredHandler(std::function<void()> handler);
 
     void saveKeybinding(const GlobalKeybindPreferences &value);
     std::optional<GlobalKeybindPreferences> loadKeybinding() const;
