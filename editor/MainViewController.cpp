@@ -303,16 +303,19 @@ void MainViewController::updatePinAlpha()
 void MainViewController::switchToNote(int index)
 {
     Notepad &notepad = *m_context.notepad;
-    if (!saveText()) {
+    const bool five = notepad.usesFiveNotes();
+    const qint64 target = five ? index + 1 : std::max(1, index);
+    // The note left and the note made current, in one transaction.
+    WriteBatch current;
+    Notepad::addCurrentNote(current, target);
+    if (!saveText(current)) {
         // Switching would replace the text on screen with the other note: keep it.
         qCWarning(lcEditor) << "the note could not be stored; staying on it";
         return;
     }
-    const bool five = notepad.usesFiveNotes();
-    const qint64 target = five ? index + 1 : std::max(1, index);
-    m_currentNote = target;
-    if (!notepad.setCurrentNote(target))
+    if (notepad.isWaitingForFile() && !notepad.setCurrentNote(target))
         qCWarning(lcEditor) << "could not store the current note";
+    m_currentNote = target;
     showCurrentNote();
     m_ui->noteView->setFocus(); // also after Space on a note button
 }

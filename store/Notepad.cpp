@@ -192,6 +192,11 @@ void Notepad::addFont(WriteBatch &batch, const QString &family)
     batch.setString(Keys::font, family);
 }
 
+void Notepad::addCurrentNote(WriteBatch &batch, qint64 note)
+{
+    batch.setInteger(Keys::currentNote, note);
+}
+
 bool Notepad::commit(const WriteBatch &batch)
 {
     return m_defaults.commit(batch);

@@ -69,6 +69,7 @@ public:
     // (commit): a close stores its note and its settings with one sync.
     static void addNoteText(WriteBatch &batch, qint64 note, const QString &text);
     static void addFont(WriteBatch &batch, const QString &family);
+    static void addCurrentNote(WriteBatch &batch, qint64 note);
     [[nodiscard]] bool commit(const WriteBatch &batch);
     // Writes held up by another program's lock wait to be stored from the
     // event loop; handler is told once they are.
