@@ -60,7 +60,19 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
             [this] { showMenuWithSender(sender()); });
     m_recoveryTimer.setSingleShot(true);
     m_recoveryTimer.setInterval(kRecoveryDelayMs);
-    connect(&m_recoveryTimer, &QTimer::timeout, this, &MainViewController::keepUnsavedTyping);
+    connect(&m_recoveryTimer, &QTimer::timeout, this, &MainViewController::keepRecentTyping);
+    // Typing is kept as the edits it makes, not as the note: a key into a
+    // 20 MB note writes a few bytes.
+    connect(m_ui->noteView, &NoteView::noteEdited, this, [this](const NoteEdit &edit) {
+        if (m_wholeNeeded || m_filling)
+            return;
+        if (m_edits.isEmpty() || !m_edits.last().absorb(edit))
+            m_edits.append(edit);
+    });
+    connect(m_ui->noteView, &NoteView::editsLost, this, [this] {
+        m_wholeNeeded = true;
+        m_edits.clear();
+    });
     connect(m_ui->noteView, &QPlainTextEdit::textChanged, this, [this] {
         // Not restarted by each key: typing that never pauses is kept every
         // second too, so a crash loses about the last second of it at most.
@@ -195,6 +207,8 @@ bool MainViewController::saveText(const WriteBatch &settings)
         return stored;
     }
     m_recoveryTimer.stop();
+    m_edits.clear();
+    m_wholeNeeded = false;
     m_baseText = text;
     if (m_context.recovery)
         m_context.recovery->clear(m_currentNote);
@@ -236,8 +250,27 @@ void MainViewController::updateProblemLabel()
 
 void MainViewController::keepUnsavedTyping()
 {
-    if (m_context.recovery && m_viewLoaded)
-        (void)m_context.recovery->write(m_currentNote, m_ui->noteView->noteText(), m_baseText);
+    if (!m_context.recovery || !m_viewLoaded)
+        return;
+    (void)m_context.recovery->write(m_currentNote, m_ui->noteView->noteText(), m_baseText);
+    // What comes next is typed over the text just kept.
+    m_edits.clear();
+    m_wholeNeeded = false;
+}
+
+void MainViewController::keepRecentTyping()
+{
+    if (!m_context.recovery || !m_viewLoaded)
+        return;
+    // A store in memory holds no text the next run could replay edits over.
+    if (m_wholeNeeded || !m_context.notepad->isPersistent()) {
+        keepUnsavedTyping();
+        return;
+    }
+    if (m_edits.isEmpty())
+        return;
+    (void)m_context.recovery->append(m_currentNote, m_edits, m_baseText);
+    m_edits.clear(); // kept for this run even when the file could not take them
 }
 
 QString MainViewController::textToShow(const EditorContext &context, qint64 note)
@@ -256,10 +289,13 @@ void MainViewController::showCurrentNote()
     m_ui->noteView->setReadOnly(notepad.isWaitingForFile());
     // What is typed from here on is typed over the stored text.
     m_baseText = notepad.noteText(m_currentNote);
-    m_ui->noteView->setNoteText(m_context.recovery
-                                    ? m_context.recovery->textToShow(m_currentNote, m_baseText)
-                                    : m_baseText);
+    const QString shown =
+        m_context.recovery ? m_context.recovery->textToShow(m_currentNote, m_baseText) : m_baseText;
+    m_ui->noteView->setNoteText(shown);
     m_filling = false;
+    // Edits of a recovered text are edits of that text, not of the stored one.
+    m_edits.clear();
+    m_wholeNeeded = shown.constData() != m_baseText.constData() && shown != m_baseText;
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
     if (notepad.usesFiveNotes()) {
         m_ui->note0Btn->show();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/EditorContext.h"
+#include "store/NoteEdit.h"
 #include "store/WriteBatch.h"
 
 #include <QTimer>
@@ -90,7 +91,11 @@ private:
     void nameNoteButton(EditorButton &button, int note);
     void updatePinAlpha();
     void didScroll(QObject *scrollView);
+    // Keeps the whole text on screen as the note's unsaved typing.
     void keepUnsavedTyping();
+    // Keeps the typing since the last time: its edits, appended to the
+    // note's journal, or the whole text where the view lost track of them.
+    void keepRecentTyping();
     // Says above the text when what is typed cannot reach the store.
     void updateProblemLabel();
 
@@ -102,6 +107,8 @@ private:
     QString m_baseText; // the note's stored text that what is on screen was typed over
     bool m_isWindow = false;
     bool m_viewLoaded = false;
-    bool m_filling = false; // the program, not the user, is changing the text
-    QTimer m_recoveryTimer; // single shot a second after unkept typing; nothing runs while idle
+    bool m_filling = false;     // the program, not the user, is changing the text
+    QList<NoteEdit> m_edits;    // typed since they were last kept
+    bool m_wholeNeeded = false; // the edits do not say what is on screen: keep all of it
+    QTimer m_recoveryTimer;     // single shot a second after unkept typing; nothing runs while idle
 };

@@ -24,7 +24,8 @@ void WriteBatch::setString(QAnyStringView key, const QString &value)
     } else {
         // Text that is not valid UTF-16 is kept as its raw code units.
         write.blob = true;
-        write.bytes = QByteArray(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
+        write.bytes =
+            QByteArray(reinterpret_cast<const char *>(value.constData()), value.size() * 2);
     }
     m_writes.push_back(std::move(write));
 }
