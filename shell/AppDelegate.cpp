@@ -147,7 +147,7 @@ void AppDelegate::reportRecoveredTyping()
     QStringList besideOlder;
     for (qint64 note : m_recovery->load()) {
         const QString stored = m_notepad.noteText(note);
-        if (m_recovery->pendingText(note) == stored)
+        if (m_recovery->recoveredText(note, stored) == stored)
             m_recovery->clear(note); // it was stored after all
         else if (m_recovery->typedOver(note, stored))
             recovered << QString::number(note);
@@ -295,10 +295,10 @@ void AppDelegate::storeUnsavedNotes()
     const MainViewController *open = editorOnScreen();
     bool waiting = false;
     for (qint64 note = RecoveryStore::firstNote; note <= RecoveryStore::lastNote; ++note) {
-        if (open && open->currentNote() == note)
-            continue; // its editor stores it itself
-        const auto text = m_recovery->pendingText(note);
+        if (!m_recovery->hasPending(note) || (open && open->currentNote() == note))
+            continue; // nothing waits, or its editor stores it itself
         const QString stored = m_notepad.noteText(note);
+        const auto text = m_recovery->recoveredText(note, stored);
         if (text == stored) {
             m_recovery->clear(note); // stored after all (writes a lock held up)
             continue;

@@ -56,6 +56,7 @@ public:
     // Reads what an earlier run left behind; returns the notes found. Files
     // of notes that do not exist are removed; damaged ones are left alone.
     QList<qint64> load();
+    bool hasPending(qint64 note) const { return m_pending.contains(note); }
     // The note's pending typing where it stands without the stored text
     // (kept this run, or a journal of the whole text); else nothing.
     std::optional<QString> pendingText(qint64 note) const;
