@@ -15,7 +15,7 @@
 // power cut loses at most the last moment of it.
 //
 // A file is a journal of edits against what they were typed over: a header
-// with the length and BLAKE2b of the note's stored text when its editor
+// with the length and CRC-32 of the note's stored text when its editor
 // loaded it, then one record per edit (where, how much removed, the text
 // inserted), each with a BLAKE2b chained from the header through every
 // record before it. Typing appends its records and syncs once, whatever the
@@ -82,7 +82,7 @@ private:
     {
         std::optional<QString> base; // held this run; a file read back has only its hash
         qint64 baseLength = -1;      // -1: unknown (a file of an older version)
-        QByteArray baseHash;
+        QByteArray baseHash;         // "crc32:…" (or "blake2b:…" from a file of version 1)
         QList<NoteEdit> edits;
         // Whether the edits stand without the base (the first replaces all of it).
         bool whole() const;
@@ -99,6 +99,7 @@ private:
         QByteArray chain; // the check of the last record
     };
     static QByteArray hashOf(const QString &text);
+    static QByteArray fingerprintOf(const QString &text);
     QByteArray baseHashOf(const QString &base);
     static QByteArray header(qint64 baseLength, const QByteArray &baseHash);
     // The records of edits, each checked with the one before (chain, updated).

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace {
 
 constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
@@ -413,6 +415,13 @@ bool UserDefaults::commit(const WriteBatch &batch)
         return false;
     }
     const int rc = runBatch(batch);
+    // When each commit returned on the monotonic clock: what a click to
+    // stored takes, read by the benchmark. (Keys only; never a value.)
+    qCDebug(lcStore).nospace().noquote()
+        << "commit of " << batch.writes().size() << " writes ended at "
+        << QString::number(
+               double(std::chrono::steady_clock::now().time_since_epoch().count()) / 1e6, 'f', 3)
+        << " ms, result " << rc;
     if (m_persistent && SqliteFile::isBusy(rc) && QCoreApplication::instance()) {
         m_deferred.append(batch);
         m_deferredTimer.start();

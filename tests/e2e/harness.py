@@ -432,10 +432,10 @@ def read_recovery(path, base=None):
         text = " " * base_length
     else:
         assert base is not None, "a journal of edits needs the text it was typed over"
+        import zlib
         units = base.encode("utf-16-le", "surrogatepass")
-        assert len(units) // 2 == base_length and hashlib.blake2b(
-            units, digest_size=32).hexdigest().encode() == fields[b"base-blake2b"], \
-            "a journal typed over another text"
+        assert len(units) // 2 == base_length and \
+            b"%08x" % zlib.crc32(units) == fields[b"base-crc32"], "a journal typed over another text"
         text = base
     # Offsets count UTF-16 units: replayed in that form.
     units = list(text.encode("utf-16-le", "surrogatepass"))
