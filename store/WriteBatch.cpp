@@ -5,20 +5,17 @@
 
 #include <algorithm>
 
-namespace {
-
-QByteArray keyBytes(QAnyStringView key)
+WriteBatch::Write &WriteBatch::add(QAnyStringView key, Kind kind)
 {
-    return key.toString().toUtf8();
+    Write &write = m_writes.emplace_back();
+    write.key = key.toString().toUtf8();
+    write.kind = kind;
+    return write;
 }
-
-} // namespace
 
 void WriteBatch::setString(QAnyStringView key, const QString &value)
 {
-    Write write;
-    write.key = keyBytes(key);
-    write.kind = Kind::Text;
+    Write &write = add(key, Kind::Text);
     if (const std::optional<QByteArray> utf8 = Utf8::exact(value)) {
         write.bytes = *utf8;
     } else {
@@ -27,54 +24,32 @@ void WriteBatch::setString(QAnyStringView key, const QString &value)
         write.bytes =
             QByteArray(reinterpret_cast<const char *>(value.constData()), value.size() * 2);
     }
-    m_writes.push_back(std::move(write));
 }
 
 void WriteBatch::setInteger(QAnyStringView key, qint64 value)
 {
-    Write write;
-    write.key = keyBytes(key);
-    write.kind = Kind::Integer;
-    write.integer = value;
-    m_writes.push_back(std::move(write));
+    add(key, Kind::Integer).integer = value;
 }
 
 void WriteBatch::setDouble(QAnyStringView key, double value)
 {
-    Write write;
-    write.key = keyBytes(key);
-    write.kind = Kind::Real;
-    write.real = value;
-    m_writes.push_back(std::move(write));
+    add(key, Kind::Real).real = value;
 }
 
 void WriteBatch::setBool(QAnyStringView key, bool value)
 {
-    Write write;
-    write.key = keyBytes(key);
-    write.kind = Kind::Bool;
-    write.integer = value ? 1 : 0;
-    m_writes.push_back(std::move(write));
+    add(key, Kind::Bool).integer = value ? 1 : 0;
 }
 
 void WriteBatch::setData(QAnyStringView key, const QByteArray &value)
 {
-    Write write;
-    write.key = keyBytes(key);
-    write.kind = Kind::Data;
-    write.bytes = value;
-    m_writes.push_back(std::move(write));
+    add(key, Kind::Data).bytes = value;
 }
 
 void WriteBatch::remove(QAnyStringView key)
 {
-    Write write;
-    write.key = keyBytes(key);
-    write.kind = Kind::Text;
-    write.remove = true;
-    m_writes.push_back(std::move(write));
+    add(key, Kind::Text).remove = true;
 }
-
 void WriteBatch::append(const WriteBatch &other)
 {
     // An earlier write of a key that is written again goes: in one

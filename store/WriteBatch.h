@@ -42,5 +42,7 @@ public:
     const std::vector<Write> &writes() const { return m_writes; }
 
 private:
+    Write &add(QAnyStringView key, Kind kind);
+
     std::vector<Write> m_writes;
 };
