@@ -28,6 +28,7 @@ constexpr char kJournalMagic[] = "Scrivlet recovery 2\n";
 // MD5 (SHA-256 took 64 ms for a 5 MB note, on the typing's thread).
 constexpr auto kHash = QCryptographicHash::Blake2b_256;
 constexpr auto kRecordHash = QCryptographicHash::Blake2b_160;
+constexpr qint64 kCompactFromBytes = 4 * 1024 * 1024; // a journal this big may start again
 
 // Header fields, one "name: value" a line, ended by an empty line.
 std::optional<QByteArray> field(const QList<QByteArray> &lines, const QByteArray &name)
@@ -368,6 +369,15 @@ bool RecoveryStore::append(qint64 note, const QList<NoteEdit> &edits, const QStr
         it = m_pending.insert(note, Pending{base, base.size(), baseHashOf(base), {}});
     }
     it->edits += edits;
+    // A journal grown past twice the note (typing over typing, a long
+    // session) starts again as the whole text: replay stays quick, the file small.
+    const auto journal = m_journals.constFind(note);
+    const qint64 bound = std::max<qint64>(kCompactFromBytes, 2 * 2 * qint64(base.size()));
+    if (journal != m_journals.constEnd() && journal->size > bound) {
+        if (const std::optional<QString> text = it->text())
+            it->edits = {NoteEdit{0, base.size(), *text}};
+        closeJournal(note);
+    }
     QString error;
     const bool written = m_journals.contains(note) ? appendToJournal(note, edits, &error)
                                                    : startJournal(note, *it, &error);

@@ -31,6 +31,7 @@ private slots:
     void journalCountsOnlyWholeAndOverItsBase();
     void typingAppendsOnlyItsEdits();
     void appendRefusedByAFullDiskLosesNoEdit();
+    void longJournalStartsAgainAsTheWholeText();
     void editsApply_data();
     void editsApply();
 
@@ -324,6 +325,24 @@ void tst_RecoveryStore::appendRefusedByAFullDiskLosesNoEdit()
     RecoveryStore nextRun(folder());
     QCOMPARE(nextRun.load(), QList<qint64>{2});
     QCOMPARE(nextRun.recoveredText(2, base), QStringLiteral("base one two, longer three"));
+}
+
+// Typing over typing: past 4 MB (and twice the note) the journal is made
+// again as the whole text, and still replays to the same note.
+void tst_RecoveryStore::longJournalStartsAgainAsTheWholeText()
+{
+    const QString base = QStringLiteral("base");
+    const QString pasted(1024 * 1024, u'p');
+    RecoveryStore store(folder());
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(store.append(1, {NoteEdit{0, i == 0 ? 0 : pasted.size(), pasted}}, base));
+        QVERIFY2(QFileInfo(file(1)).size() < 6 * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes").arg(QFileInfo(file(1)).size())));
+    }
+    QVERIFY(store.append(1, {NoteEdit{0, 0, QStringLiteral("last ")}}, base));
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QCOMPARE(nextRun.recoveredText(1, base), QStringLiteral("last ") + pasted + base);
 }
 
 void tst_RecoveryStore::editsApply_data()
