@@ -410,7 +410,9 @@ bool UserDefaults::commit(const WriteBatch &batch)
         return false;
     // Behind writes that wait for a lock, in order: a later write never
     // lands before an earlier one, nor is undone by it.
-    if (!m_deferred.isEmpty() && !storeDeferred()) {
+    if (!m_deferred.isEmpty())
+        (void)storeDeferred(); // refused for another reason, what waited is let go
+    if (!m_deferred.isEmpty()) {
         m_deferred.append(batch);
         return false;
     }
