@@ -10,6 +10,7 @@
 #include "store/NoteVersions.h"
 #include "store/Notepad.h"
 #include "store/UserDefaults.h"
+#include "store/WriteBatch.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,13 +137,22 @@ qint64 bytesWritten()
     return -1;
 }
 
-// "io": one store of a 5 MB note that replaces another, as closing the editor
-// does after the program was idle (its log gone into the file), alone in the
-// process so that strace can count its fsyncs. Prints the bytes written and
-// the note's size.
+// "io": the first close of a new store (a small note and the font, as an
+// editor's close stores them), then one store of a 5 MB note that replaces
+// another, as closing the editor does after the program was idle (its log
+// gone into the file), and its checkpoint three seconds later, alone in the
+// process so that strace can count the fsyncs of each. Prints the bytes
+// written (to the close's return, and to the checkpoint's end) and the
+// note's size.
 int storeIo(const QString &folder)
 {
     UserDefaults defaults(folder + QStringLiteral("/store/defaults.sqlite"));
+    WriteBatch firstClose;
+    Notepad::addNoteText(firstClose, 1, noteOf(1024, u'f'));
+    Notepad::addFont(firstClose, QStringLiteral("SF Mono"));
+    std::fputs("-- first close --\n", stderr);
+    (void)defaults.commit(firstClose);
+    std::fputs("-- first done --\n", stderr);
     const QString first = noteOf(5 * 1024 * 1024, u'a');
     const QString second = noteOf(5 * 1024 * 1024, u'b') + u'b'; // edited: one longer
     (void)defaults.setString("note", first);
@@ -152,8 +162,13 @@ int storeIo(const QString &folder)
     (void)defaults.setString("note", second);
     const qint64 after = bytesWritten();
     std::fputs("-- done --\n", stderr);
-    std::printf("{\"store_io_bytes\":%lld,\"note_bytes\":%lld}\n",
+    waitAsIdle(); // the checkpoint runs in it
+    const qint64 checkpointed = bytesWritten();
+    std::fputs("-- checkpoint done --\n", stderr);
+    std::printf("{\"store_io_bytes\":%lld,\"store_io_bytes_with_checkpoint\":%lld,"
+                "\"note_bytes\":%lld}\n",
                 static_cast<long long>(after - before),
+                static_cast<long long>(checkpointed - before),
                 static_cast<long long>(second.toUtf8().size()));
     return 0;
 }

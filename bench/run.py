@@ -208,7 +208,7 @@ class Bench:
                 where = (300, 700)
             closed = float(subprocess.run([self.xwait, "away", str(where[0]), str(where[1])],
                                           env=env, capture_output=True, text=True,
-                                          timeout=30).stdout)
+                                          timeout=30).stdout.split()[0])
             self.record(subject, "click elsewhere → note unmapped (ms)", closed)
             time.sleep(0.5)
         desktop.key("Escape")
@@ -220,6 +220,76 @@ class Bench:
                                    text=True, timeout=30).stdout
             self.record(subject, "hot-key → popover mapped (ms)", float(press))
             desktop.key("Escape")
+        self.stop(desktop, pid)
+
+    def start_logged(self, desktop, subject, argv, env, log):
+        """start(), with the subject's standard error going to log (it outlives
+        the launcher, whose pipes close)."""
+        return self.start(desktop, subject, ["sh", "-c", 'exec "$0" "$@" 2>>"$BENCH_LOG"', *argv],
+                          dict(env, BENCH_LOG=log))
+
+    def measure_typing(self, desktop, subject, argv, env, size_mb, keys=20, every=0.4):
+        """Keys typed at the end of a note of size_mb, every seconds apart: CPU
+        per key and bytes handed to write(2) per second of typing, counted
+        from the first key to 1.5 s after the last (the last kept typing in)."""
+        pid = self.start(desktop, subject + "-typing", argv, env)
+        self.results.pop(subject + "-typing", None)
+        label = f"typing into a {size_mb} MB note"
+        if pid is None:
+            self.record(subject, f"{label}: CPU per key (ms)", None)
+            return
+        self.click(env, desktop.tray_icons()[-1])
+        time.sleep(1.0 + size_mb * 0.15)
+        desktop.key("ctrl+End")
+        wait_idle(pid, settle_ms=800, timeout=30)
+
+        def written():
+            with open(f"/proc/{pid}/io") as f:
+                return int(next(line for line in f if line.startswith("wchar:")).split()[1])
+        cpu, wrote, began = cpu_ns(pid), written(), time.monotonic()
+        for _ in range(keys):
+            desktop.key("a")
+            time.sleep(every)
+        time.sleep(1.5)
+        seconds = time.monotonic() - began
+        self.record(subject, f"{label}: CPU per key (ms)", (cpu_ns(pid) - cpu) / 1e6 / keys)
+        self.record(subject, f"{label}: KB written per second of typing",
+                    (written() - wrote) / 1024 / seconds)
+        desktop.key("Escape")
+        self.stop(desktop, pid)
+
+    def measure_close_stored(self, desktop, scrivlet, big):
+        """A 5 MB note, edited, closed by a click elsewhere: from the click to
+        the return of the commit that stores it (the program's own debug line,
+        on the same monotonic clock as the click)."""
+        env = self.fresh_env(desktop)
+        seed_store(type("D", (), {"env": env})(), {"note": ("text", big)})
+        log = os.path.join(env["HOME"], "stderr.log")
+        env["QT_LOGGING_RULES"] = "scrivlet.store.debug=true"
+        pid = self.start_logged(desktop, "scrivlet-close", [scrivlet], env, log)
+        self.results.pop("scrivlet-close", None)
+        label = "close → stored from the click, 5 MB edited note (ms)"
+        if pid is None:
+            self.record("scrivlet", label, None)
+            return
+        self.click(env, desktop.tray_icons()[-1])
+        time.sleep(1.5)
+        desktop.key("ctrl+End")
+        desktop.key("a")
+        time.sleep(4.0)  # typing kept, and the program idle as between two saves
+        out = subprocess.run([self.xwait, "away", "300", "700"], env=env, capture_output=True,
+                             text=True, timeout=30).stdout.split()
+        clicked = float(out[1])
+
+        def stored():
+            with open(log) as f:
+                ends = [float(line.split(" ended at ")[1].split()[0]) for line in f
+                        if " ended at " in line]
+            later = [end for end in ends if end > clicked]
+            return later[-1] if later else None
+        end = wait_for(stored, timeout=10, what="the commit")
+        time.sleep(0.3)
+        self.record("scrivlet", label, (stored() or end) - clicked)
         self.stop(desktop, pid)
 
     def measure_window_resizes(self, desktop, scrivlet, big):
@@ -297,6 +367,17 @@ class Bench:
                     self.measure_start(desktop, "scrivlet", [scrivlet], env, hotkey=not big_note,
                                        big_note=big_note)
                 self.measure_window_resizes(desktop, scrivlet, big)
+                self.measure_close_stored(desktop, scrivlet, big)
+                for size_mb in (1, 5, 20):
+                    note = ("x" * 79 + "\n") * (size_mb * 1024 * 1024 // 80)
+                    env = self.fresh_env(desktop)
+                    env["FLOOR_NOTE_FILE"] = os.path.join(env["HOME"], "note.txt")
+                    with open(env["FLOOR_NOTE_FILE"], "w") as f:
+                        f.write(note)
+                    self.measure_typing(desktop, "floor", [floor], env, size_mb)
+                    env = self.fresh_env(desktop)
+                    seed_store(type("D", (), {"env": env})(), {"note": ("text", note)})
+                    self.measure_typing(desktop, "scrivlet", [scrivlet], env, size_mb)
                 if not self.args.quick:
                     for name, argv in PEERS.items():
                         if shutil.which(argv[0]) and name not in self.skipped:
@@ -335,6 +416,7 @@ class Bench:
                         value)
         for value in figures.get("plain_write_fsync_5MB", [None]):
             self.record("floor", "store write, 5 MB, against a plain write + fsync (ms)", value)
+            self.record("floor", "close → stored from the click, 5 MB edited note (ms)", value)
         for size in ("1KB", "5MB"):
             for value in figures.get(f"store_write_unversioned_{size}", [None]):
                 self.record("scrivlet", f"store write, {size[:-2]} {size[-2:]}, no earlier version "
@@ -372,18 +454,29 @@ class Bench:
                                   "trace=write,fsync,fdatasync", core, "io", folder],
                                  capture_output=True, text=True, timeout=120).stdout
             figures = json.loads(out.strip().splitlines()[-1])
-            syncs, inside = 0, False
+            syncs = {"first": 0, "close": 0, "checkpoint": 0}
+            part = None
             with open(trace) as f:
                 for line in f:
-                    if "close path" in line:
-                        inside = True
+                    if "-- first close --" in line:
+                        part = "first"
+                    elif "-- close path --" in line:
+                        part = "close"
                     elif "-- done --" in line:
-                        inside = False
-                    elif inside and ("fsync(" in line or "fdatasync(" in line):
-                        syncs += 1
+                        part = "checkpoint"
+                    elif "-- first done --" in line or "-- checkpoint done --" in line:
+                        part = None
+                    elif part and ("fsync(" in line or "fdatasync(" in line):
+                        syncs[part] += 1
         self.record("scrivlet", "5 MB save: bytes written ÷ note bytes",
                     figures["store_io_bytes"] / figures["note_bytes"])
-        self.record("scrivlet", "5 MB save: fsyncs", syncs)
+        self.record("scrivlet", "5 MB save: fsyncs", syncs["close"])
+        self.record("scrivlet", "5 MB save and its checkpoint: bytes written ÷ note bytes",
+                    figures["store_io_bytes_with_checkpoint"] / figures["note_bytes"])
+        self.record("scrivlet", "5 MB save and its checkpoint: fsyncs",
+                    syncs["close"] + syncs["checkpoint"])
+        self.record("scrivlet", "first close of a new store (note and font): fsyncs",
+                    syncs["first"])
 
     def report(self):
         subjects = ["floor", "scrivlet"] + [p for p in PEERS if p in self.results]
@@ -437,9 +530,18 @@ class Bench:
                      "nanosecond from /proc/<pid>/task/*/schedstat), so work deferred after "
                      "the icon docks counts. Click elsewhere: Scrivlet's note closes on a "
                      "click outside it; the floor has only its toggle (a click on its icon).")
+        notes.append("Typing rows: 20 keys 400 ms apart at the end of a note of 80-column "
+                     "lines, in the real program (the floor: its bare editor), from the first "
+                     "key to 1.5 s after the last; bytes are those handed to write(2). Close → "
+                     "stored: from the click elsewhere (XTest) to the return of the commit "
+                     "that stores the edited note, read from Scrivlet's own debug line on the "
+                     "same clock; its floor column is a plain rewrite + fsync of 5 MB, in "
+                     "process.")
         notes.append("In-process rows (store, editor) take every run's time; the 5 MB save's "
                      "bytes and fsyncs are counted with strace from the save's start to its "
-                     "return. Each timed store write is of an edited note (one character longer "
+                     "return, and with its checkpoint to the checkpoint's end (SQLite's log "
+                     "writes a note once into the log and once into the file: about 2× is its "
+                     "floor). Each timed store write is of an edited note (one character longer "
                      "than the last), except the unchanged row (a close without an edit). "
                      "Before each timed write (the store's, raw SQLite's and the plain one) the "
                      "process is idle for 3.5 s, as between two saves in use: the store's log "

@@ -155,7 +155,8 @@ int main(int argc, char **argv)
     xcb_flush(c);
     if (away) {
         const int closed = wait_for_unmap(c, start);
-        printf("%.2f\n", closed ? now_ms() - start : -1.0);
+        // (And when the click went, on the monotonic clock, for what follows it.)
+        printf("%.2f %.3f\n", closed ? now_ms() - start : -1.0, start);
         return 0;
     }
     xcb_window_t shown = wait_for_map(c, menu ? OVERRIDE_REDIRECT : MANAGED, start);

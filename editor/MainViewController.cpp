@@ -9,6 +9,7 @@
 #include "store/NamedFonts.h"
 #include "store/Notepad.h"
 #include "store/RecoveryStore.h"
+#include "store/WriteBatch.h"
 #include "ui_MainViewController.h"
 
 #include <QAction>
@@ -76,7 +77,19 @@ MainViewController::MainViewController(const EditorContext &context, QWidget *pa
     addAction(menuKey);
     m_recoveryTimer.setSingleShot(true);
     m_recoveryTimer.setInterval(kRecoveryDelayMs);
-    connect(&m_recoveryTimer, &QTimer::timeout, this, &MainViewController::keepUnsavedTyping);
+    connect(&m_recoveryTimer, &QTimer::timeout, this, &MainViewController::keepRecentTyping);
+    // Typing is kept as the edits it makes, not as the note: a key into a
+    // 20 MB note writes a few bytes.
+    connect(m_ui->noteView, &NoteView::noteEdited, this, [this](const NoteEdit &edit) {
+        if (m_wholeNeeded || m_filling)
+            return;
+        if (m_edits.isEmpty() || !m_edits.last().absorb(edit))
+            m_edits.append(edit);
+    });
+    connect(m_ui->noteView, &NoteView::editsLost, this, [this] {
+        m_wholeNeeded = true;
+        m_edits.clear();
+    });
     connect(m_ui->noteView, &QPlainTextEdit::textChanged, this, [this] {
         // Not restarted by each key: typing that never pauses is kept every
         // second too, so a crash loses about the last second of it at most.
@@ -157,22 +170,28 @@ void MainViewController::viewDidLoad()
 void MainViewController::viewWillDisappear()
 {
     Notepad &notepad = *m_context.notepad;
-    if (!saveText())
+    // The font with the note, in one transaction: a close syncs once. Kept
+    // only while the store holds the name read (a font chosen in the
+    // settings while this editor was open stays).
+    WriteBatch settings;
+    if (notepad.font() == m_currentFont)
+        Notepad::addFont(settings, m_currentFont);
+    if (!saveText(settings))
         qCWarning(lcEditor) << "the note could not be stored when the editor closed";
-    // Keep a font chosen in the settings while this editor was open.
-    if (notepad.font() == m_currentFont && !notepad.setFont(m_currentFont)) {
-        qCWarning(lcEditor) << "could not store the font";
-    }
 }
 
-bool MainViewController::saveText()
+bool MainViewController::saveText(const WriteBatch &settings)
 {
     // Waiting for the file, the editor holds nothing of the user's to store.
     if (m_context.notepad->isWaitingForFile())
         return true;
-    // The note on screen, which another part may have stopped making current.
+    // The note on screen, which another part may have stopped making current;
+    // first in the batch, so that a lock holding it up stores it first.
     const QString text = m_ui->noteView->noteText();
-    const bool stored = m_context.notepad->saveNoteText(m_currentNote, text);
+    WriteBatch batch;
+    Notepad::addNoteText(batch, m_currentNote, text);
+    batch.append(settings);
+    const bool stored = m_context.notepad->commit(batch);
     updateProblemLabel();
     // Not stored, or only in memory for this run: at least not lost.
     if (!stored || !m_context.notepad->isPersistent()) {
@@ -180,6 +199,8 @@ bool MainViewController::saveText()
         return stored;
     }
     m_recoveryTimer.stop();
+    m_edits.clear();
+    m_wholeNeeded = false;
     m_baseText = text;
     if (m_context.recovery)
         m_context.recovery->clear(m_currentNote);
@@ -235,8 +256,27 @@ void MainViewController::updateProblemLabel()
 
 void MainViewController::keepUnsavedTyping()
 {
-    if (m_context.recovery && m_viewLoaded)
-        (void)m_context.recovery->write(m_currentNote, m_ui->noteView->noteText(), m_baseText);
+    if (!m_context.recovery || !m_viewLoaded)
+        return;
+    (void)m_context.recovery->write(m_currentNote, m_ui->noteView->noteText(), m_baseText);
+    // What comes next is typed over the text just kept.
+    m_edits.clear();
+    m_wholeNeeded = false;
+}
+
+void MainViewController::keepRecentTyping()
+{
+    if (!m_context.recovery || !m_viewLoaded)
+        return;
+    // A store in memory holds no text the next run could replay edits over.
+    if (m_wholeNeeded || !m_context.notepad->isPersistent()) {
+        keepUnsavedTyping();
+        return;
+    }
+    if (m_edits.isEmpty())
+        return;
+    (void)m_context.recovery->append(m_currentNote, m_edits, m_baseText);
+    m_edits.clear(); // kept for this run even when the file could not take them
 }
 
 QString MainViewController::textToShow(const EditorContext &context, qint64 note)
@@ -255,10 +295,13 @@ void MainViewController::showCurrentNote()
     m_ui->noteView->setReadOnly(notepad.isWaitingForFile());
     // What is typed from here on is typed over the stored text.
     m_baseText = notepad.noteText(m_currentNote);
-    m_ui->noteView->setNoteText(m_context.recovery
-                                    ? m_context.recovery->textToShow(m_currentNote, m_baseText)
-                                    : m_baseText);
+    const QString shown =
+        m_context.recovery ? m_context.recovery->textToShow(m_currentNote, m_baseText) : m_baseText;
+    m_ui->noteView->setNoteText(shown);
     m_filling = false;
+    // Edits of a recovered text are edits of that text, not of the stored one.
+    m_edits.clear();
+    m_wholeNeeded = shown.constData() != m_baseText.constData() && shown != m_baseText;
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
     if (notepad.usesFiveNotes()) {
         m_ui->note0Btn->show();
@@ -304,16 +347,19 @@ void MainViewController::updatePinAlpha()
 void MainViewController::switchToNote(int index)
 {
     Notepad &notepad = *m_context.notepad;
-    if (!saveText()) {
+    const bool five = notepad.usesFiveNotes();
+    const qint64 target = five ? index + 1 : std::max(1, index);
+    // The note left and the note made current, in one transaction.
+    WriteBatch current;
+    Notepad::addCurrentNote(current, target);
+    if (!saveText(current)) {
         // Switching would replace the text on screen with the other note: keep it.
         qCWarning(lcEditor) << "the note could not be stored; staying on it";
         return;
     }
-    const bool five = notepad.usesFiveNotes();
-    const qint64 target = five ? index + 1 : std::max(1, index);
-    m_currentNote = target;
-    if (!notepad.setCurrentNote(target))
+    if (notepad.isWaitingForFile() && !notepad.setCurrentNote(target))
         qCWarning(lcEditor) << "could not store the current note";
+    m_currentNote = target;
     showCurrentNote();
     m_ui->noteView->setFocus(); // also after Space on a note button
 }

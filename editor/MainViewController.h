@@ -2,6 +2,8 @@
 #pragma once
 
 #include "editor/EditorContext.h"
+#include "store/NoteEdit.h"
+#include "store/WriteBatch.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -49,7 +51,8 @@ public:
     void viewDidLoad();
     void viewWillDisappear();
     // Stores the text on screen under the note on screen; false if the store refused.
-    [[nodiscard]] bool saveText();
+    // settings: what goes to the store after the note, in its transaction.
+    [[nodiscard]] bool saveText(const WriteBatch &settings = {});
     // Adds text at the end of the note on screen as the user's typing (one
     // undo step, kept for recovery at once, stored when the editor closes);
     // false when the note takes no typing now, and error says why.
@@ -86,7 +89,11 @@ private:
     void nameNoteButton(EditorButton &button, int note);
     void updatePinAlpha();
     void didScroll(QObject *scrollView);
+    // Keeps the whole text on screen as the note's unsaved typing.
     void keepUnsavedTyping();
+    // Keeps the typing since the last time: its edits, appended to the
+    // note's journal, or the whole text where the view lost track of them.
+    void keepRecentTyping();
     // Says above the text when what is typed cannot reach the store.
     void updateProblemLabel();
 
@@ -98,6 +105,8 @@ private:
     QString m_baseText; // the note's stored text that what is on screen was typed over
     bool m_isWindow = false;
     bool m_viewLoaded = false;
-    bool m_filling = false; // the program, not the user, is changing the text
-    QTimer m_recoveryTimer; // single shot a second after unkept typing; nothing runs while idle
+    bool m_filling = false;     // the program, not the user, is changing the text
+    QList<NoteEdit> m_edits;    // typed since they were last kept
+    bool m_wholeNeeded = false; // the edits do not say what is on screen: keep all of it
+    QTimer m_recoveryTimer;     // single shot a second after unkept typing; nothing runs while idle
 };

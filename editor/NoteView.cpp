@@ -129,6 +129,7 @@ NoteView::NoteView(QWidget *parent)
     m_reloadTimer.setSingleShot(true);
     m_reloadTimer.setInterval(kReloadDelayMs);
     connect(&m_reloadTimer, &QTimer::timeout, this, &NoteView::reloadAfterResize);
+    connect(document(), &QTextDocument::contentsChange, this, &NoteView::followChange);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         if (m_loading || m_edited)
             return;
@@ -194,6 +195,8 @@ void NoteView::setNoteText(const QString &text)
     m_edited = false;
     m_lineBreak = firstLineBreak(text);
     m_loadedText = traits.documentRewrites ? text : QString();
+    m_blockCount = document()->blockCount();
+    m_noteLength = text.size();
     if (barFirst)
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
@@ -311,6 +314,54 @@ void NoteView::appendText(const QString &text)
     restored.setPosition(position, QTextCursor::KeepAnchor);
     setTextCursor(restored);
     verticalScrollBar()->setValue(scrolled);
+}
+
+qsizetype NoteView::countedLength() const
+{
+    if (m_inPieces || !m_loadedText.isNull())
+        return -1;
+    // Every block a line, each break m_lineBreak long (CR LF: two units).
+    const QTextDocument *doc = document();
+    return doc->characterCount() - 1 + qsizetype(doc->blockCount() - 1) * (m_lineBreak.size() - 1);
+}
+
+void NoteView::followChange(int position, int removed, int added)
+{
+    if (m_loading)
+        return;
+    const QTextDocument *doc = document();
+    const int blocks = doc->blockCount();
+    const int before = m_blockCount;
+    m_blockCount = blocks;
+    // Unedited, a note the document holds in another form changes whole at
+    // its first edit; in pieces, a block break may be no character at all.
+    if (m_inPieces || !m_loadedText.isNull()) {
+        m_noteLength = -1;
+        emit editsLost();
+        return;
+    }
+    // (Qt counts the end of the last block in a change that reaches it.)
+    const int last = doc->characterCount() - 1;
+    const int end = std::min(position + added, last);
+    const QTextBlock first = doc->findBlock(position);
+    const qsizetype extra = m_lineBreak.size() - 1; // units of a break beyond its one character
+    const int breaksAdded = doc->findBlock(end).blockNumber() - first.blockNumber();
+    const int breaksRemoved = before - blocks + breaksAdded;
+    NoteEdit edit;
+    edit.at = position + qsizetype(first.blockNumber()) * extra;
+    edit.removed = std::max(0, removed - (position + added - end)) + breaksRemoved * extra;
+    edit.inserted = textBetween(position, end);
+    // Checked against the document's own count: a change read wrongly is
+    // never passed on as an edit.
+    const qsizetype expected =
+        m_noteLength < 0 ? -1 : m_noteLength - edit.removed + edit.inserted.size();
+    m_noteLength = countedLength();
+    if (expected < 0 || expected != m_noteLength || edit.at > m_noteLength) {
+        emit editsLost();
+        return;
+    }
+    if (edit.removed > 0 || !edit.inserted.isEmpty())
+        emit noteEdited(edit);
 }
 
 bool NoteView::continuesLine(const QTextBlock &block) const

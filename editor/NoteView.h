@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/NoteEdit.h"
+
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -54,6 +56,11 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
+    // Follows a change of the document as an edit of noteText().
+    void followChange(int position, int removed, int added);
+    // noteText()'s length, from the document's counts alone; -1 where those
+    // do not give it (pieces, a note the document holds in another form).
+    qsizetype countedLength() const;
     void reloadAfterResize();
     // Puts text in with every line longer than a piece cut into pieces.
     void setChunkedText(const QString &text);
@@ -81,11 +88,17 @@ private:
     QString m_lineBreak = QStringLiteral("\n");
     bool m_loading = false;
     bool m_edited = false;
-    bool m_inPieces = false; // some line is held in pieces
-    QTimer m_reloadTimer;    // single shot after a resize of a note of many lines
-    int m_textWidth = 0;     // the viewport's width at the last resize
+    bool m_inPieces = false;    // some line is held in pieces
+    QTimer m_reloadTimer;       // single shot after a resize of a note of many lines
+    int m_textWidth = 0;        // the viewport's width at the last resize
+    int m_blockCount = 1;       // the document's, before the change being followed
+    qsizetype m_noteLength = 0; // noteText()'s, as the edits followed have made it
 
 signals:
     // The user moved a scroll bar (drag, wheel, arrows), not the program.
     void didLiveScroll();
+    // The note's text changed by edit (in noteText()'s units), or in a way
+    // no edit of it says (editsLost): then only the whole text tells.
+    void noteEdited(const NoteEdit &edit);
+    void editsLost();
 };

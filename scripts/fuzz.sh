@@ -9,10 +9,10 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DSCRIVLET_FUZZ=ON -DSCRIVLET_TESTS=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_validator fuzz_keybinding fuzz_store
+cmake --build build/fuzz --target fuzz_validator fuzz_keybinding fuzz_store fuzz_recovery
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for target in validator keybinding store; do
+for target in validator keybinding store recovery; do
     cp -r "tests/fuzz/corpus/$target" "$scratch/$target"
     echo "fuzzing $target for ${seconds}s"
     QT_QPA_PLATFORM=offscreen build/fuzz/tests/fuzz/fuzz_$target -max_total_time="$seconds" \

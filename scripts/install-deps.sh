@@ -5,7 +5,7 @@
 #   scripts/install-deps.sh --test   and what the tests need
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build pkgconf qt6-base-dev libsqlite3-dev libxcb1-dev
+packages=(build-essential cmake ninja-build pkgconf qt6-base-dev libsqlite3-dev zlib1g-dev libxcb1-dev
           libxcb-keysyms1-dev libxcb-xinput-dev libglib2.0-dev qt6-l10n-tools qt6-tools-dev
           qt6-translations-l10n gettext)
 if [[ "${1:-}" == "--test" ]]; then

@@ -96,6 +96,9 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     // full disk) is tried again from the event loop, never by waiting in it.
     connect(m_popover.get(), &Popover::didClose, m_keeper.get(),
             &StoreKeeper::retryUnsavedNotesLater, Qt::QueuedConnection);
+    // Writes a lock held up are stored by the store itself, in order: then
+    // the typing kept for them has done its job.
+    m_notepad.setDeferredStoredHandler([this] { m_keeper->storeUnsavedNotes(); });
     m_popover->installEventFilter(this);
     connect(m_keeper.get(), &StoreKeeper::tell, this, &AppDelegate::tellUser);
     connect(m_keeper.get(), &StoreKeeper::storeOpened, this, &AppDelegate::reloadFromStore);
@@ -115,6 +118,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
 AppDelegate::~AppDelegate()
 {
     m_notepad.setProblemHandler({}); // the store outlives this
+    m_notepad.setDeferredStoredHandler({});
     // Editors and panels store into the store while they go; they go first.
     for (const auto &window : std::as_const(m_settingsWindows))
         delete window.data();

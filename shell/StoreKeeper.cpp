@@ -43,7 +43,7 @@ void StoreKeeper::reportRecoveredTyping()
     QStringList besideOlder;
     for (qint64 note : m_recovery->load()) {
         const QString stored = m_notepad.noteText(note);
-        if (m_recovery->pendingText(note) == stored)
+        if (m_recovery->recoveredText(note, stored) == stored)
             m_recovery->clear(note); // it was stored after all
         else if (m_recovery->typedOver(note, stored))
             recovered << QString::number(note);
@@ -91,14 +91,22 @@ void StoreKeeper::storeUnsavedNotes()
 {
     if (!m_recovery || !m_notepad.isPersistent())
         return;
+    // The store tries what a lock holds up itself, and tells when it is in.
+    if (m_notepad.hasDeferredWrites())
+        return;
     const std::optional<qint64> open = m_openNote();
     bool waiting = false;
     for (qint64 note = RecoveryStore::firstNote; note <= RecoveryStore::lastNote; ++note) {
-        if (open == note)
-            continue; // its editor stores it itself
-        const auto text = m_recovery->pendingText(note);
+        if (!m_recovery->hasPending(note) || open == note)
+            continue; // nothing waits, or its editor stores it itself
+        const QString stored = m_notepad.noteText(note);
+        const auto text = m_recovery->recoveredText(note, stored);
+        if (text == stored) {
+            m_recovery->clear(note); // stored after all (writes a lock held up)
+            continue;
+        }
         // Only typing over the text stored now may take its place.
-        if (!text || !m_recovery->typedOver(note, m_notepad.noteText(note)))
+        if (!text || !m_recovery->typedOver(note, stored))
             continue;
         if (m_notepad.saveNoteText(note, *text))
             m_recovery->clear(note);

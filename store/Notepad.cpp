@@ -182,6 +182,36 @@ bool Notepad::saveNoteText(qint64 note, const QString &text)
     return m_defaults.setString(NoteTexts::keyForNote(note), text);
 }
 
+void Notepad::addNoteText(WriteBatch &batch, qint64 note, const QString &text)
+{
+    batch.setString(NoteTexts::keyForNote(note), text);
+}
+
+void Notepad::addFont(WriteBatch &batch, const QString &family)
+{
+    batch.setString(Keys::font, family);
+}
+
+void Notepad::addCurrentNote(WriteBatch &batch, qint64 note)
+{
+    batch.setInteger(Keys::currentNote, note);
+}
+
+bool Notepad::commit(const WriteBatch &batch)
+{
+    return m_defaults.commit(batch);
+}
+
+bool Notepad::hasDeferredWrites() const
+{
+    return m_defaults.hasDeferredWrites();
+}
+
+void Notepad::setDeferredStoredHandler(std::function<void()> handler)
+{
+    m_defaults.setDeferredStoredHandler(std::move(handler));
+}
+
 void Notepad::setUsesFiveNotes(bool on)
 {
     if (!m_defaults.setBool(Keys::useFiveNotes, on))

@@ -12,6 +12,7 @@
 #include <optional>
 
 class UserDefaults;
+class WriteBatch;
 
 // Every typed read and write of the store; nothing above store/ touches a
 // key. Nothing is cached: each call asks the store anew, so every instance
@@ -66,6 +67,17 @@ public:
     void setUsesFiveNotes(bool on);
     // The notes' earlier texts, kept as each changing write replaces one.
     NoteVersions versions() const { return NoteVersions(m_defaults); }
+
+    // Writes gathered to go to the store together, in one transaction
+    // (commit): a close stores its note and its settings with one sync.
+    static void addNoteText(WriteBatch &batch, qint64 note, const QString &text);
+    static void addFont(WriteBatch &batch, const QString &family);
+    static void addCurrentNote(WriteBatch &batch, qint64 note);
+    [[nodiscard]] bool commit(const WriteBatch &batch);
+    // Writes held up by another program's lock wait to be stored from the
+    // event loop; handler is told once they are.
+    bool hasDeferredWrites() const;
+    void setDeferredStoredHandler(std::function<void()> handler);
 
     // False when nothing was stored (the console says why).
     [[nodiscard]] bool saveKeybinding(const GlobalKeybindPreferences &value);

@@ -19,11 +19,10 @@
 namespace {
 
 // Opening waits a second for another process's lock (then the program waits
-// for the file visibly, trying from the event loop); a write waits briefly,
-// so that a lock held elsewhere never freezes the editor: a refused write
-// keeps the text and is tried again from the event loop.
-// (Shorter refused a second writer under load: 250 ms did on two cores under ASan.)
-constexpr int kWriteBusyTimeoutMs = 1000;
+// for the file visibly, trying from the event loop); a write waits briefly
+// (SqliteFile::writeBusyTimeoutMs), so that a lock held elsewhere never
+// freezes the editor: a refused write is kept and tried again from the
+// event loop (UserDefaults), so a short wait loses nothing.
 // A few small rows: a bigger page cache would only keep the pages of the
 // last big note that passed through (a big write makes room for itself).
 constexpr qint64 kCacheKiB = 256;
@@ -78,12 +77,6 @@ int prepareCode(sqlite3 *db, const char *sql)
 bool prepares(sqlite3 *db, const char *sql)
 {
     return prepareCode(db, sql) == SQLITE_OK;
-}
-
-bool isBusy(int rc)
-{
-    const int primary = rc & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 // The table as the store makes it: the key its primary key, and nothing
@@ -235,11 +228,16 @@ SqliteFile::OpenResult SqliteFile::open()
                                  // Debian's SQLite zeroes every freed page,
                                  // which writes a replaced note twice; the
                                  // next version of it reuses those pages.
-                                 "PRAGMA secure_delete=FAST;") +
+                                 "PRAGMA secure_delete=FAST;"
+                                 // A write inside a close's transaction keeps
+                                 // its statement journal (the pages it would
+                                 // undo) in memory, not in a temporary file
+                                 // written as big as the note.
+                                 "PRAGMA temp_store=MEMORY;") +
                              "PRAGMA cache_size=-" + QByteArray::number(kCacheKiB) + ';' +
                              kCreateTableSql;
     rc = sqlite3_exec(raw, setup.constData(), nullptr, nullptr, nullptr);
-    if (isBusy(rc))
+    if (SqliteFile::isBusy(rc))
         return OpenResult::Busy;
     if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
@@ -250,7 +248,7 @@ SqliteFile::OpenResult SqliteFile::open()
     for (const char *sql : {selectSql, upsertSql, deleteSql}) {
         // A lock taken meanwhile says nothing about the file: never move it aside for one.
         rc = prepareCode(raw, sql);
-        if (isBusy(rc))
+        if (SqliteFile::isBusy(rc))
             return OpenResult::Busy;
         if (rc != SQLITE_OK)
             return OpenResult::NotADatabase; // a database, but not ours: keep it aside
@@ -260,11 +258,11 @@ SqliteFile::OpenResult SqliteFile::open()
         SafeFile::restrictToOwner(m_path + QLatin1String(suffix));
     // Touch the table once so that a damaged b-tree shows now, not at the first read.
     rc = stepOnce(raw, "SELECT count(*) FROM defaults");
-    if (isBusy(rc))
+    if (SqliteFile::isBusy(rc))
         return OpenResult::Busy;
     if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
-    sqlite3_busy_timeout(raw, kWriteBusyTimeoutMs);
+    sqlite3_busy_timeout(raw, writeBusyTimeoutMs);
     return OpenResult::Ok;
 }
 
@@ -279,6 +277,18 @@ bool SqliteFile::openInMemory()
         return true;
     qCCritical(lcStore) << "cannot create even an in-memory store";
     return false;
+}
+
+bool SqliteFile::isBusy(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+void SqliteFile::setWriteBusyTimeout(int milliseconds)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db.get(), milliseconds);
 }
 
 bool SqliteFile::checkpoint()

@@ -82,6 +82,10 @@ public:
     // How long open() waits for another process's lock (a retry from the
     // event loop should not wait long).
     void setOpenBusyTimeout(int milliseconds) { m_openBusyTimeoutMs = milliseconds; }
+    // How long a write waits for another process's lock before it is refused
+    // as busy (and kept to be tried again from the event loop).
+    static constexpr int writeBusyTimeoutMs = 80;
+    void setWriteBusyTimeout(int milliseconds);
     // A store that lives only as long as this run.
     [[nodiscard]] bool openInMemory();
     void close();
@@ -100,6 +104,8 @@ public:
 
     // The result code of a file that is not (or no longer) a readable database.
     static bool isNotADatabase(int rc);
+    // The result code of another connection's lock.
+    static bool isBusy(int rc);
 
 private:
     OpenResult probe();

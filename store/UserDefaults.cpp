@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace {
 
 constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
@@ -18,6 +20,7 @@ constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typin
 // is written (a few of its pages would fill the cache).
 constexpr qsizetype kRoomyValueBytes = 128 * 1024;
 constexpr int kRetryBusyTimeoutMs = 50; // a retry from the event loop: it is waiting
+constexpr int kDeferredRetryMs = 250;   // how often writes held up by a lock are tried
 
 const char *kindName(UserDefaults::Kind kind)
 {
@@ -82,6 +85,12 @@ UserDefaults::UserDefaults(const QString &path)
     m_checkpointTimer.callOnTimeout([this] {
         if (isPersistent() && !m_file.checkpoint())
             m_checkpointTimer.start(); // a reader held the log: later
+    });
+    m_deferredTimer.setSingleShot(true);
+    m_deferredTimer.setInterval(kDeferredRetryMs);
+    m_deferredTimer.callOnTimeout([this] {
+        if (!m_deferred.isEmpty())
+            (void)storeDeferred();
     });
     openStore();
 }
@@ -358,42 +367,133 @@ std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key)
     });
 }
 
-bool UserDefaults::write(QAnyStringView key, Kind kind,
-                         const std::function<void(sqlite3_stmt *)> &bindValue, qsizetype valueBytes)
+int UserDefaults::stepWrite(const WriteBatch::Write &write)
 {
-    if (!m_upsert)
-        return false;
-    m_boundKey = key.toString().toUtf8();
-    const bool roomy = valueBytes >= kRoomyValueBytes;
+    sqlite3_stmt *statement = write.remove ? m_delete.get() : m_upsert.get();
+    if (!statement)
+        return SQLITE_MISUSE;
+    sqlite3_reset(statement);
+    sqlite3_bind_text(statement, 1, write.key.constData(), int(write.key.size()), SQLITE_STATIC);
+    if (!write.remove) {
+        sqlite3_bind_text(statement, 2, kindName(write.kind), -1, SQLITE_STATIC);
+        switch (write.kind) {
+        case Kind::Text:
+            if (write.blob)
+                sqlite3_bind_blob(statement, 3, write.bytes.constData(), int(write.bytes.size()),
+                                  SQLITE_STATIC);
+            else
+                sqlite3_bind_text(statement, 3, write.bytes.constData(), int(write.bytes.size()),
+                                  SQLITE_STATIC);
+            break;
+        case Kind::Data: {
+            // An empty QByteArray has a null pointer, which SQLite would store as NULL.
+            static const char empty = 0;
+            sqlite3_bind_blob(statement, 3,
+                              write.bytes.isEmpty() ? &empty : write.bytes.constData(),
+                              int(write.bytes.size()), SQLITE_STATIC);
+            break;
+        }
+        case Kind::Integer:
+        case Kind::Bool: sqlite3_bind_int64(statement, 3, write.integer); break;
+        case Kind::Real: sqlite3_bind_double(statement, 3, write.real); break;
+        }
+    }
+    const int stepped = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return stepped;
+}
+
+int UserDefaults::runBatch(const WriteBatch &batch)
+{
+    if (!m_upsert || !m_delete)
+        return SQLITE_MISUSE;
+    const qsizetype bytes = batch.valueBytes();
+    const bool roomy = bytes >= kRoomyValueBytes;
     if (roomy)
-        m_file.makeRoomFor(valueBytes);
-    const auto step = [&] {
-        sqlite3_stmt *statement = m_upsert.get();
-        if (!statement)
-            return SQLITE_MISUSE;
-        sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, m_boundKey.constData(), int(m_boundKey.size()),
-                          SQLITE_STATIC);
-        sqlite3_bind_text(statement, 2, kindName(kind), -1, SQLITE_STATIC);
-        bindValue(statement);
-        const int stepped = sqlite3_step(statement);
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-        return stepped;
+        m_file.makeRoomFor(bytes);
+    const auto transaction = [&] {
+        // IMMEDIATE: another program's lock shows here, before anything is written.
+        int result = sqlite3_exec(m_file.db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (result != SQLITE_OK)
+            return result;
+        result = SQLITE_DONE;
+        for (const WriteBatch::Write &write : batch.writes()) {
+            result = stepWrite(write);
+            if (result != SQLITE_DONE)
+                break;
+        }
+        if (result == SQLITE_DONE) {
+            const int committed = sqlite3_exec(m_file.db(), "COMMIT", nullptr, nullptr, nullptr);
+            if (committed == SQLITE_OK)
+                return SQLITE_DONE;
+            result = committed;
+        }
+        // All or nothing: a write refused halfway takes the others back.
+        sqlite3_exec(m_file.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return result;
     };
-    int rc = runWithSalvage(step);
+    int rc = runWithSalvage(transaction);
     // Room for the new text but not also for the earlier version it would
     // keep (a full disk, a file size limit): the new text goes first.
     const int primary = rc & 0xff;
     const bool withoutVersion = (primary == SQLITE_FULL || primary == SQLITE_IOERR) &&
                                 NoteVersions::setKeeping(m_file.db(), false);
     if (withoutVersion)
-        rc = runWithSalvage(step);
+        rc = runWithSalvage(transaction);
     if (roomy)
         m_file.makeRoomFor(0);
-    const bool stored = noteWriteResult(rc, key);
     if (withoutVersion)
-        (void)NoteVersions::setKeeping(m_file.db(), true); // (after the error is read)
+        (void)NoteVersions::setKeeping(m_file.db(), true);
+    return rc;
+}
+
+bool UserDefaults::commit(const WriteBatch &batch)
+{
+    if (batch.isEmpty())
+        return true;
+    if (!m_upsert)
+        return false;
+    // Behind writes that wait for a lock, in order: a later write never
+    // lands before an earlier one, nor is undone by it.
+    if (!m_deferred.isEmpty())
+        (void)storeDeferred(); // refused for another reason, what waited is let go
+    if (!m_deferred.isEmpty()) {
+        m_deferred.append(batch);
+        return false;
+    }
+    const int rc = runBatch(batch);
+    // When each commit returned on the monotonic clock: what a click to
+    // stored takes, read by the benchmark. (Keys only; never a value.)
+    qCDebug(lcStore).nospace().noquote()
+        << "commit of " << batch.writes().size() << " writes ended at "
+        << QString::number(
+               double(std::chrono::steady_clock::now().time_since_epoch().count()) / 1e6, 'f', 3)
+        << " ms, result " << rc;
+    if (isPersistent() && SqliteFile::isBusy(rc) && QCoreApplication::instance()) {
+        m_deferred.append(batch);
+        m_deferredTimer.start();
+    }
+    return noteWriteResult(rc, QString::fromUtf8(batch.writes().front().key));
+}
+
+bool UserDefaults::storeDeferred()
+{
+    // From the event loop: a short look at the lock, never a wait in it.
+    m_file.setWriteBusyTimeout(kRetryBusyTimeoutMs);
+    const int rc = runBatch(m_deferred);
+    m_file.setWriteBusyTimeout(SqliteFile::writeBusyTimeoutMs);
+    if (SqliteFile::isBusy(rc)) {
+        m_deferredTimer.start();
+        return false;
+    }
+    const bool stored = noteWriteResult(rc, QString::fromUtf8(m_deferred.writes().front().key));
+    // Refused for another reason (a full disk): what waited is the callers'
+    // to keep (the editor's recovery file), as for any refused write.
+    m_deferred = WriteBatch();
+    m_deferredTimer.stop();
+    if (stored && m_deferredStoredHandler)
+        m_deferredStoredHandler();
     return stored;
 }
 
@@ -455,83 +555,50 @@ bool UserDefaults::salvage()
 
 bool UserDefaults::setString(QAnyStringView key, const QString &value)
 {
-    const std::optional<QByteArray> utf8 = Utf8::exact(value);
-    return write(
-        key, Kind::Text,
-        [&](sqlite3_stmt *statement) {
-            if (utf8) {
-                sqlite3_bind_text(statement, 3, utf8->constData(), int(utf8->size()),
-                                  SQLITE_STATIC);
-            } else {
-                // Text that is not valid UTF-16 is kept as its raw code units.
-                sqlite3_bind_blob(statement, 3, value.utf16(), int(value.size() * 2),
-                                  SQLITE_STATIC);
-            }
-        },
-        utf8 ? utf8->size() : value.size() * 2);
+    WriteBatch batch;
+    batch.setString(key, value);
+    return commit(batch);
 }
 
 bool UserDefaults::setInteger(QAnyStringView key, qint64 value)
 {
-    return write(key, Kind::Integer,
-                 [&](sqlite3_stmt *statement) { sqlite3_bind_int64(statement, 3, value); });
+    WriteBatch batch;
+    batch.setInteger(key, value);
+    return commit(batch);
 }
 
 bool UserDefaults::setDouble(QAnyStringView key, double value)
 {
-    return write(key, Kind::Real,
-                 [&](sqlite3_stmt *statement) { sqlite3_bind_double(statement, 3, value); });
+    WriteBatch batch;
+    batch.setDouble(key, value);
+    return commit(batch);
 }
 
 bool UserDefaults::setBool(QAnyStringView key, bool value)
 {
-    return write(key, Kind::Bool,
-                 [&](sqlite3_stmt *statement) { sqlite3_bind_int(statement, 3, value ? 1 : 0); });
+    WriteBatch batch;
+    batch.setBool(key, value);
+    return commit(batch);
 }
 
 bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
 {
-    return write(
-        key, Kind::Data,
-        [&](sqlite3_stmt *statement) {
-            // An empty QByteArray has a null pointer, which SQLite would store as NULL.
-            static const char empty = 0;
-            sqlite3_bind_blob(statement, 3, value.isEmpty() ? &empty : value.constData(),
-                              int(value.size()), SQLITE_STATIC);
-        },
-        value.size());
+    WriteBatch batch;
+    batch.setData(key, value);
+    return commit(batch);
 }
 
 bool UserDefaults::setStoredValue(QAnyStringView key, const SqliteFile::Row &value)
 {
-    return write(
-        key, kindFromName(value.kind.constData()).value_or(Kind::Text),
-        [&](sqlite3_stmt *statement) {
-            static const char empty = 0; // (a null pointer would store NULL)
-            const char *bytes = value.bytes.isEmpty() ? &empty : value.bytes.constData();
-            if (value.type == SQLITE_BLOB)
-                sqlite3_bind_blob(statement, 3, bytes, int(value.bytes.size()), SQLITE_STATIC);
-            else
-                sqlite3_bind_text(statement, 3, bytes, int(value.bytes.size()), SQLITE_STATIC);
-        },
-        value.bytes.size());
+    WriteBatch batch;
+    batch.setStored(key, kindFromName(value.kind.constData()).value_or(Kind::Text), value.bytes,
+                    value.type == SQLITE_BLOB);
+    return commit(batch);
 }
 
 bool UserDefaults::removeObject(QAnyStringView key)
 {
-    if (!m_delete)
-        return false;
-    const QByteArray keyBytes = key.toString().toUtf8();
-    const int rc = runWithSalvage([&] {
-        sqlite3_stmt *statement = m_delete.get();
-        if (!statement)
-            return SQLITE_MISUSE;
-        sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, keyBytes.constData(), int(keyBytes.size()), SQLITE_STATIC);
-        const int stepped = sqlite3_step(statement);
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-        return stepped;
-    });
-    return noteWriteResult(rc, key);
+    WriteBatch batch;
+    batch.remove(key);
+    return commit(batch);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/SqliteFile.h"
+#include "store/WriteBatch.h"
 
 #include <QAnyStringView>
 #include <QByteArray>
@@ -15,15 +16,18 @@
 /**
  * The per-user typed key-value store over one SqliteFile.
  *
- * Every set is its own committed transaction (WAL, synchronous=FULL), so a
- * value is durable when the call returns. A value stored under another kind
+ * Every set, and every batch of writes (commit), is one committed
+ * transaction (WAL, synchronous=FULL), so a value is durable when the call
+ * returns true. A write that finds the file locked by another program waits
+ * briefly, then is kept and tried again from the event loop, with every
+ * write after it queued behind it in order (hasDeferredWrites()). A value stored under another kind
  * than the one asked for reads as absent. A file that is not a database is
  * moved aside (never deleted) and a fresh store is made.
  */
 class UserDefaults final
 {
 public:
-    enum class Kind { Text, Integer, Real, Bool, Data };
+    using Kind = WriteBatch::Kind;
 
     // $XDG_CONFIG_HOME/<bundleId>/defaults.sqlite
     static QString defaultPath(const QString &bundleId);
@@ -88,6 +92,17 @@ public:
 
     // The open connection (it changes when a damaged file is replaced).
     sqlite3 *connection() const { return m_file.db(); }
+    // Stores every write of batch in one transaction. False when it is not
+    // stored now: refused (writeProblem() says why), or deferred behind
+    // another program's lock, to be stored from the event loop.
+    [[nodiscard]] bool commit(const WriteBatch &batch);
+    // Writes met another program's lock and wait to be tried again.
+    bool hasDeferredWrites() const { return !m_deferred.isEmpty(); }
+    // Told each time the deferred writes were all stored.
+    void setDeferredStoredHandler(std::function<void()> handler)
+    {
+        m_deferredStoredHandler = std::move(handler);
+    }
 
 private:
     // What the store is over.
@@ -121,11 +136,11 @@ private:
     template <typename Read>
     auto readValue(QAnyStringView key, Kind kind, Read read)
         -> std::optional<decltype(read(nullptr))>;
-    // Binds the key and kind, lets bindValue bind the value, runs it.
-    // valueBytes: how much bindValue binds (a big value makes room for itself).
-    [[nodiscard]] bool write(QAnyStringView key, Kind kind,
-                             const std::function<void(sqlite3_stmt *)> &bindValue,
-                             qsizetype valueBytes = 0);
+    // One transaction of every write of batch; the last result code.
+    int runBatch(const WriteBatch &batch);
+    int stepWrite(const WriteBatch::Write &write);
+    // Tries the deferred writes again, in order; false while still locked out.
+    bool storeDeferred();
     // Copies every row that can still be read into a fresh file and keeps
     // the damaged one aside.
     bool salvage();
@@ -136,11 +151,13 @@ private:
     State m_state = State::InMemory;
     // A single shot after the last write: the log goes into the file then.
     QTimer m_checkpointTimer;
+    QTimer m_deferredTimer; // tries the deferred writes again
+    WriteBatch m_deferred;  // every write refused by a lock, and all after it
+    std::function<void()> m_deferredStoredHandler;
     QString m_unreadableReason;
     SqliteStatement m_select;
     SqliteStatement m_upsert;
     SqliteStatement m_delete;
-    QByteArray m_boundKey; // keeps the bound key bytes alive during a step
     QString m_openingProblem;
     QString m_writeProblem;
     bool m_writeProblemTold = false;

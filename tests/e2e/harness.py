@@ -397,9 +397,12 @@ class Scrivlet:
             raise AssertionError(f"not stored in {timeout} s; the store holds {values!r}")
 
 
-def read_recovery(path):
-    """The typing a recovery file keeps (None when there is no file): the text
-    after the header, whose checksum it must match."""
+def read_recovery(path, base=None):
+    """The typing a recovery file keeps (None when there is no file): a whole
+    text checked as a whole (version 1), or a journal of edits (version 2),
+    each record checked in a chain from the header, replayed over base (the
+    stored note it must have been typed over) unless its first record
+    replaces the whole base. A cut or torn last record is left out."""
     import hashlib
     if not os.path.exists(path):
         return None
@@ -407,12 +410,49 @@ def read_recovery(path):
         data = f.read()
     header, _, body = data.partition(b"\n\n")
     fields = dict(line.split(b": ", 1) for line in header.split(b"\n")[1:])
-    assert header.startswith(b"Scrivlet recovery 1"), header
-    assert int(fields[b"length"]) == len(body) and \
-        hashlib.blake2b(body, digest_size=32).hexdigest().encode() == fields[b"blake2b"], "a damaged recovery file"
-    if fields[b"encoding"] == b"utf-16le":
-        return body.decode("utf-16-le", "surrogatepass")
-    return body.decode("utf-8")
+    if header.startswith(b"Scrivlet recovery 1"):
+        assert int(fields[b"length"]) == len(body) and \
+            hashlib.blake2b(body, digest_size=32).hexdigest().encode() == fields[b"blake2b"], \
+            "a damaged recovery file"
+        if fields[b"encoding"] == b"utf-16le":
+            return body.decode("utf-16-le", "surrogatepass")
+        return body.decode("utf-8")
+    assert header.startswith(b"Scrivlet recovery 2"), header
+    chain = hashlib.blake2b(header + b"\n\n", digest_size=20).hexdigest().encode()
+    edits = []
+    at = 0
+    while at < len(body):
+        line_end = body.find(b"\n", at)
+        if line_end < 0:
+            break
+        parts = body[at:line_end].split(b" ")
+        size = int(parts[4])
+        if line_end + 1 + size >= len(body):
+            break  # cut short
+        text = body[line_end + 1:line_end + 1 + size]
+        check = hashlib.blake2b(chain + b" ".join(parts[:5]) + text, digest_size=20)
+        if check.hexdigest().encode() != parts[5]:
+            assert line_end + 2 + size >= len(body), "an altered recovery journal"
+            break  # torn at the end
+        chain = parts[5]
+        encoding = "utf-8" if parts[3] == b"utf-8" else "utf-16-le"
+        edits.append((int(parts[1]), int(parts[2]), text.decode(encoding, "surrogatepass")))
+        at = line_end + 2 + size
+    base_length = int(fields[b"base-length"])
+    if edits and edits[0][0] == 0 and edits[0][1] == base_length:
+        text = " " * base_length
+    else:
+        assert base is not None, "a journal of edits needs the text it was typed over"
+        import zlib
+        units = base.encode("utf-16-le", "surrogatepass")
+        assert len(units) // 2 == base_length and \
+            b"%08x" % zlib.crc32(units) == fields[b"base-crc32"], "a journal typed over another text"
+        text = base
+    # Offsets count UTF-16 units: replayed in that form.
+    units = list(text.encode("utf-16-le", "surrogatepass"))
+    for start, removed, inserted in edits:
+        units[2 * start:2 * (start + removed)] = list(inserted.encode("utf-16-le", "surrogatepass"))
+    return bytes(units).decode("utf-16-le", "surrogatepass")
 
 
 def seed_store(desktop, rows):

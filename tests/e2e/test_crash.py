@@ -71,6 +71,9 @@ class CrashTest(unittest.TestCase):
                    "typed 1.5 s or more before the kill": 0, "recovered": 0,
                    "longest typing lost (s)": 0.0}
         try:
+            # Stored notes to type over: a journal is read back over the text
+            # it was typed over (the default texts are not in the store).
+            seed_store(desktop, {key: ("text", f"stored {key}") for key in NOTES.values()})
             for round_number in range(ROUNDS):
                 app = Scrivlet(desktop)
                 app.wait_icon()
@@ -121,8 +124,9 @@ class CrashTest(unittest.TestCase):
                     figures["notes verified"] += 1
                 recovery = os.path.join(app.env["XDG_STATE_HOME"], BUNDLE_ID,
                                         f"note-{note}.recovery")
+                base = after.get(NOTES.get(note))
                 if typing.text:
-                    kept = read_recovery(recovery) or ""
+                    kept = read_recovery(recovery, base) or ""
                     # How much of the typing since the last store the file holds.
                     recovered = next((n for n in range(len(typing.text), 0, -1)
                                       if typing.text[:n] in kept), 0)
@@ -142,7 +146,7 @@ class CrashTest(unittest.TestCase):
 
                 # The next start offers the recovered text back and stores it on close.
                 if os.path.exists(recovery):
-                    kept = read_recovery(recovery)
+                    kept = read_recovery(recovery, base)
                     app = Scrivlet(desktop)
                     app.wait_icon()
                     wait_for(lambda: "Scrivlet ended before storing" in app.stderr_text(),

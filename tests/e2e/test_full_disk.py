@@ -52,12 +52,16 @@ class FullDiskTest(unittest.TestCase):
         app.click_icon(1)
         wait_for(app.popover, what="the popover")
         self.desktop.type(" first")
-        wait_for(lambda: read_recovery(recovery) == "stored note first", what="the recovery file")
+        wait_for(lambda: read_recovery(recovery, "stored note") == "stored note first", what="the recovery file")
         self.fill(self.state)
         self.desktop.type(" second")
-        wait_for(lambda: "cannot keep unsaved typing" in app.stderr_text(), what="the failure")
-        # The last file kept is whole, not emptied.
-        self.assertEqual(read_recovery(recovery), "stored note first")
+        # Appended into the block the journal has (a full disk refuses new
+        # blocks, not the room left in its last one), or refused and said;
+        # either way the file is whole.
+        wait_for(lambda: read_recovery(recovery, "stored note") == "stored note first second"
+                 or "cannot keep unsaved typing" in app.stderr_text(), what="the typing or the failure")
+        kept = read_recovery(recovery, "stored note")
+        self.assertIn(kept, ("stored note first", "stored note first second"))
         app.stop(signal.SIGKILL)
         self.assertEqual(app.value("note"), "stored note")
 
@@ -66,8 +70,8 @@ class FullDiskTest(unittest.TestCase):
         wait_for(lambda: "Scrivlet ended before storing" in again.stderr_text(),
                  what="the recovery message")
         again.show_note_and_close()
-        # Stored: the note and the typing kept before the disk filled up.
-        again.wait_stored({"note": "stored note first"})
+        # Stored: the note and the typing the file kept.
+        again.wait_stored({"note": kept})
         again.stop()
 
     def test_export_to_a_full_disk_leaves_no_empty_file_and_says_so(self):

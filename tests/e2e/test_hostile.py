@@ -170,8 +170,9 @@ class HostileTest(unittest.TestCase):
 
     def test_write_lock_held_while_closing_blocks_nothing_and_loses_nothing(self):
         # Another program writes to the store (a transaction left open) as the
-        # note closes: the close does not hang, and once the lock goes the
-        # typing is stored from the event loop.
+        # note closes: the close waits a moment at most, the next click on the
+        # icon shows the note with the typing, and once the lock goes the
+        # text and the font are stored together from the event loop.
         path = seed_store(self.desktop, {"note": ("text", "stored")})
         app = Scrivlet(self.desktop)
         app.wait_icon()
@@ -182,13 +183,16 @@ class HostileTest(unittest.TestCase):
         holder = sqlite3.connect(path, isolation_level=None, timeout=5)
         holder.execute("BEGIN IMMEDIATE")
         try:
-            closed_at = time.monotonic()
             self.desktop.key("Escape")
             wait_for(lambda: app.popover() is None, timeout=3.0, what="the note to close")
-            # Two writes (note, font) of at most a second each, then on.
-            self.assertLess(time.monotonic() - closed_at, 3.0, "the close hung on the lock")
-            app.click_icon(1)  # still answering
+            clicked_at = time.monotonic()
+            app.click_icon(1)
             wait_for(app.popover, timeout=3.0, what="the popover again")
+            # (A hang check, not a measure: a close that waited its lock out
+            # per write took 2 s here.)
+            self.assertLess(time.monotonic() - clicked_at, 1.0, "the click waited for the lock")
+            # Closed again while locked, it queues what it shows: the typing,
+            # or the stored text over it (which the last wait would see).
             self.desktop.key("Escape")
             wait_for(lambda: app.popover() is None, what="it to close again")
             self.assertEqual(app.value("note"), "stored")
@@ -197,8 +201,11 @@ class HostileTest(unittest.TestCase):
             holder.close()
         wait_for(lambda: app.value("note") == "stored typed", timeout=8.0,
                  what="the typing stored once the lock is gone")
+        self.assertIsNotNone(app.value("font"))
+        wait_for(lambda: not os.path.exists(os.path.join(
+            self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID, "note-1.recovery")),
+            what="the recovery file to go")
         app.stop()
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -29,6 +29,8 @@ class tst_MainViewController : public QObject
 private slots:
     void init();
     void cleanup();
+    void editsFollowTheNoteExactly_data();
+    void editsFollowTheNoteExactly();
 
     void firstStartShowsNoteOne();
     void loadMarksButtons_data();
@@ -532,6 +534,71 @@ void tst_MainViewController::typingAtTheEndStaysInView()
                             .arg(view->viewport()->height())));
 }
 
+// The edits the view reports, replayed over the note it was given, are the
+// note it has: line breaks of every form, edits across lines, paste, undo.
+// Where it cannot follow (pieces of a long line, a note the document holds
+// in another form until edited) it says so instead.
+void tst_MainViewController::editsFollowTheNoteExactly_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<int>("losses"); // changes not followed; -1: none followed
+    QTest::newRow("LF lines") << QStringLiteral("first line\nsecond\n\nlast") << 0;
+    // Held in the document's form until the first edit, then followed.
+    QTest::newRow("CR LF lines") << QStringLiteral("first line\r\nsecond\r\n\r\nlast") << 2;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("odd characters") << QStringLiteral("tab\there\u00a0nbsp\u2028sep\nend") << 0;
+    QTest::newRow("a long line in pieces") << QString(5000, u'x') + QStringLiteral("\nend") << -1;
+}
+
+void tst_MainViewController::editsFollowTheNoteExactly()
+{
+    QFETCH(QString, note);
+    QFETCH(int, losses);
+    NoteView view;
+    view.resize(400, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setNoteText(note);
+    QList<NoteEdit> edits;
+    int lost = 0;
+    int followed = 0;
+    QString base = note;
+    connect(&view, &NoteView::noteEdited, &view, [&](const NoteEdit &edit) {
+        edits << edit;
+        ++followed;
+    });
+    // Lost: the whole text is kept then, and edits follow from it.
+    connect(&view, &NoteView::editsLost, &view, [&] {
+        ++lost;
+        base = view.noteText();
+        edits.clear();
+    });
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&view, QStringLiteral(" typed"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClicks(&view, QStringLiteral("new line"));
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_Backspace); // joins two lines
+    QTest::keyClicks(&view, QStringLiteral("+"));
+    QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier); // a selection across a break
+    QTest::keyClicks(&view, QStringLiteral("over"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted\r\ntwo lines"));
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_Backspace);
+    if (losses < 0) {
+        QVERIFY(lost > 5);
+        QCOMPARE(followed, 0);
+        return;
+    }
+    QCOMPARE(lost, losses);
+    QVERIFY(followed > 5);
+    QCOMPARE(NoteEdit::apply(base, edits), view.noteText());
+}
+
 void tst_MainViewController::longUnbreakableRunWrapsAnywhere_data()
 {
     QTest::addColumn<QString>("first");
@@ -991,7 +1058,10 @@ void tst_MainViewController::pausedTypingIsKeptUntilStored()
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 3000);
     RecoveryStore nextRun(m_recovery->folder());
     QCOMPARE(nextRun.load(), QList<qint64>{1});
-    QCOMPARE(nextRun.pendingText(1), editor->noteView()->toPlainText());
+    // Kept as the edits it made, replayed over the stored note it was typed over.
+    QCOMPARE(nextRun.pendingText(1), std::nullopt);
+    QCOMPARE(nextRun.recoveredText(1, m_store->notepad->noteText(1)),
+             editor->noteView()->toPlainText());
     struct stat info
     {
     };
@@ -1079,7 +1149,7 @@ void tst_MainViewController::storeInMemoryIsSaidAboveTheText()
     QCOMPARE(editor->currentNote(), 2);
     QFile kept(m_recovery->fileFor(1));
     QVERIFY(kept.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(kept.readAll()).endsWith(u" typed"));
+    QVERIFY(QString::fromUtf8(kept.readAll()).contains(u" typed"));
 }
 
 // A store that is there but cannot be read (here a link, which is not

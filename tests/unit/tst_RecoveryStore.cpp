@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +27,13 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void oddTextComesBackExactly();
     void aNewBaseIsRecordedAsSuch();
+    void journalCountsOnlyWholeAndOverItsBase_data();
+    void journalCountsOnlyWholeAndOverItsBase();
+    void typingAppendsOnlyItsEdits();
+    void appendRefusedByAFullDiskLosesNoEdit();
+    void longJournalStartsAgainAsTheWholeText();
+    void editsApply_data();
+    void editsApply();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -207,6 +215,167 @@ void tst_RecoveryStore::aNewBaseIsRecordedAsSuch()
     QCOMPARE(nextRun.load(), QList<qint64>{1});
     QVERIFY(nextRun.typedOver(1, QStringLiteral("STORED")));
     QVERIFY(!nextRun.typedOver(1, QStringLiteral("stored")));
+}
+
+void tst_RecoveryStore::journalCountsOnlyWholeAndOverItsBase_data()
+{
+    QTest::addColumn<QString>("damage"); // what happened to the file after three appends
+    QTest::addColumn<QString>("stored"); // the note's stored text at the next start
+    QTest::addColumn<bool>("offered");
+    QTest::addColumn<QString>("shown");
+    const QString marker = QStringLiteral("\n\n") + RecoveryStore::markerLine() + u'\n';
+    QTest::newRow("whole, over its base") << "none"
+                                          << "stored" << true << "one two stored three";
+    QTest::newRow("last record cut short") << "cut"
+                                           << "stored" << true << "one two stored";
+    QTest::newRow("last record torn") << "torn"
+                                      << "stored" << true << "one two stored";
+    QTest::newRow("a record altered, more after it") << "altered"
+                                                     << "stored" << false << "stored";
+    QTest::newRow("records swapped") << "swapped"
+                                     << "stored" << false << "stored";
+    QTest::newRow("header cut") << "header"
+                                << "stored" << false << "stored";
+    // Never replayed over another text: what was typed goes below it.
+    QTest::newRow("over another text")
+        << "none"
+        << "stored elsewhere" << true
+        << QStringLiteral("stored elsewhere") + marker + QStringLiteral("one\n two \n three");
+    QTest::newRow("over another text of the same length")
+        << "none"
+        << "STORED" << true
+        << QStringLiteral("STORED") + marker + QStringLiteral("one\n two \n three");
+}
+
+void tst_RecoveryStore::journalCountsOnlyWholeAndOverItsBase()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, stored);
+    QFETCH(bool, offered);
+    QFETCH(QString, shown);
+    QList<qsizetype> ends;
+    {
+        RecoveryStore lastRun(folder());
+        const QString base = QStringLiteral("stored");
+        QVERIFY(lastRun.append(4, {NoteEdit{0, 0, QStringLiteral("one")}}, base));
+        ends << QFileInfo(file(4)).size();
+        QVERIFY(lastRun.append(4, {NoteEdit{3, 0, QStringLiteral(" two ")}}, base));
+        ends << QFileInfo(file(4)).size();
+        QVERIFY(lastRun.append(4, {NoteEdit{14, 0, QStringLiteral(" three")}}, base));
+        ends << QFileInfo(file(4)).size();
+        QCOMPARE(lastRun.pendingText(4), QStringLiteral("one two stored three"));
+    }
+    QByteArray bytes = bytesOf(file(4));
+    QCOMPARE(bytes.size(), ends.last());
+    if (damage == u"cut")
+        bytes.chop(3);
+    else if (damage == u"torn")
+        bytes.replace(bytes.lastIndexOf("three"), 5, "THREE");
+    else if (damage == u"altered")
+        bytes.replace(bytes.indexOf("two"), 3, "TWO");
+    else if (damage == u"swapped")
+        bytes = bytes.left(ends[0]) + bytes.mid(ends[1], ends[2] - ends[1]) +
+                bytes.mid(ends[0], ends[1] - ends[0]);
+    else if (damage == u"header")
+        bytes = bytes.left(30);
+    put(4, bytes);
+
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), offered ? QList<qint64>{4} : QList<qint64>{});
+    QCOMPARE(nextRun.textToShow(4, stored), shown);
+    QCOMPARE(nextRun.typedOver(4, stored), offered && stored == u"stored");
+}
+
+// A second of typing into a big note adds its own few bytes to the file,
+// not the note: 50 appends over a 1 MB base.
+void tst_RecoveryStore::typingAppendsOnlyItsEdits()
+{
+    const QString base(1024 * 1024, u'b');
+    RecoveryStore store(folder());
+    QString expected = base;
+    for (int i = 0; i < 50; ++i) {
+        QVERIFY(store.append(1, {NoteEdit{qsizetype(i) * 7, 1, QStringLiteral("key")}}, base));
+        expected.replace(i * 7, 1, QStringLiteral("key"));
+    }
+    QVERIFY2(QFileInfo(file(1)).size() < 8 * 1024,
+             qPrintable(QStringLiteral("%1 bytes").arg(QFileInfo(file(1)).size())));
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QCOMPARE(nextRun.recoveredText(1, base), expected);
+    // The note stored: the journal goes, and the next typing starts one afresh.
+    store.clear(1);
+    QVERIFY(!QFile::exists(file(1)));
+}
+
+void tst_RecoveryStore::appendRefusedByAFullDiskLosesNoEdit()
+{
+    const QString base = QStringLiteral("base");
+    RecoveryStore store(folder());
+    QVERIFY(store.append(2, {NoteEdit{4, 0, QStringLiteral(" one")}}, base));
+    limitFileSize(QFileInfo(file(2)).size() + 10); // the next record does not fit
+    const bool written = store.append(2, {NoteEdit{8, 0, QStringLiteral(" two, longer")}}, base);
+    limitFileSize(RLIM_INFINITY);
+    QVERIFY(!written);
+    {
+        RecoveryStore meanwhile(folder()); // a crash now keeps what was whole
+        QCOMPARE(meanwhile.load(), QList<qint64>{2});
+        QCOMPARE(meanwhile.recoveredText(2, base), QStringLiteral("base one"));
+    }
+    QVERIFY(store.append(2, {NoteEdit{20, 0, QStringLiteral(" three")}}, base));
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{2});
+    QCOMPARE(nextRun.recoveredText(2, base), QStringLiteral("base one two, longer three"));
+}
+
+// Typing over typing: past 4 MB (and twice the note) the journal is made
+// again as the whole text, and still replays to the same note.
+void tst_RecoveryStore::longJournalStartsAgainAsTheWholeText()
+{
+    const QString base = QStringLiteral("base");
+    const QString pasted(1024 * 1024, u'p');
+    RecoveryStore store(folder());
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(store.append(1, {NoteEdit{0, i == 0 ? 0 : pasted.size(), pasted}}, base));
+        QVERIFY2(QFileInfo(file(1)).size() < 6 * 1024 * 1024,
+                 qPrintable(QStringLiteral("%1 bytes").arg(QFileInfo(file(1)).size())));
+    }
+    QVERIFY(store.append(1, {NoteEdit{0, 0, QStringLiteral("last ")}}, base));
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QCOMPARE(nextRun.recoveredText(1, base), QStringLiteral("last ") + pasted + base);
+}
+
+void tst_RecoveryStore::editsApply_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QList<NoteEdit>>("edits");
+    QTest::addColumn<QString>("expected"); // "(none)": an edit that does not fit
+    QTest::newRow("none") << "text" << QList<NoteEdit>{} << "text";
+    QTest::newRow("typing at both ends and back")
+        << "middle" << QList<NoteEdit>{{6, 0, "!"}, {0, 0, "a "}, {9, 0, "?"}, {1, 1, "_"}}
+        << "a_middle!?";
+    QTest::newRow("erasing all, typing anew")
+        << "old" << QList<NoteEdit>{{0, 3, ""}, {0, 0, "new"}} << "new";
+    QTest::newRow("past the end") << "abc" << QList<NoteEdit>{{4, 0, "x"}} << "(none)";
+    QTest::newRow("removing past the end") << "abc" << QList<NoteEdit>{{2, 2, ""}} << "(none)";
+    QTest::newRow("negative") << "abc" << QList<NoteEdit>{{-1, 0, "x"}} << "(none)";
+}
+
+void tst_RecoveryStore::editsApply()
+{
+    QFETCH(QString, base);
+    QFETCH(QList<NoteEdit>, edits);
+    QFETCH(QString, expected);
+    const std::optional<QString> applied = NoteEdit::apply(base, edits);
+    QCOMPARE(applied.value_or(QStringLiteral("(none)")), expected);
+    // Folded as the editor folds typing, the same text.
+    QList<NoteEdit> folded;
+    for (const NoteEdit &edit : edits) {
+        if (folded.isEmpty() || !folded.last().absorb(edit))
+            folded.append(edit);
+    }
+    if (applied)
+        QCOMPARE(NoteEdit::apply(base, folded), applied);
 }
 
 QTEST_MAIN(tst_RecoveryStore)

@@ -96,6 +96,8 @@ private slots:
     void unsetHomeMeansTheAccountsFolder_data();
     void unsetHomeMeansTheAccountsFolder();
     void lockedAtOpenIsWaitedForNeverWritten();
+    void batchIsOneTransactionAllOrNothing();
+    void writesHeldUpByALockAreStoredInOrderOnceItGoes();
     void logGoesIntoTheFileWhenIdleNotOnTheSave();
     void readsHoldNoSnapshot_data();
     void readsHoldNoSnapshot();
@@ -156,6 +158,71 @@ void tst_UserDefaults::lockedAtOpenIsWaitedForNeverWritten()
     QVERIFY(!waiting.isUnreadable());
     QVERIFY(waiting.openingProblem().isEmpty());
     QCOMPARE(waiting.stringForKey("note"), QStringLiteral("the real note"));
+}
+
+// A batch is stored whole or not at all: a write refused halfway (here a
+// trigger another program added) takes the ones before it back.
+void tst_UserDefaults::batchIsOneTransactionAllOrNothing()
+{
+    TempStore store;
+    WriteBatch batch;
+    batch.setString("note", QStringLiteral("text"));
+    batch.setString("font", QStringLiteral("Courier New"));
+    batch.setInteger("current-note", 2);
+    QVERIFY(store.defaults->commit(batch));
+    QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("text"));
+    QCOMPARE(store.defaults->stringForKey("font"), QStringLiteral("Courier New"));
+    QCOMPARE(store.defaults->integerForKey("current-note"), 2);
+
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other,
+                          "CREATE TRIGGER refuse BEFORE UPDATE ON defaults WHEN NEW.key = 'font' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(other);
+    WriteBatch refused;
+    refused.setString("note", QStringLiteral("changed"));
+    refused.setString("font", QStringLiteral("Futura"));
+    QVERIFY(!store.defaults->commit(refused));
+    QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("text"));
+    QCOMPARE(store.defaults->stringForKey("font"), QStringLiteral("Courier New"));
+}
+
+// Another program's write lock: the writes wait in the event loop, not in
+// the call, and go in together, in the order they were made.
+void tst_UserDefaults::writesHeldUpByALockAreStoredInOrderOnceItGoes()
+{
+    TempStore store;
+    QVERIFY(store.defaults->setString("note", QStringLiteral("stored")));
+    int toldStored = 0;
+    store.defaults->setDeferredStoredHandler([&] { ++toldStored; });
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &other), SQLITE_OK);
+    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    WriteBatch close;
+    close.setString("note", QStringLiteral("typed"));
+    close.setString("font", QStringLiteral("Futura"));
+    QVERIFY(!store.defaults->commit(close));
+    QVERIFY(store.defaults->hasDeferredWrites());
+    // A later write queues behind, and a later value of the same key wins.
+    QVERIFY(!store.defaults->setString("note", QStringLiteral("typed more")));
+    QVERIFY(!store.defaults->setInteger("current-note", 3));
+    QTest::qWait(600); // retries meanwhile find the lock
+    QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("stored"));
+    QVERIFY(!store.defaults->contains("font"));
+    QCOMPARE(toldStored, 0);
+
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    QTRY_VERIFY_WITH_TIMEOUT(!store.defaults->hasDeferredWrites(), 5000);
+    QCOMPARE(toldStored, 1);
+    QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("typed more"));
+    QCOMPARE(store.defaults->stringForKey("font"), QStringLiteral("Futura"));
+    QCOMPARE(store.defaults->integerForKey("current-note"), 3);
+    QVERIFY(store.defaults->writeProblem().isEmpty());
 }
 
 static qint64 bytesWrittenByThisProcess()
@@ -361,14 +428,23 @@ void tst_UserDefaults::twoProcessesWritingAtOnceLoseNothing()
         // Its own connection, as a second program would have.
         UserDefaults other(store.path());
         bool ok = true;
-        for (int i = 0; i < kWrites; ++i)
-            ok = other.setString(QStringLiteral("child-%1").arg(i), QString(500, u'c')) && ok;
-        ::_exit(ok ? 0 : 1);
+        for (int i = 0; i < kWrites; ++i) {
+            // Stored, or held up by the other's lock and queued in order.
+            ok = (other.setString(QStringLiteral("child-%1").arg(i), QString(500, u'c')) ||
+                  other.hasDeferredWrites()) &&
+                 ok;
+        }
+        for (int turns = 0; other.hasDeferredWrites() && turns < 400; ++turns)
+            QTest::qWait(25);
+        ::_exit(ok && !other.hasDeferredWrites() ? 0 : 1);
     }
     bool ok = true;
-    for (int i = 0; i < kWrites; ++i)
-        ok =
-            store.defaults->setString(QStringLiteral("parent-%1").arg(i), QString(500, u'p')) && ok;
+    for (int i = 0; i < kWrites; ++i) {
+        ok = (store.defaults->setString(QStringLiteral("parent-%1").arg(i), QString(500, u'p')) ||
+              store.defaults->hasDeferredWrites()) &&
+             ok;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!store.defaults->hasDeferredWrites(), 10000);
     int status = 0;
     ::waitpid(child, &status, 0);
     QVERIFY(ok);
