@@ -1,0 +1,593 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Real desktop sessions for end-to-end tests, run headless:
+
+- GnomeWaylandSession: GNOME Shell on Wayland with Debian's AppIndicator
+  extension, private system and session buses; the pointer and keys through
+  mutter's RemoteDesktop API, screenshots and the shell's own state through a
+  test extension that puts the shell in unsafe mode.
+- SwaySession: sway with waybar's tray, as an unprivileged user; clicks
+  through a wlroots virtual pointer, grim for screenshots, xdotool on
+  XWayland for typing.
+- TwoMonitorDesktop: one Xvfb 2560x800 split into two monitors with
+  xrandr --setmonitor, openbox, no tray (start the panel you want).
+
+Each is a harness.Desktop as far as the program and the tests see it (env,
+root, spawn, windows, geometry, click, key, type, screenshot, stop), so
+harness.Scrivlet runs on any of them; click() goes through the compositor,
+so it lands on Wayland surfaces and the shell's own too. Every session
+starts within a bounded time or raises SessionError saying what did not come
+up (its log beside it); stop() ends every process group it started, also
+after a failed start. Use as a context manager or call stop() in a cleanup.
+"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from harness import BUS_CONFIG, Desktop, poll
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SYSTEM_PYTHON = "/usr/bin/python3"  # the one with the GObject bindings
+WATCHER = "org.kde.StatusNotifierWatcher"
+BTN_LEFT, BTN_RIGHT = 0x110, 0x111
+
+
+class SessionError(AssertionError):
+    """A session did not come up; the message names what and where its log is."""
+
+
+class Session(Desktop):
+    """What every real session shares: a temporary root with HOME and XDG
+    folders, process groups ended in stop(), the X helpers of Desktop on the
+    session's XWayland display."""
+
+    name = "session"
+    start_timeout = 60.0
+
+    def __init__(self, env=None, user=None):
+        self.root = tempfile.mkdtemp(prefix=f"scrivlet-{self.name}-")
+        os.chmod(self.root, 0o755)
+        self.home = os.path.join(self.root, "home")
+        self.user = user  # (uid, gid) everything runs as, or None for ourselves
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        self.env.update(env or {})
+        os.makedirs(self.home, mode=0o700)
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                    "XDG_RUNTIME_DIR"):
+            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
+        self._processes = []
+        self._logs = []
+        self.tray = None
+        self.display = None
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+
+    # --- to be given by each session ----------------------------------------
+    def _start(self):
+        raise NotImplementedError
+
+    # --- processes ------------------------------------------------------------
+    def own(self, path):
+        """Hands path (and everything under it) to the session's user."""
+        if self.user:
+            for folder, dirs, files in os.walk(path):
+                for entry in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+                    os.lchown(entry, *self.user)
+
+    def spawn(self, argv, name, env=None, stdout=None, stdin=None):
+        log = open(os.path.join(self.root, name + ".log"), "ab")
+        self._logs.append(log)
+        extra = {}
+        if self.user:
+            extra = {"user": self.user[0], "group": self.user[1], "extra_groups": []}
+        process = subprocess.Popen(argv, env=env or self.env,
+                                   stdin=stdin if stdin is not None else subprocess.DEVNULL,
+                                   stdout=stdout or log, stderr=log, start_new_session=True,
+                                   **extra)
+        self._processes.append(process)
+        return process
+
+    def x(self, argv, check=True):
+        """Runs a command of the session (as its user) to its end; its output."""
+        extra = {}
+        if self.user:
+            extra = {"user": self.user[0], "group": self.user[1], "extra_groups": []}
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=20,
+                                **extra)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{argv} failed: {result.stderr}")
+        return result.stdout
+
+    def end(self, process, sig=signal.SIGTERM, timeout=5.0):
+        """Ends process and its whole group (what it started goes with it)."""
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                pass
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        if process.poll() is None:
+            process.wait()
+
+    def stop(self):
+        for process in reversed(self._processes):
+            self.end(process, timeout=3.0)
+        self._processes = []
+        for log in self._logs:
+            log.close()
+        self._logs = []
+        if os.environ.get("SCRIVLET_E2E_KEEP"):
+            print("kept", self.root)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def log_text(self, name):
+        try:
+            with open(os.path.join(self.root, name + ".log"), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def wait_started(self, condition, what, log, timeout=None):
+        """condition() within the start timeout, else a SessionError with the log's tail."""
+        value = poll(condition, timeout or self.start_timeout, 0.1)
+        if not value:
+            tail = "\n".join(self.log_text(log).splitlines()[-15:])
+            raise SessionError(f"{self.name}: {what} did not come up within "
+                               f"{timeout or self.start_timeout:.0f} s "
+                               f"(log {os.path.join(self.root, log + '.log')}):\n{tail}")
+        return value
+
+    def _run_bus(self, config):
+        """A dbus-daemon with config (as the session's user), ended with the session."""
+        process = self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork",
+                              "--nopidfile", "--print-address=1"], "dbus",
+                             stdout=subprocess.PIPE)
+        address = process.stdout.readline().decode().strip()
+        process.stdout.close()
+        if not address:
+            raise SessionError(f"{self.name}: the bus did not start")
+        return address
+
+    def start_bus(self, config=BUS_CONFIG):
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._run_bus(config)
+
+    def bus_names(self):
+        out = self.x(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                      "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], check=False)
+        return [n for n in re.findall(r'string "([^"]+)"', out) if not n.startswith(":")]
+
+    def item_registered(self):
+        """True once a StatusNotifierItem is registered with the panel's watcher."""
+        out = self.x(["dbus-send", "--session", "--print-reply", f"--dest={WATCHER}",
+                      "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                      f"string:{WATCHER}", "string:RegisteredStatusNotifierItems"], check=False)
+        return "org.kde.StatusNotifierItem-" in out or "/StatusNotifierItem" in out
+
+    def pointer(self):
+        """Where XWayland believes the pointer is (stale over Wayland surfaces)."""
+        out = self.xdotool("getmouselocation", "--shell")
+        values = dict(re.findall(r"(\w+)=(-?\d+)", out))
+        return int(values.get("X", -1)), int(values.get("Y", -1))
+
+
+# --- GNOME Shell on Wayland ----------------------------------------------------
+
+TEST_EXTENSION = "scrivlet-test@scrivlet.invalid"
+TEST_EXTENSION_JS = """// Unsafe mode opens Eval and the Screenshot interface to a test's caller.
+function init() {}
+function enable() { global.context.unsafe_mode = true; }
+function disable() { global.context.unsafe_mode = false; }
+"""
+
+# The indicators the AppIndicator extension put in the top bar, with their
+# boxes on screen and their menus as the shell shows them.
+INDICATORS_JS = """(() => {
+  const PopupMenu = imports.ui.popupMenu;
+  return Object.entries(Main.panel.statusArea)
+    .filter(([key, actor]) => key.startsWith('appindicator-') && actor && actor.visible)
+    .map(([key, actor]) => {
+      const [x, y] = actor.get_transformed_position();
+      const [w, h] = actor.get_transformed_size();
+      const items = actor.menu ? actor.menu._getMenuItems().map(item => {
+        const [ix, iy] = item.get_transformed_position();
+        const [iw, ih] = item.get_transformed_size();
+        return {label: item.label ? item.label.text : null,
+                separator: item instanceof PopupMenu.PopupSeparatorMenuItem,
+                checked: item._ornament === PopupMenu.Ornament.CHECK,
+                sensitive: item.sensitive !== false && item.reactive !== false,
+                box: [Math.round(ix), Math.round(iy), Math.round(iw), Math.round(ih)]};
+      }) : [];
+      return {key, box: [Math.round(x), Math.round(y), Math.round(w), Math.round(h)],
+              menuOpen: !!(actor.menu && actor.menu.isOpen), items};
+    });
+})()"""
+
+
+class GnomeWaylandSession(Session):
+    """gnome-shell --wayland --headless at width x height, the AppIndicator
+    extension on; programs get DISPLAY/XAUTHORITY of its XWayland. Input
+    goes through virtual devices of the shell's seat (gnome_driver.py): the
+    devices mutter's RemoteDesktop API makes, without its session, which
+    mutter 43 dropped now and then while the shell opened a menu."""
+
+    name = "gnome-wayland"
+
+    def __init__(self, width=1280, height=800, env=None):
+        self.width, self.height = width, height
+        self._driver = None
+        self.panel_height = None
+        super().__init__(env={"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland",
+                              "XDG_SESSION_DESKTOP": "gnome", "GSETTINGS_BACKEND": "keyfile",
+                              **(env or {})})
+
+    def _start(self):
+        self._write_settings()
+        # The shell asks the system bus for logind, accounts and more: a
+        # private one that can start nothing.
+        with open(BUS_CONFIG) as f:
+            system = f.read().replace("<type>session</type>", "<type>system</type>")
+        config = os.path.join(self.root, "system.conf")
+        with open(config, "w") as f:
+            f.write(system)
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._run_bus(config)
+        self.start_bus()
+        self.env["WAYLAND_DISPLAY"] = "wayland-scrivlet"
+        self.shell = self.spawn(["gnome-shell", "--wayland", "--headless", "--virtual-monitor",
+                                 f"{self.width}x{self.height}",
+                                 "--wayland-display=" + self.env["WAYLAND_DISPLAY"]],
+                                "gnome-shell")
+
+        def x_display():
+            if self.shell.poll() is not None:
+                raise SessionError(f"gnome-shell exited ({self.shell.returncode}):\n" +
+                                   self.log_text("gnome-shell")[-2000:])
+            match = re.search(r"Using public X11 display (:\d+)", self.log_text("gnome-shell"))
+            return match.group(1) if match else None
+        self.display = self.wait_started(x_display, "XWayland's display", "gnome-shell")
+        self.env["DISPLAY"] = self.display
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        auth = self.wait_started(
+            lambda: [n for n in os.listdir(runtime) if n.startswith(".mutter-Xwaylandauth.")],
+            "XWayland's authority file", "gnome-shell")
+        self.env["XAUTHORITY"] = os.path.join(runtime, auth[0])
+        self.wait_started(lambda: WATCHER in self.bus_names(), "the AppIndicator watcher",
+                          "gnome-shell")
+        self._driver = self.spawn([SYSTEM_PYTHON, os.path.join(HERE, "gnome_driver.py")],
+                                  "gnome-driver", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self.wait_started(self._unsafe, "the shell's unsafe mode (test extension)",
+                          "gnome-shell", timeout=20)
+        # The shell starts in its overview, which takes clicks for itself;
+        # leave it as a user does, and wait until it is gone.
+        self.wait_started(self._left_overview, "the desktop (the overview to close)",
+                          "gnome-shell", timeout=20)
+        self.panel_height = self.eval("Main.panel.height")
+        self.wait_started(lambda: self.x(["xdpyinfo"], check=False), "XWayland", "gnome-shell",
+                          timeout=20)
+
+    def _write_settings(self):
+        folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "keyfile"), "w") as f:
+            f.write("[org/gnome/shell]\n"
+                    f"enabled-extensions=['ubuntu-appindicators@ubuntu.com', '{TEST_EXTENSION}']\n"
+                    "disable-user-extensions=false\n"
+                    "welcome-dialog-last-shown-version='999'\n"
+                    "[org/gnome/desktop/interface]\nenable-hot-corners=false\n"
+                    "enable-animations=false\n"
+                    "[org/gnome/desktop/screensaver]\nlock-enabled=false\n"
+                    "[org/gnome/desktop/session]\nidle-delay=uint32 0\n")
+        extension = os.path.join(self.env["XDG_DATA_HOME"], "gnome-shell", "extensions",
+                                 TEST_EXTENSION)
+        os.makedirs(extension)
+        with open(os.path.join(extension, "metadata.json"), "w") as f:
+            json.dump({"uuid": TEST_EXTENSION, "name": "Scrivlet test access",
+                       "description": "Unsafe mode for tests", "shell-version": ["43"]}, f)
+        with open(os.path.join(extension, "extension.js"), "w") as f:
+            f.write(TEST_EXTENSION_JS)
+
+    def _unsafe(self):
+        try:
+            return self.eval("global.context.unsafe_mode") is True
+        except SessionError:
+            return False
+
+    def _left_overview(self):
+        if not self.eval("Main.overview.visible"):
+            return True
+        self.eval("Main.overview.hide()")
+        return False
+
+    def request(self, *request):
+        if not self._driver or self._driver.poll() is not None:
+            raise SessionError("the GNOME driver is not running:\n" +
+                               self.log_text("gnome-driver")[-1500:])
+        self._driver.stdin.write((json.dumps(request) + "\n").encode())
+        self._driver.stdin.flush()
+        answer = json.loads(self._driver.stdout.readline() or b'{"error": "no answer"}')
+        if "error" in answer:
+            raise SessionError(f"{request[0]}: {answer['error']}")
+        return answer["ok"]
+
+    def eval(self, code):
+        """The shell's own JavaScript, its result as JSON gives it."""
+        return self.request("eval", code)
+
+    # --- input, as a user gives it --------------------------------------------
+    def move(self, x, y, steps=1):
+        """The pointer to x, y; the shell's menus need a gradual move onto an item."""
+        start = self.shell_pointer()
+        for i in range(1, steps + 1):
+            self.request("move", start[0] + (x - start[0]) * i / steps,
+                         start[1] + (y - start[1]) * i / steps)
+            if steps > 1:
+                time.sleep(0.01)
+
+    def click(self, x, y, button=1, steps=1):
+        self.move(x, y, steps)
+        self.request("button", button, True)
+        self.request("button", button, False)
+
+    def compositor_key(self, keysym):
+        """A key pressed and released through the compositor (an X keysym number)."""
+        self.request("keysym", keysym, True)
+        self.request("keysym", keysym, False)
+
+    def shell_pointer(self):
+        x, y = self.eval("global.get_pointer().slice(0, 2)")
+        return x, y
+
+    def screenshot(self, path):
+        self.request("screenshot", os.path.abspath(path))
+
+    # --- what the shell shows -------------------------------------------------
+    def indicators(self):
+        """The AppIndicator icons in the top bar: {key, box, menuOpen, items}."""
+        return self.eval(INDICATORS_JS)
+
+    def indicator(self):
+        found = self.indicators()
+        return found[0] if found else None
+
+    def wait_indicator(self, timeout=20.0):
+        """The indicator once it is drawn and has stopped growing in (its box still)."""
+        def settled():
+            first = self.indicator()
+            if not first or first["box"][2] <= 0:
+                return None
+            time.sleep(0.3)
+            again = self.indicator()
+            return again if again and again["box"] == first["box"] else None
+        return self.wait_started(settled, "the indicator in the top bar", "gnome-shell", timeout)
+
+    def open_indicator_menu(self, timeout=5.0):
+        """One click on the indicator: the extension opens its menu (after the
+        double-click time). The menu as the shell shows it."""
+        x, y, w, h = self.wait_indicator()["box"]
+        self.click(x + w // 2, y + h // 2)
+        return self.wait_started(lambda: (lambda i: i if i and i["menuOpen"] else None)(
+            self.indicator()), "the indicator's menu", "gnome-shell", timeout)
+
+    def choose_menu_item(self, label):
+        """Clicks the open menu's item labelled label, moving onto it as a hand does."""
+        menu = self.indicator()
+        items = [i for i in (menu or {}).get("items", []) if i["label"] == label]
+        if not menu or not menu["menuOpen"] or not items or None in items[0]["box"]:
+            raise AssertionError(f"no item {label!r} in the open menu: {menu}")
+        x, y, w, h = items[0]["box"]
+        self.click(x + w // 2, y + h // 2, steps=10)
+
+    def work_area(self):
+        """The shell's work area of the primary monitor (x, y, w, h)."""
+        return tuple(self.eval("(() => { const a = Main.layoutManager.getWorkAreaForMonitor("
+                               "Main.layoutManager.primaryIndex); return [a.x, a.y, a.width, "
+                               "a.height]; })()"))
+
+
+# --- sway + waybar -------------------------------------------------------------
+
+SWAY_CONFIG = """xwayland enable
+output HEADLESS-1 resolution {width}x{height} position 0 0
+focus_follows_mouse no
+"""
+
+WAYBAR_CONFIG = {"layer": "top", "position": "top", "height": 26,
+                 "modules-right": ["tray"], "tray": {"icon-size": 18, "spacing": 4}}
+WAYBAR_STYLE = "* { font-family: sans-serif; font-size: 12px; }\n" \
+               "window#waybar { background: #303030; }\n"
+
+
+class SwaySession(Session):
+    """sway (headless, pixman) with waybar's tray at the top, as an unprivileged
+    user; XWayland starts with the first X client, so display comes up then."""
+
+    name = "sway"
+
+    def __init__(self, width=1280, height=800, user=(65534, 65534), env=None):
+        self.width, self.height = width, height
+        self.bar_height = WAYBAR_CONFIG["height"]
+        self._pointer = None
+        super().__init__(env={"XDG_CURRENT_DESKTOP": "sway", "XDG_SESSION_TYPE": "wayland",
+                              **(env or {})}, user=user)
+
+    def _start(self):
+        config = os.path.join(self.root, "sway.conf")
+        waybar_config = os.path.join(self.root, "waybar.json")
+        waybar_style = os.path.join(self.root, "waybar.css")
+        with open(waybar_config, "w") as f:
+            json.dump(WAYBAR_CONFIG, f)
+        with open(waybar_style, "w") as f:
+            f.write(WAYBAR_STYLE)
+        with open(config, "w") as f:
+            f.write(SWAY_CONFIG.format(width=self.width, height=self.height))
+        self.own(self.root)
+        self.start_bus()
+        self.sway = self.spawn(["sway", "-c", config], "sway", env={
+            **self.env, "WLR_BACKENDS": "headless", "WLR_LIBINPUT_NO_DEVICES": "1",
+            "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": "1"})
+        runtime = self.env["XDG_RUNTIME_DIR"]
+
+        def socket():
+            if self.sway.poll() is not None:
+                raise SessionError(f"sway exited ({self.sway.returncode}):\n" +
+                                   self.log_text("sway")[-2000:])
+            names = [n for n in os.listdir(runtime) if re.fullmatch(r"wayland-\d+", n)]
+            return names[0] if names else None
+        self.env["WAYLAND_DISPLAY"] = self.wait_started(socket, "sway's Wayland socket", "sway")
+        sockets = self.wait_started(
+            lambda: [n for n in os.listdir(runtime) if n.startswith("sway-ipc.")],
+            "sway's IPC socket", "sway")
+        self.env["SWAYSOCK"] = os.path.join(runtime, sockets[0])
+        self.waybar = self.spawn(["waybar", "-c", waybar_config, "-s", waybar_style], "waybar")
+        self.wait_started(lambda: WATCHER in self.bus_names(), "waybar's tray (its watcher)",
+                          "waybar", timeout=20)
+        self.display = self.wait_started(self._x_display, "XWayland's display", "sway")
+        self.env["DISPLAY"] = self.display
+        self._pointer = self.spawn([SYSTEM_PYTHON, os.path.join(HERE, "wl_pointer.py")],
+                                   "wl-pointer", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        self._pointer_request("hello")
+        self.wait_started(lambda: self.x(["xdpyinfo"], check=False), "XWayland", "sway",
+                          timeout=20)
+
+    def _x_display(self):
+        # wlroots takes a display for XWayland at start (it runs it with the
+        # first client) and writes its own PID into the display's lock file.
+        for name in os.listdir("/tmp"):
+            match = re.fullmatch(r"\.X(\d+)-lock", name)
+            if not match:
+                continue
+            try:
+                with open(os.path.join("/tmp", name)) as f:
+                    if int(f.read().strip("\0 \n")) == self.sway.pid:
+                        return ":" + match.group(1)
+            except (OSError, ValueError):
+                continue
+        return None
+
+    def swaymsg(self, *args):
+        result = subprocess.run(["swaymsg", "-s", self.env.get("SWAYSOCK", ""), *args],
+                                env=self.env, capture_output=True, text=True, timeout=10)
+        return result.stdout
+
+    def tree(self):
+        return json.loads(self.swaymsg("-t", "get_tree", "-r") or "{}")
+
+    def _pointer_request(self, *request):
+        if not self._pointer or self._pointer.poll() is not None:
+            raise SessionError("the virtual pointer client is not running:\n" +
+                               self.log_text("wl-pointer")[-1500:])
+        self._pointer.stdin.write((json.dumps(request) + "\n").encode())
+        self._pointer.stdin.flush()
+        answer = json.loads(self._pointer.stdout.readline() or b'{"error": "no answer"}')
+        if "error" in answer:
+            raise SessionError(f"{request[0]}: {answer['error']}")
+        return answer["ok"]
+
+    def move(self, x, y, steps=1):
+        self._pointer_request("move", x, y, self.width, self.height)
+
+    def click(self, x, y, button=1, steps=1):
+        self.move(x, y)
+        self._pointer_request("click", {1: BTN_LEFT, 3: BTN_RIGHT}[button])
+
+    def screenshot(self, path):
+        self.x(["grim", path])
+
+    def tray_icon(self):
+        """The box of waybar's tray icon (x, y, w, h): the non-background
+        pixels of the bar's right end in a screenshot."""
+        path = os.path.join(self.root, "bar.png")
+        self.screenshot(path)
+        return box_not_of_colour(path, (self.width - 200, 0, 200, self.bar_height), "303030")
+
+
+# --- two monitors on one X server ----------------------------------------------
+
+class TwoMonitorDesktop(Session):
+    """Xvfb 2560x800 as two monitors LEFT (0,0) and RIGHT (1280,0) of
+    1280x800, openbox, a session bus; no panel (start the one you want)."""
+
+    name = "two-monitors"
+
+    def __init__(self, env=None):
+        super().__init__(env=env)
+
+    def _start(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "2560x800x24", "-nolisten",
+             "tcp", "-noreset"], pass_fds=(write_fd,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.root, "xvfb.log"), "ab"),
+            start_new_session=True)
+        os.close(write_fd)
+        self._processes.append(xvfb)
+        with os.fdopen(read_fd, "rb") as pipe:
+            number = pipe.readline().decode().strip()
+        if not number:
+            raise SessionError("two-monitors: Xvfb did not start")
+        self.display = ":" + number
+        self.env["DISPLAY"] = self.display
+        self.x(["xrandr", "--setmonitor", "LEFT", "1280/338x800/211+0+0", "screen"])
+        self.x(["xrandr", "--setmonitor", "RIGHT", "1280/338x800/211+1280+0", "none"])
+        self.start_bus()
+        self.spawn(["openbox", "--sm-disable"], "openbox")
+        self.wait_started(self._wm_running, "openbox", "openbox", timeout=15)
+
+    def monitors(self):
+        """The monitors as xrandr lists them: [(name, x, y, w, h)]."""
+        out = self.x(["xrandr", "--listmonitors"])
+        return [(m[0], int(m[3]), int(m[4]), int(m[1]), int(m[2])) for m in
+                re.findall(r"\s(\S+) (\d+)/\d+x(\d+)/\d+\+(\d+)\+(\d+)", out)]
+
+    def work_area(self):
+        values = [int(v) for v in re.findall(r"\d+", self.x(["xprop", "-root", "_NET_WORKAREA"],
+                                                            check=False))]
+        return tuple(values[:4]) if len(values) >= 4 else None
+
+
+# --- screenshots ---------------------------------------------------------------
+
+def box_not_of_colour(image, strip, colour, fuzz="8%"):
+    """The box (x, y, w, h) on screen of what in strip is not colour (RRGGBB), or None."""
+    x, y, w, h = strip
+    out = subprocess.run(["convert", image, "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                          "-bordercolor", "#" + colour, "-border", "1", "-fuzz", fuzz, "-trim",
+                          "info:"], capture_output=True, text=True).stdout
+    match = re.search(r" (\d+)x(\d+) \d+x\d+\+(-?\d+)\+(-?\d+) ", out)
+    if not match:
+        return None
+    bw, bh, bx, by = map(int, match.groups())
+    if bw >= w or bh >= h or bw <= 1 and bh <= 1:
+        return None
+    return (x + bx - 1, y + by - 1, bw, bh)
