@@ -24,11 +24,17 @@ import os
 import re
 import shutil
 import signal
+import socket
+import struct
 import subprocess
+import sys
 import tempfile
 import time
 
-from harness import BUS_CONFIG, Desktop, poll
+if __name__ != "__main__":
+    from harness import BUS_CONFIG, Desktop, poll
+else:  # run as a helper (below), under the system Python
+    BUS_CONFIG, Desktop, poll = None, object, None
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with the GObject bindings
@@ -284,7 +290,7 @@ class GnomeWaylandSession(Session):
         self.env["XAUTHORITY"] = os.path.join(runtime, auth[0])
         self.wait_started(lambda: WATCHER in self.bus_names(), "the AppIndicator watcher",
                           "gnome-shell")
-        self._driver = self.spawn([SYSTEM_PYTHON, os.path.join(HERE, "gnome_driver.py")],
+        self._driver = self.spawn([SYSTEM_PYTHON, os.path.abspath(__file__), "gnome-driver"],
                                   "gnome-driver", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.wait_started(self._unsafe, "the shell's unsafe mode (test extension)",
                           "gnome-shell", timeout=20)
@@ -474,7 +480,7 @@ class SwaySession(Session):
                           "waybar", timeout=20)
         self.display = self.wait_started(self._x_display, "XWayland's display", "sway")
         self.env["DISPLAY"] = self.display
-        self._pointer = self.spawn([SYSTEM_PYTHON, os.path.join(HERE, "wl_pointer.py")],
+        self._pointer = self.spawn([SYSTEM_PYTHON, os.path.abspath(__file__), "wl-pointer"],
                                    "wl-pointer", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self._pointer_request("hello")
         self.wait_started(lambda: self.x(["xdpyinfo"], check=False), "XWayland", "sway",
@@ -591,3 +597,220 @@ def box_not_of_colour(image, strip, colour, fuzz="8%"):
     if bw >= w or bh >= h or bw <= 1 and bh <= 1:
         return None
     return (x + bx - 1, y + by - 1, bw, bh)
+
+
+# --- helpers run as processes of their own: python3 sessions.py NAME ------------
+# Each reads one JSON request a line on stdin and answers one JSON line on
+# stdout, {"ok": value} or {"error": text}; sessions.py stays one file to copy.
+#
+# gnome-driver (under the system Python, which has the GObject bindings):
+#   ["move", x, y]              the pointer to x, y (global, logical pixels)
+#   ["button", number, pressed] a pointer button (1 left, 2 middle, 3 right)
+#   ["keysym", keysym, pressed] a key of the shell's seat
+#   ["eval", code]              org.gnome.Shell.Eval; its JSON result
+#   ["screenshot", path]        org.gnome.Shell.Screenshot
+# Eval and Screenshot need the shell in unsafe mode (the test extension).
+#
+# wl-pointer: a wlroots (sway) pointer, a client of
+# zwlr_virtual_pointer_manager_v1 on the wire protocol itself (a few requests,
+# no library); a headless sway has no pointer device, and this is the seat's.
+#   ["hello"]                     connects
+#   ["move", x, y, width, height] the pointer to x, y of a width x height layout
+#   ["click", code]               press and release a button (BTN_LEFT 272)
+
+# Virtual devices of the shell's own seat, made once and kept on the global
+# object: the devices mutter's RemoteDesktop sessions make, without the session
+# (mutter 43 drops a RemoteDesktop session now and then while the shell opens
+# a menu, and the click in flight with it).
+DEVICES = """
+const Clutter = imports.gi.Clutter;
+if (!global.scrivletPointer) {
+    const seat = Clutter.get_default_backend().get_default_seat();
+    global.scrivletPointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+    global.scrivletKeyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+}
+"""
+NOW = "imports.gi.GLib.get_monotonic_time()"
+
+
+class GnomeDriver:
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def call(self, name, path, interface, method, args, reply=None):
+        return self.bus.call_sync(name, path, interface, method, args,
+                                  GLib.VariantType(reply) if reply else None,
+                                  Gio.DBusCallFlags.NONE, 10000, None)
+
+    def device(self, statement):
+        self.eval(DEVICES + statement + "; true")
+        return True
+
+    def move(self, x, y):
+        return self.device(f"global.scrivletPointer.notify_absolute_motion({NOW}, {x}, {y})")
+
+    def eval(self, code):
+        success, result = self.shell("Eval", GLib.Variant("(s)", (code,)), "(bs)")
+        if not success:
+            raise RuntimeError("Eval failed: " + result)
+        return json.loads(result) if result else None
+
+    def shell(self, method, args, reply):
+        return self.call("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", method, args,
+                         reply).unpack()
+
+    def handle(self, request):
+        verb = request[0]
+        if verb == "move":
+            return self.move(float(request[1]), float(request[2]))
+        if verb == "button":
+            return self.device(f"global.scrivletPointer.notify_button({NOW}, {int(request[1])}, "
+                               f"{1 if request[2] else 0})")
+        if verb == "keysym":
+            return self.device(f"global.scrivletKeyboard.notify_keyval({NOW}, {int(request[1])}, "
+                               f"{1 if request[2] else 0})")
+        if verb == "eval":
+            return self.eval(request[1])
+        if verb == "screenshot":
+            success, used = self.call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot",
+                                      "org.gnome.Shell.Screenshot", "Screenshot",
+                                      GLib.Variant("(bbs)", (False, False, request[1])),
+                                      "(bs)").unpack()
+            if not success:
+                raise RuntimeError("the screenshot failed")
+            return used
+        raise RuntimeError("unknown request " + verb)
+
+
+WL_DISPLAY = 1  # the wl_display object
+
+
+class Wayland:
+    def __init__(self):
+        path = os.path.join(os.environ["XDG_RUNTIME_DIR"],
+                            os.environ.get("WAYLAND_DISPLAY", "wayland-0"))
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.buffer = b""
+        self.last_id = WL_DISPLAY  # the server wants new ids one after another
+        self.globals = {}
+        self.registry = self.new_id()
+        self.send(WL_DISPLAY, 1, self.uint(self.registry))  # get_registry
+        self.roundtrip()
+        seat = self.globals.get("wl_seat")
+        manager = self.globals.get("zwlr_virtual_pointer_manager_v1")
+        if not seat or not manager:
+            raise RuntimeError("the compositor offers no seat or no virtual pointer manager")
+        self.seat = self.bind(seat, "wl_seat", 1)
+        manager = self.bind(manager, "zwlr_virtual_pointer_manager_v1", 1)
+        self.pointer = self.new_id()
+        self.send(manager, 0, self.uint(self.seat) + self.uint(self.pointer))  # create_virtual_pointer
+        self.roundtrip()
+
+    def new_id(self):
+        self.last_id += 1
+        return self.last_id
+
+    @staticmethod
+    def uint(value):
+        return struct.pack("<I", value & 0xFFFFFFFF)
+
+    @staticmethod
+    def string(text):
+        data = text.encode() + b"\0"
+        return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+    def send(self, obj, opcode, payload=b""):
+        self.sock.sendall(struct.pack("<II", obj, ((8 + len(payload)) << 16) | opcode) + payload)
+
+    def bind(self, name, interface, version):
+        new_id = self.new_id()
+        self.send(self.registry, 0, self.uint(name) + self.string(interface) +
+                  self.uint(version) + self.uint(new_id))
+        return new_id
+
+    def roundtrip(self):
+        """Waits until the compositor has handled everything sent so far."""
+        callback = self.new_id()
+        self.send(WL_DISPLAY, 0, self.uint(callback))  # sync
+        while True:
+            obj, opcode, payload = self.event()
+            if obj == WL_DISPLAY and opcode == 0:
+                _, code = struct.unpack_from("<II", payload)
+                length = struct.unpack_from("<I", payload, 8)[0]
+                raise RuntimeError(f"protocol error {code}: {payload[12:12 + length - 1]!r}")
+            if obj == self.registry and opcode == 0:
+                name, length = struct.unpack_from("<II", payload)
+                interface = payload[8:8 + length - 1].decode()
+                self.globals.setdefault(interface, name)
+            if obj == callback and opcode == 0:
+                return
+
+    def event(self):
+        while True:
+            if len(self.buffer) >= 8:
+                obj, word = struct.unpack_from("<II", self.buffer)
+                size = word >> 16
+                if len(self.buffer) >= size:
+                    payload = self.buffer[8:size]
+                    self.buffer = self.buffer[size:]
+                    return obj, word & 0xFFFF, payload
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise RuntimeError("the compositor closed the connection")
+            self.buffer += chunk
+
+    @staticmethod
+    def now():
+        return int(time.monotonic() * 1000)
+
+    def move(self, x, y, width, height):
+        self.send(self.pointer, 1, b"".join(self.uint(v) for v in
+                                       (self.now(), int(x), int(y), int(width), int(height))))
+        self.send(self.pointer, 4)  # frame
+        self.roundtrip()
+        return True
+
+    def click(self, code):
+        for state in (1, 0):
+            self.send(self.pointer, 2, b"".join(self.uint(v) for v in (self.now(), code, state)))
+            self.send(self.pointer, 4)
+        self.roundtrip()
+        return True
+
+
+
+def serve(handle):
+    """Answers one JSON request a line on stdin with one JSON line on stdout."""
+    for line in sys.stdin:
+        try:
+            answer = {"ok": handle(json.loads(line))}
+        except Exception as error:  # every failure goes back to the test, as text
+            answer = {"error": str(error)}
+        sys.stdout.write(json.dumps(answer) + "\n")
+        sys.stdout.flush()
+
+
+def wl_pointer_requests():
+    wayland = []
+
+    def handle(request):
+        if not wayland:
+            wayland.append(Wayland())
+        if request[0] == "hello":
+            return True
+        if request[0] == "move":
+            return wayland[0].move(*request[1:5])
+        if request[0] == "click":
+            return wayland[0].click(request[1])
+        raise RuntimeError("unknown request " + request[0])
+    return handle
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "gnome-driver":
+        from gi.repository import Gio, GLib  # noqa: F401 (the system Python's)
+        globals().update(Gio=Gio, GLib=GLib)
+        serve(GnomeDriver().handle)
+    elif sys.argv[1] == "wl-pointer":
+        serve(wl_pointer_requests())
