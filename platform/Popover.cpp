@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Popover.h"
 
+#include "platform/Logging.h"
 #include "platform/PanelPlacement.h"
+#include "platform/SwayIpc.h"
+#include "platform/WorkArea.h"
 #include "platform/X11WindowHints.h"
 
 #include <QApplication>
@@ -12,10 +15,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 constexpr int kGap = 2;
 constexpr int kReopenGuardMs = 500;
 constexpr int kSameClickDistance = 6;
+constexpr int kSwayTries = 20;
+constexpr int kSwayRetryMs = 10;
 } // namespace
 
 Popover::Popover(QWidget *parent)
@@ -74,9 +81,13 @@ void Popover::showRelativeToRect(const QRect &anchor)
     QScreen *screen = QGuiApplication::screenAt(target.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QRect available = screen ? WorkArea::of(*screen) : QRect(0, 0, 1920, 1080);
     const QRect whole = screen ? screen->geometry() : available;
-    move(PanelPlacement::place(target, m_contentSize, available, whole, kGap));
+    m_placedAt = PanelPlacement::place(target, m_contentSize, available, whole, kGap);
+    move(m_placedAt);
+    // sway centres every floating X11 window it manages, wherever it asks to
+    // be; it moves one where its IPC says, once the window is there.
+    m_placeBySway = SwayIpc::available();
     ++m_showing;
     m_activeSinceShown = false;
     m_hints.skipTaskbarAndPager(this);
@@ -162,9 +173,37 @@ void Popover::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void Popover::askSwayToPlace(quint64 showing, int tries)
+{
+    if (showing != m_showing || !isVisible())
+        return;
+    // sway knows the window a moment after Qt first draws it.
+    const QByteArray command =
+        QStringLiteral("[pid=%1 title=\"^%2$\"] move absolute position %3 %4")
+            .arg(QCoreApplication::applicationPid())
+            .arg(windowTitle())
+            .arg(m_placedAt.x())
+            .arg(m_placedAt.y())
+            .toUtf8();
+    const auto reply = SwayIpc::request(SwayIpc::Message::RunCommand, command);
+    if (reply && reply->contains("\"success\": true")) {
+        qCDebug(lcTray) << "sway moved the note to" << m_placedAt << "on try"
+                        << kSwayTries + 1 - tries;
+        return;
+    }
+    if (!reply || tries <= 1) {
+        qCDebug(lcTray) << "sway did not move the note:" << reply.value_or(QByteArray());
+        return;
+    }
+    QTimer::singleShot(kSwayRetryMs, this,
+                       [this, showing, tries] { askSwayToPlace(showing, tries - 1); });
+}
+
 void Popover::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event)
+    if (std::exchange(m_placeBySway, false))
+        askSwayToPlace(m_showing, kSwayTries);
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     painter.setPen(palette().color(QPalette::Mid));

@@ -66,6 +66,7 @@ private:
     // pointer: where the click that closed it was, for closedByClickAt().
     void closeAsClickedAway(const QPoint &pointer);
     void watchClicks();
+    void askSwayToPlace(quint64 showing, int tries);
 
     QPointer<QWidget> m_content;
     QSize m_contentSize{400, 300};
@@ -76,6 +77,8 @@ private:
     quint64 m_showing = 0;
     bool m_activeSinceShown = false;
     QPoint m_autoClosePointer;
+    QPoint m_placedAt;          // where this showing is meant to be
+    bool m_placeBySway = false; // the next paint asks sway to put it where it is meant to be
     OutsideClickWatcher m_clicks;
     X11WindowHints m_hints;
 };

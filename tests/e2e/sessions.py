@@ -611,9 +611,10 @@ def box_not_of_colour(image, strip, colour, fuzz="8%"):
 #   ["screenshot", path]        org.gnome.Shell.Screenshot
 # Eval and Screenshot need the shell in unsafe mode (the test extension).
 #
-# wl-pointer: a wlroots (sway) pointer, a client of
-# zwlr_virtual_pointer_manager_v1 on the wire protocol itself (a few requests,
-# no library); a headless sway has no pointer device, and this is the seat's.
+# wl-pointer: a wlroots (sway) pointer and keyboard, a client of
+# zwlr_virtual_pointer_manager_v1 and zwp_virtual_keyboard_manager_v1 on the
+# wire protocol itself (a few requests, no library); a headless sway has no
+# input devices, and these are the seat's (keys are typed with xdotool).
 #   ["hello"]                     connects
 #   ["move", x, y, width, height] the pointer to x, y of a width x height layout
 #   ["click", code]               press and release a button (BTN_LEFT 272)
@@ -683,6 +684,12 @@ class GnomeDriver:
 
 
 WL_DISPLAY = 1  # the wl_display object
+KEYMAP = """xkb_keymap {
+  xkb_keycodes { include "evdev+aliases(qwerty)" };
+  xkb_types { include "complete" };
+  xkb_compat { include "complete" };
+  xkb_symbols { include "pc+us+inet(evdev)" };
+};"""
 
 
 class Wayland:
@@ -699,12 +706,25 @@ class Wayland:
         self.roundtrip()
         seat = self.globals.get("wl_seat")
         manager = self.globals.get("zwlr_virtual_pointer_manager_v1")
-        if not seat or not manager:
-            raise RuntimeError("the compositor offers no seat or no virtual pointer manager")
+        keyboards = self.globals.get("zwp_virtual_keyboard_manager_v1")
+        if not seat or not manager or not keyboards:
+            raise RuntimeError("the compositor offers no seat or no virtual input managers")
         self.seat = self.bind(seat, "wl_seat", 1)
         manager = self.bind(manager, "zwlr_virtual_pointer_manager_v1", 1)
         self.pointer = self.new_id()
         self.send(manager, 0, self.uint(self.seat) + self.uint(self.pointer))  # create_virtual_pointer
+        # A keyboard too, for as long as this runs: a seat without one gives
+        # no window the keyboard, so XWayland would take no typing at all.
+        keyboards = self.bind(keyboards, "zwp_virtual_keyboard_manager_v1", 1)
+        self.keyboard = self.new_id()
+        self.send(keyboards, 0, self.uint(self.seat) + self.uint(self.keyboard))
+        keymap = KEYMAP.encode() + b"\0"
+        fd = os.memfd_create("keymap")
+        os.write(fd, keymap)
+        message = struct.pack("<II", self.keyboard, (16 << 16) | 0) + self.uint(1) + \
+            self.uint(len(keymap))  # keymap(XKB_V1, fd, size): the fd goes beside
+        self.sock.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, struct.pack("i", fd))])
+        os.close(fd)
         self.roundtrip()
 
     def new_id(self):

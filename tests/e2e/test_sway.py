@@ -3,9 +3,10 @@
 XWayland: a click on the icon opens the note under it (waybar passes a point
 relative to the icon), a click on the desktop or the bar closes it and
 stores the text, typing and Ctrl+2 reach the note."""
+import time
 import unittest
 
-from harness import Scrivlet, wait_for
+from harness import Scrivlet, poll, wait_for
 from sessions import SwaySession
 
 
@@ -26,15 +27,23 @@ class SwayTest(unittest.TestCase):
         cls.session.stop()
 
     def click_icon(self):
+        # A click on the icon just after a click away is taken for the click
+        # that closed the note (XWayland's pointer does not move over the bar
+        # and the desktop); a person's next click comes later than that.
+        time.sleep(0.6)
         x, y, w, h = self.icon
         self.session.click(x + w // 2, y + h // 2)
 
     def test_1_a_click_opens_the_note_under_the_icon_and_a_click_away_stores(self):
         self.click_icon()
-        popover = wait_for(self.app.popover, what="the note")
+        wait_for(self.app.popover, what="the note")
+        # sway maps it centred, as every floating X11 window, and moves it
+        # where it asks through sway's IPC a moment later.
+        bar = self.session.bar_height
+        poll(lambda: bar <= self.app.popover()[1] <= bar + 8, 2.0)
+        popover = self.app.popover()
         x, y, w, h = popover
         ix, iy, iw, ih = self.icon
-        bar = self.session.bar_height
         self.assertGreaterEqual(y, bar, f"the note {popover} covers the bar")
         self.assertLessEqual(y, bar + 8, f"the note {popover} is not under the bar")
         self.assertTrue(x <= ix + iw // 2 <= x + w,

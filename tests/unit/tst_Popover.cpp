@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/IconPlace.h"
 #include "platform/PanelPlacement.h"
 #include "platform/Popover.h"
 
@@ -11,6 +12,8 @@ class tst_Popover : public QObject
 private slots:
     void placement_data();
     void placement();
+    void iconPlaceWithoutAPoint_data();
+    void iconPlaceWithoutAPoint();
     void transientClosesWhenAnotherWindowIsActivated_data();
     void transientClosesWhenAnotherWindowIsActivated();
 };
@@ -21,25 +24,35 @@ void tst_Popover::placement_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("workArea");
     QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<QRect>("screen");
     const QSize normal(400, 300);
     const QRect whole(0, 0, 1280, 800);
     QTest::newRow("top right icon: below, kept on screen")
-        << QRect(1257, 1, 22, 22) << normal << QRect(0, 24, 1280, 776) << QPoint(880, 25);
+        << QRect(1257, 1, 22, 22) << normal << QRect(0, 24, 1280, 776) << QPoint(880, 25) << whole;
     QTest::newRow("top middle icon: centred below")
-        << QRect(600, 0, 22, 22) << normal << whole << QPoint(410, 24);
+        << QRect(600, 0, 22, 22) << normal << whole << QPoint(410, 24) << whole;
     // A StatusNotifierItem host gives only the click's point, inside its panel.
     QTest::newRow("point in a 28 px top panel: below the panel, not over it")
-        << QRect(700, 14, 1, 1) << normal << QRect(0, 28, 1280, 772) << QPoint(500, 28);
+        << QRect(700, 14, 1, 1) << normal << QRect(0, 28, 1280, 772) << QPoint(500, 28) << whole;
     QTest::newRow("bottom panel: above it")
-        << QRect(10, 780, 22, 20) << normal << QRect(0, 0, 1280, 776) << QPoint(0, 476);
+        << QRect(10, 780, 22, 20) << normal << QRect(0, 0, 1280, 776) << QPoint(0, 476) << whole;
     QTest::newRow("point in a bottom panel: above the panel")
-        << QRect(640, 790, 1, 1) << normal << QRect(0, 0, 1280, 772) << QPoint(440, 472);
+        << QRect(640, 790, 1, 1) << normal << QRect(0, 0, 1280, 772) << QPoint(440, 472) << whole;
     QTest::newRow("left panel: beside it, not below the icon")
-        << QRect(0, 400, 28, 28) << normal << QRect(28, 0, 1252, 800) << QPoint(30, 263);
+        << QRect(0, 400, 28, 28) << normal << QRect(28, 0, 1252, 800) << QPoint(30, 263) << whole;
     QTest::newRow("right panel: to its left, kept on screen")
-        << QRect(1252, 100, 28, 28) << normal << QRect(0, 0, 1252, 800) << QPoint(850, 0);
+        << QRect(1252, 100, 28, 28) << normal << QRect(0, 0, 1252, 800) << QPoint(850, 0) << whole;
     QTest::newRow("taller than the screen")
-        << QRect(600, 0, 22, 22) << QSize(400, 1000) << whole << QPoint(410, 0);
+        << QRect(600, 0, 22, 22) << QSize(400, 1000) << whole << QPoint(410, 0) << whole;
+    // A panel at the bottom of the right monitor only, one work area for the
+    // whole X screen: the click's point is nearer the monitor's left side
+    // than its bottom, yet the panel is at the bottom.
+    QTest::newRow("point in a bottom panel near the monitor's side")
+        << QRect(1285, 786, 1, 1) << normal << QRect(1280, 0, 1280, 772) << QPoint(1280, 472)
+        << QRect(1280, 0, 1280, 800);
+    // Where GNOME puts its icons: the top bar's right end.
+    QTest::newRow("GNOME's default: the top right corner, under the bar")
+        << QRect(1248, 0, 32, 32) << normal << QRect(0, 32, 1280, 768) << QPoint(880, 34) << whole;
 }
 
 void tst_Popover::placement()
@@ -48,7 +61,36 @@ void tst_Popover::placement()
     QFETCH(QSize, size);
     QFETCH(QRect, workArea);
     QFETCH(QPoint, expected);
-    QCOMPARE(PanelPlacement::place(anchor, size, workArea, QRect(0, 0, 1280, 800), 2), expected);
+    QFETCH(QRect, screen);
+    QCOMPARE(PanelPlacement::place(anchor, size, workArea, screen, 2), expected);
+}
+
+void tst_Popover::iconPlaceWithoutAPoint_data()
+{
+    QTest::addColumn<QStringList>("desktops");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QRect>("expected");
+    const QRect whole(0, 0, 1280, 800);
+    QTest::newRow("GNOME on X11: the top bar's right end")
+        << QStringList{"GNOME"} << false << QRect(0, 32, 1280, 768) << QRect(1248, 0, 32, 32);
+    QTest::newRow("Ubuntu's GNOME on Wayland") << QStringList{"ubuntu", "GNOME"} << true
+                                               << QRect(0, 27, 1280, 773) << QRect(1253, 0, 27, 27);
+    QTest::newRow("sway with a 26 px bar")
+        << QStringList{"sway"} << true << QRect(0, 26, 1280, 774) << QRect(1254, 0, 26, 26);
+    QTest::newRow("a Wayland session without a strip: the corner")
+        << QStringList{} << true << whole << QRect(1279, 0, 1, 1);
+    QTest::newRow("an X11 panel: the pointer tells")
+        << QStringList{"LXQt"} << false << QRect(0, 28, 1280, 772) << QRect();
+}
+
+void tst_Popover::iconPlaceWithoutAPoint()
+{
+    QFETCH(QStringList, desktops);
+    QFETCH(bool, wayland);
+    QFETCH(QRect, workArea);
+    QFETCH(QRect, expected);
+    QCOMPARE(IconPlace::hostDefault(desktops, wayland, QRect(0, 0, 1280, 800), workArea), expected);
 }
 
 void tst_Popover::transientClosesWhenAnotherWindowIsActivated_data()

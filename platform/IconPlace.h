@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+// Where the status icon is, as far as the tray host has said: the point it
+// gave with its last click, else where that desktop's host puts its icons.
+// Never the pointer of an earlier moment: XWayland does not see the pointer
+// over the compositor's own surfaces, so it may be anywhere.
+class IconPlace final
+{
+public:
+    // A point on screen the host gave; a null point says nothing.
+    void remember(QPoint at);
+    void forget() { m_point = QPoint(); }
+    bool knowsPoint() const { return !m_point.isNull(); }
+
+    // A rectangle at the icon in global coordinates, on the primary screen
+    // for a default; empty where only the pointer can tell (an X11 panel the
+    // user has just clicked).
+    QRect anchor() const;
+
+    // Where a desktop puts its icons when none gave a point: GNOME's top bar
+    // and a Wayland session's bars (sway, waybar: the tray at the right end
+    // of a top bar) at the top right corner, as a square as high as the
+    // strip the bar reserves. desktops: XDG_CURRENT_DESKTOP's entries.
+    static QRect hostDefault(const QStringList &desktops, bool waylandSession, const QRect &screen,
+                             const QRect &workArea);
+
+private:
+    QPoint m_point;
+};
