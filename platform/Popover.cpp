@@ -31,6 +31,11 @@ Popover::Popover(QWidget *parent)
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Scrivlet Note"));
     connect(&m_clicks, &OutsideClickWatcher::pressed, this, &Popover::pressedSomewhere);
+    if (ClickShield::isNeeded()) {
+        m_shield = std::make_unique<ClickShield>();
+        connect(m_shield.get(), &ClickShield::pressed, this,
+                [this] { closeAsClickedAway(QCursor::pos()); });
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1); // room for the border
     layout->setSpacing(0);
@@ -47,10 +52,15 @@ void Popover::setBehavior(Behavior behavior)
 void Popover::watchClicks()
 {
     // Only a transient popover on screen listens; otherwise nothing runs.
-    if (m_behavior == Behavior::Transient && isVisible())
+    const bool listen = m_behavior == Behavior::Transient && isVisible();
+    if (listen)
         m_clicks.start();
     else
         m_clicks.stop();
+    if (listen && m_shield)
+        m_shield->cover(frameGeometry());
+    else if (m_shield)
+        m_shield->uncover();
 }
 
 void Popover::showEvent(QShowEvent *event)
@@ -119,6 +129,8 @@ void Popover::warmUp()
 void Popover::hideEvent(QHideEvent *event)
 {
     m_clicks.stop();
+    if (m_shield)
+        m_shield->uncover();
     QWidget::hideEvent(event);
     emit didClose();
 }

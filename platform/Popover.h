@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/ClickShield.h"
 #include "platform/OutsideClickWatcher.h"
 #include "platform/X11WindowHints.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 /**
  * A frameless window that hangs below (or above) a status icon and holds
@@ -80,5 +83,6 @@ private:
     QPoint m_placedAt;          // where this showing is meant to be
     bool m_placeBySway = false; // the next paint asks sway to put it where it is meant to be
     OutsideClickWatcher m_clicks;
+    std::unique_ptr<ClickShield> m_shield; // only where no click elsewhere reaches us
     X11WindowHints m_hints;
 };

@@ -11,8 +11,6 @@ import unittest
 from harness import Scrivlet, wait_for
 from sessions import GnomeWaylandSession
 
-XK_ESCAPE = 0xFF1B
-
 
 class GnomeWaylandTest(unittest.TestCase):
     @classmethod
@@ -72,8 +70,8 @@ class GnomeWaylandTest(unittest.TestCase):
                  what="a click on the top bar to close the note")
         self.app.wait_stored({"note-2": lambda text: text and "second" in text,
                               "current-note": 2})
-        # The clock's menu opened with that click; leave it.
-        self.session.compositor_key(XK_ESCAPE)
+        # The click that closes the note ends there: the clock's menu stays shut.
+        self.assertFalse(self.session.eval("Main.panel.statusArea.dateMenu.menu.isOpen"))
 
     def test_3_the_windowed_mode_check_shows_in_the_shells_menu(self):
         self.session.open_indicator_menu()

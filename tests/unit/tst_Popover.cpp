@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ClickShield.h"
 #include "platform/IconPlace.h"
 #include "platform/PanelPlacement.h"
 #include "platform/Popover.h"
@@ -14,6 +15,8 @@ private slots:
     void placement();
     void iconPlaceWithoutAPoint_data();
     void iconPlaceWithoutAPoint();
+    void shieldStripsLeaveTheNoteClear_data();
+    void shieldStripsLeaveTheNoteClear();
     void transientClosesWhenAnotherWindowIsActivated_data();
     void transientClosesWhenAnotherWindowIsActivated();
 };
@@ -91,6 +94,33 @@ void tst_Popover::iconPlaceWithoutAPoint()
     QFETCH(QRect, workArea);
     QFETCH(QRect, expected);
     QCOMPARE(IconPlace::hostDefault(desktops, wayland, QRect(0, 0, 1280, 800), workArea), expected);
+}
+
+void tst_Popover::shieldStripsLeaveTheNoteClear_data()
+{
+    QTest::addColumn<QRect>("hole");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QList<QRect>>("expected"); // top, bottom, left, right
+    QTest::newRow("under GNOME's top bar, at the right edge")
+        << QRect(880, 34, 400, 300) << QRect(0, 0, 1280, 800)
+        << QList<QRect>{QRect(0, 0, 1280, 34), QRect(0, 334, 1280, 466), QRect(0, 34, 880, 300),
+                        QRect()};
+    QTest::newRow("in the middle of the right one of two monitors")
+        << QRect(1500, 200, 400, 300) << QRect(0, 0, 2560, 800)
+        << QList<QRect>{QRect(0, 0, 2560, 200), QRect(0, 500, 2560, 300), QRect(0, 200, 1500, 300),
+                        QRect(1900, 200, 660, 300)};
+    QTest::newRow("off the screens: all of it")
+        << QRect(3000, 0, 400, 300) << QRect(0, 0, 1280, 800)
+        << QList<QRect>{QRect(0, 0, 1280, 800), QRect(), QRect(), QRect()};
+}
+
+void tst_Popover::shieldStripsLeaveTheNoteClear()
+{
+    QFETCH(QRect, hole);
+    QFETCH(QRect, area);
+    QFETCH(QList<QRect>, expected);
+    const auto strips = ClickShield::stripsAround(hole, area);
+    QCOMPARE(QList<QRect>(strips.begin(), strips.end()), expected);
 }
 
 void tst_Popover::transientClosesWhenAnotherWindowIsActivated_data()
