@@ -28,6 +28,9 @@ public:
     // The menu the host shows for the icon where it draws menus itself.
     virtual void setMenu(QMenu *menu) = 0;
     virtual void show() = 0;
+    // True once a tray shows the icon: an XEmbed tray has docked it, or a
+    // host reads it.
+    virtual bool isDocked() const { return hasButton(); }
     // The icon's rectangle on screen in global coordinates, or an empty rect
     // when the tray host does not say where the icon is.
     virtual QRect buttonBounds() const = 0;

@@ -197,6 +197,19 @@ void TrayStatusItem::hostClicked(QPoint at, Click click)
     emit clicked(click);
 }
 
+bool TrayStatusItem::isDocked() const
+{
+    if (m_hostThere)
+        return true;
+    if (!m_embedded || !m_embedded->isVisible())
+        return false;
+    // Until the tray has taken the icon in, Qt gives its own window's place:
+    // the screen's origin, where no tray puts an icon (an icon truly there is
+    // taken as docked when the wait for it ends).
+    const QRect rect = m_embedded->geometry();
+    return rect.isValid() && !rect.isEmpty() && !rect.topLeft().isNull();
+}
+
 QRect TrayStatusItem::buttonBounds() const
 {
     if (m_embedded && m_embedded->isVisible()) {

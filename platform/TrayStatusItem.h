@@ -33,6 +33,7 @@ public:
     void setImage(const QIcon &icon, const QString &themeName, const QString &toolTip) override;
     void setMenu(QMenu *menu) override;
     void show() override;
+    bool isDocked() const override;
     QRect buttonBounds() const override;
     void popUpStatusItemMenu(QMenu *menu) override;
     void showMessage(const QString &title, const QString &text) override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
 #include "platform/HotKeyCenter.h"
+#include "platform/IconDockWait.h"
 #include "platform/InstallLayout.h"
 #include "platform/InstanceLock.h"
 #include "platform/Logging.h"
@@ -187,7 +188,9 @@ int main(int argc, char *argv[])
                      [&delegate](QSessionManager &) { delegate.saveOpenEditors(); });
 
     delegate.applicationDidFinishLaunching();
-    if (toggleRequested)
-        delegate.shortcutHandler();
+    if (toggleRequested) {
+        IconDockWait::then(*delegate.statusItem(), &delegate,
+                           [&delegate] { delegate.shortcutHandler(); });
+    }
     return app.exec();
 }
