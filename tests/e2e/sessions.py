@@ -299,6 +299,9 @@ class GnomeWaylandSession(Session):
         self.wait_started(self._left_overview, "the desktop (the overview to close)",
                           "gnome-shell", timeout=20)
         self.panel_height = self.eval("Main.panel.height")
+        # No banners (the shell's "unsafe mode" and "privileged user" notices)
+        # over what a test clicks or photographs.
+        self.eval("Main.messageTray.bannerBlocked = true; Main.messageTray._bannerBin.hide()")
         self.wait_started(lambda: self.x(["xdpyinfo"], check=False), "XWayland", "gnome-shell",
                           timeout=20)
 
