@@ -36,3 +36,29 @@ QRect IconPlace::hostDefault(const QStringList &desktops, bool waylandSession, c
     const int bar = std::max(1, workArea.top() - screen.top());
     return QRect(screen.right() + 1 - bar, screen.top(), bar, bar);
 }
+
+QRect IconPlace::panelAtPointer(QPoint pointer, const QRect &screen, const QRect &workArea)
+{
+    struct Strip
+    {
+        int thickness;
+        int distance;
+        QRect across;
+    };
+    const Strip strips[] = {
+        {workArea.top() - screen.top(), pointer.y() - workArea.top(),
+         QRect(QPoint(pointer.x(), screen.top()), QPoint(pointer.x(), workArea.top() - 1))},
+        {screen.bottom() - workArea.bottom(), workArea.bottom() - pointer.y(),
+         QRect(QPoint(pointer.x(), workArea.bottom() + 1), QPoint(pointer.x(), screen.bottom()))},
+        {workArea.left() - screen.left(), pointer.x() - workArea.left(),
+         QRect(QPoint(screen.left(), pointer.y()), QPoint(workArea.left() - 1, pointer.y()))},
+        {screen.right() - workArea.right(), workArea.right() - pointer.x(),
+         QRect(QPoint(workArea.right() + 1, pointer.y()), QPoint(screen.right(), pointer.y()))},
+    };
+    const Strip *nearest = nullptr;
+    for (const Strip &strip : strips) {
+        if (strip.thickness > 0 && (!nearest || strip.distance < nearest->distance))
+            nearest = &strip;
+    }
+    return nearest ? nearest->across : QRect(pointer, QSize(1, 1));
+}

@@ -29,6 +29,12 @@ public:
     static QRect hostDefault(const QStringList &desktops, bool waylandSession, const QRect &screen,
                              const QRect &workArea);
 
+    // Where a pointer that stands in for the icon says the icon is: on the
+    // panel strip nearest to it, across from it (a pointer on the menu item
+    // that asked for the note is a little below the panel, not on it); the
+    // pointer itself where no panel reserves a strip.
+    static QRect panelAtPointer(QPoint pointer, const QRect &screen, const QRect &workArea);
+
 private:
     QPoint m_point;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Popover.h"
 
+#include "platform/IconPlace.h"
 #include "platform/Logging.h"
 #include "platform/PanelPlacement.h"
 #include "platform/SwayIpc.h"
@@ -87,12 +88,14 @@ void Popover::setContentSize(const QSize &size)
 
 void Popover::showRelativeToRect(const QRect &anchor)
 {
-    const QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
+    QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
     QScreen *screen = QGuiApplication::screenAt(target.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? WorkArea::of(*screen) : QRect(0, 0, 1920, 1080);
     const QRect whole = screen ? screen->geometry() : available;
+    if (anchor.isEmpty())
+        target = IconPlace::panelAtPointer(target.topLeft(), whole, available);
     m_placedAt = PanelPlacement::place(target, m_contentSize, available, whole, kGap);
     move(m_placedAt);
     // sway centres every floating X11 window it manages, wherever it asks to

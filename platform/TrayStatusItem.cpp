@@ -224,9 +224,8 @@ void TrayStatusItem::popUpStatusItemMenu(QMenu *menu)
 {
     if (!menu)
         return;
-    QRect anchor = buttonBounds();
-    if (anchor.isEmpty())
-        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    const QRect bounds = buttonBounds();
+    QRect anchor = bounds.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : bounds;
     QScreen *screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -238,6 +237,8 @@ void TrayStatusItem::popUpStatusItemMenu(QMenu *menu)
     const QSize size = menu->sizeHint();
     const QRect area = screen->geometry();
     const QRect available = WorkArea::of(*screen);
+    if (bounds.isEmpty())
+        anchor = IconPlace::panelAtPointer(anchor.topLeft(), area, available);
     QPoint at = PanelPlacement::place(anchor, size, available, area, kMenuGap);
     // Beside the icon, from its corner, as menus hang: not centred on it.
     const Qt::Edge edge = PanelPlacement::panelEdge(anchor, area, available);

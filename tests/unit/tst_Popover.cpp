@@ -15,6 +15,8 @@ private slots:
     void placement();
     void iconPlaceWithoutAPoint_data();
     void iconPlaceWithoutAPoint();
+    void pointerStandsInForTheIcon_data();
+    void pointerStandsInForTheIcon();
     void shieldStripsLeaveTheNoteClear_data();
     void shieldStripsLeaveTheNoteClear();
     void transientClosesWhenAnotherWindowIsActivated_data();
@@ -94,6 +96,30 @@ void tst_Popover::iconPlaceWithoutAPoint()
     QFETCH(QRect, workArea);
     QFETCH(QRect, expected);
     QCOMPARE(IconPlace::hostDefault(desktops, wayland, QRect(0, 0, 1280, 800), workArea), expected);
+}
+
+void tst_Popover::pointerStandsInForTheIcon_data()
+{
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QRect>("expected");
+    // lxqt's menu item "Show Note" is 17 px below its 28 px panel.
+    QTest::newRow("on a menu item under a top panel: across the panel")
+        << QPoint(1200, 45) << QRect(0, 28, 1280, 772) << QRect(1200, 0, 1, 28);
+    QTest::newRow("above a bottom panel")
+        << QPoint(300, 700) << QRect(0, 0, 1280, 772) << QRect(300, 772, 1, 28);
+    QTest::newRow("two panels: the nearer")
+        << QPoint(20, 700) << QRect(40, 0, 1240, 772) << QRect(0, 700, 40, 1);
+    QTest::newRow("no panel strip: the pointer")
+        << QPoint(640, 400) << QRect(0, 0, 1280, 800) << QRect(640, 400, 1, 1);
+}
+
+void tst_Popover::pointerStandsInForTheIcon()
+{
+    QFETCH(QPoint, pointer);
+    QFETCH(QRect, workArea);
+    QFETCH(QRect, expected);
+    QCOMPARE(IconPlace::panelAtPointer(pointer, QRect(0, 0, 1280, 800), workArea), expected);
 }
 
 void tst_Popover::shieldStripsLeaveTheNoteClear_data()
