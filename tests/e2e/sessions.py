@@ -189,6 +189,18 @@ class Session(Desktop):
     def start_bus(self, config=BUS_CONFIG):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._run_bus(config)
 
+    def ask_helper(self, helper, name, request):
+        """One request to a helper process (python3 sessions.py name); its answer."""
+        if not helper or helper.poll() is not None:
+            raise SessionError(f"{self.name}: the {name} helper is not running:\n" +
+                               self.log_text(name)[-1500:])
+        helper.stdin.write((json.dumps(request) + "\n").encode())
+        helper.stdin.flush()
+        answer = json.loads(helper.stdout.readline() or b'{"error": "no answer"}')
+        if "error" in answer:
+            raise SessionError(f"{request[0]}: {answer['error']}")
+        return answer["ok"]
+
     def bus_names(self):
         out = self.x(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                       "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], check=False)
@@ -339,15 +351,7 @@ class GnomeWaylandSession(Session):
         return False
 
     def request(self, *request):
-        if not self._driver or self._driver.poll() is not None:
-            raise SessionError("the GNOME driver is not running:\n" +
-                               self.log_text("gnome-driver")[-1500:])
-        self._driver.stdin.write((json.dumps(request) + "\n").encode())
-        self._driver.stdin.flush()
-        answer = json.loads(self._driver.stdout.readline() or b'{"error": "no answer"}')
-        if "error" in answer:
-            raise SessionError(f"{request[0]}: {answer['error']}")
-        return answer["ok"]
+        return self.ask_helper(self._driver, "gnome-driver", request)
 
     def eval(self, code):
         """The shell's own JavaScript, its result as JSON gives it."""
@@ -513,15 +517,7 @@ class SwaySession(Session):
         return json.loads(self.swaymsg("-t", "get_tree", "-r") or "{}")
 
     def _pointer_request(self, *request):
-        if not self._pointer or self._pointer.poll() is not None:
-            raise SessionError("the virtual pointer client is not running:\n" +
-                               self.log_text("wl-pointer")[-1500:])
-        self._pointer.stdin.write((json.dumps(request) + "\n").encode())
-        self._pointer.stdin.flush()
-        answer = json.loads(self._pointer.stdout.readline() or b'{"error": "no answer"}')
-        if "error" in answer:
-            raise SessionError(f"{request[0]}: {answer['error']}")
-        return answer["ok"]
+        return self.ask_helper(self._pointer, "wl-pointer", request)
 
     def move(self, x, y, steps=1):
         self._pointer_request("move", x, y, self.width, self.height)

@@ -16,16 +16,10 @@ class GnomeWaylandTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = GnomeWaylandSession()
-        try:
-            cls.app = Scrivlet(cls.session)
-            cls.icon = cls.session.wait_indicator()["box"]
-        except BaseException:
-            cls.session.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
+        # Ended also when what follows fails.
+        cls.addClassCleanup(cls.session.stop)
+        cls.app = Scrivlet(cls.session)
+        cls.icon = cls.session.wait_indicator()["box"]
 
     def first_item(self):
         return self.session.indicator()["items"][0]["label"]

@@ -14,17 +14,11 @@ class SwayTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = SwaySession()
-        try:
-            cls.app = Scrivlet(cls.session)
-            wait_for(cls.session.item_registered, what="the icon with waybar's watcher")
-            cls.icon = wait_for(cls.session.tray_icon, what="the icon in waybar's tray")
-        except BaseException:
-            cls.session.stop()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
+        # Ended also when what follows fails.
+        cls.addClassCleanup(cls.session.stop)
+        cls.app = Scrivlet(cls.session)
+        wait_for(cls.session.item_registered, what="the icon with waybar's watcher")
+        cls.icon = wait_for(cls.session.tray_icon, what="the icon in waybar's tray")
 
     def click_icon(self):
         # A click on the icon just after a click away is taken for the click

@@ -36,32 +36,26 @@ class TwoMonitorTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = TwoMonitorDesktop(env={"XDG_CURRENT_DESKTOP": "LXQt"})
-        try:
-            folder = os.path.join(cls.session.env["XDG_CONFIG_HOME"], "lxqt")
-            os.makedirs(folder)
-            with open(os.path.join(folder, "panel.conf"), "w") as f:
-                f.write(PANEL)
-            cls.session.spawn(["lxqt-panel"], "lxqt-panel")
-            wait_for(lambda: WATCHER in cls.session.bus_names(), what="the panel's watcher")
-            # Started after the panel has its strut: Qt then takes each monitor whole.
-            wait_for(lambda: (cls.session.work_area() or (0, 0, 0, 0))[3] == PANEL_TOP,
-                     what="the panel's strut in the work area")
-            cls.app = Scrivlet(cls.session)
-            wait_for(cls.session.item_registered, what="the icon with the panel")
-            cls.icon = wait_for(cls.icon_on_screen, what="the icon on the panel")
-        except BaseException:
-            cls.session.stop()
-            raise
+        # Ended also when what follows fails.
+        cls.addClassCleanup(cls.session.stop)
+        folder = os.path.join(cls.session.env["XDG_CONFIG_HOME"], "lxqt")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "panel.conf"), "w") as f:
+            f.write(PANEL)
+        cls.session.spawn(["lxqt-panel"], "lxqt-panel")
+        wait_for(lambda: WATCHER in cls.session.bus_names(), what="the panel's watcher")
+        # Started after the panel has its strut: Qt then takes each monitor whole.
+        wait_for(lambda: (cls.session.work_area() or (0, 0, 0, 0))[3] == PANEL_TOP,
+                 what="the panel's strut in the work area")
+        cls.app = Scrivlet(cls.session)
+        wait_for(cls.session.item_registered, what="the icon with the panel")
+        cls.icon = wait_for(cls.icon_on_screen, what="the icon on the panel")
 
     @classmethod
     def icon_on_screen(cls):
         shot = os.path.join(cls.session.root, "panel.png")
         cls.session.screenshot(shot)
         return box_not_of_colour(shot, (1280, PANEL_TOP, 1280, 28), "dcdcdc")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.session.stop()
 
     def test_the_note_opens_above_the_panel_on_its_monitor_and_closes_from_the_other(self):
         x, y, w, h = self.icon
