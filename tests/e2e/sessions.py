@@ -189,6 +189,18 @@ class Session(Desktop):
     def start_bus(self, config=BUS_CONFIG):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._run_bus(config)
 
+    def reachable(self, program):
+        """program, or a copy the session's user may run where it may not
+        (a build in root's home): its path."""
+        if not self.user or subprocess.run(["test", "-x", program], user=self.user[0],
+                                           group=self.user[1], extra_groups=[]).returncode == 0:
+            return program
+        copy = os.path.join(self.root, "bin", os.path.basename(program))
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy2(program, copy)
+        self.own(os.path.dirname(copy))
+        return copy
+
     def ask_helper(self, helper, name, request):
         """One request to a helper process (python3 sessions.py name); its answer."""
         if not helper or helper.poll() is not None:

@@ -3,6 +3,7 @@
 XWayland: a click on the icon opens the note under it (waybar passes a point
 relative to the icon), a click on the desktop or the bar closes it and
 stores the text, typing and Ctrl+2 reach the note."""
+import os
 import time
 import unittest
 
@@ -16,7 +17,7 @@ class SwayTest(unittest.TestCase):
         cls.session = SwaySession()
         # Ended also when what follows fails.
         cls.addClassCleanup(cls.session.stop)
-        cls.app = Scrivlet(cls.session)
+        cls.app = Scrivlet(cls.session, binary=cls.session.reachable(os.environ["SCRIVLET_BIN"]))
         wait_for(cls.session.item_registered, what="the icon with waybar's watcher")
         cls.icon = wait_for(cls.session.tray_icon, what="the icon in waybar's tray")
 
