@@ -58,7 +58,14 @@ class GnomeWaylandTest(unittest.TestCase):
     def test_2_a_click_on_the_top_bar_closes_the_note(self):
         self.show_note_from_menu()
         self.session.key("ctrl+2")
+        # The note button takes the key ~100 ms later, as a click; type after it.
+        self.app.wait_stored({"current-note": 2})
         self.session.type("second")
+        self.session.key("ctrl+3")
+        self.app.wait_stored({"note-2": lambda text: text and "second" in text,
+                              "current-note": 3})
+        self.session.key("ctrl+2")
+        self.app.wait_stored({"current-note": 2})
         self.session.click(640, self.session.panel_height // 2)  # the clock
         wait_for(lambda: self.app.popover() is None, timeout=3,
                  what="a click on the top bar to close the note")

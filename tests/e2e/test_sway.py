@@ -53,6 +53,7 @@ class SwayTest(unittest.TestCase):
         self.click_icon()
         wait_for(self.app.popover, what="the note")
         self.session.key("ctrl+2")
+        self.app.wait_stored({"current-note": 2})  # the button takes the key as a click
         self.session.type("second")
         self.session.click(600, self.session.bar_height // 2)
         wait_for(lambda: self.app.popover() is None, timeout=3,

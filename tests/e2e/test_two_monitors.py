@@ -4,6 +4,7 @@ of the right one only, Scrivlet started after the panel: the note opens
 above that panel at its icon, inside the right monitor, and a click on the
 other monitor closes it and stores the text."""
 import os
+import time
 import unittest
 
 from harness import Scrivlet, wait_for
@@ -72,6 +73,13 @@ class TwoMonitorTest(unittest.TestCase):
         wait_for(lambda: self.app.popover() is None, timeout=3,
                  what="a click on the other monitor to close the note")
         self.app.wait_stored({"note": lambda text: text and "two monitors" in text})
+        # Again, closed by a click on the panel beside the icon.
+        time.sleep(0.6)
+        self.session.click(x + w // 2, y + h // 2)
+        wait_for(self.app.popover, what="the note again")
+        self.session.click(2400, PANEL_TOP + 14)
+        wait_for(lambda: self.app.popover() is None, timeout=3,
+                 what="a click on the panel to close the note")
 
 
 if __name__ == "__main__":
