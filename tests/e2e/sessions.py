@@ -407,22 +407,38 @@ class GnomeWaylandSession(Session):
 
     def wait_indicator(self, timeout=20.0):
         """The indicator once it is drawn and has stopped growing in (its box still)."""
+        seen = []
+
         def settled():
             first = self.indicator()
+            seen[:] = [first]
             if not first or first["box"][2] <= 0:
                 return None
             time.sleep(0.3)
             again = self.indicator()
             return again if again and again["box"] == first["box"] else None
-        return self.wait_started(settled, "the indicator in the top bar", "gnome-shell", timeout)
+        value = poll(settled, timeout, 0.1)
+        if not value:
+            raise SessionError(f"{self.name}: the indicator did not settle in the top bar within "
+                               f"{timeout:.0f} s; last seen {seen}")
+        return value
 
-    def open_indicator_menu(self, timeout=5.0):
+    def open_indicator_menu(self, timeout=10.0):
         """One click on the indicator: the extension opens its menu (after the
         double-click time). The menu as the shell shows it."""
-        x, y, w, h = self.wait_indicator()["box"]
+        indicator = self.wait_indicator()
+        if indicator["menuOpen"]:
+            return indicator  # a slow shell opened it from an earlier click
+        x, y, w, h = indicator["box"]
         self.click(x + w // 2, y + h // 2)
-        return self.wait_started(lambda: (lambda i: i if i and i["menuOpen"] else None)(
-            self.indicator()), "the indicator's menu", "gnome-shell", timeout)
+        value = poll(lambda: (lambda i: i if i and i["menuOpen"] else None)(self.indicator()),
+                     timeout, 0.1)
+        if not value:
+            raise SessionError(f"{self.name}: the indicator's menu did not open within "
+                               f"{timeout:.0f} s of a click at {x + w // 2},{y + h // 2}; "
+                               f"the pointer is at {self.shell_pointer()}, the indicator "
+                               f"{self.indicator()}")
+        return value
 
     def choose_menu_item(self, label):
         """Clicks the open menu's item labelled label, moving onto it as a hand does."""
