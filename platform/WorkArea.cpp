@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/SwayIpc.h"
 #include "platform/X11Connection.h"
+#include "platform/X11Struts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,8 +96,16 @@ QRect of(const QScreen &screen)
 {
     QRect area = screen.availableGeometry();
     const QRect whole = screen.geometry();
-    if (const auto x11 = netWorkArea()) {
-        // One work area for the whole X screen: its part on this monitor.
+    const auto reserved = X11Struts::read();
+    if (reserved && !reserved->struts.empty()) {
+        // The panels' strips that reach into this monitor, and no other's.
+        const QRect native(whole.topLeft(), whole.size() * screen.devicePixelRatio());
+        const QRect here = fromNative(X11Struts::apply(native, *reserved), screen);
+        if (!here.isEmpty())
+            area &= here;
+    } else if (const auto x11 = netWorkArea()) {
+        // One work area for the whole X screen (no panel says what it holds,
+        // as GNOME's top bar): its part on this monitor.
         const QRect here = fromNative(*x11, screen);
         if (!here.isEmpty())
             area &= here;

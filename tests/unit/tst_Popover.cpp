@@ -3,6 +3,7 @@
 #include "platform/IconPlace.h"
 #include "platform/PanelPlacement.h"
 #include "platform/Popover.h"
+#include "platform/X11Struts.h"
 
 #include <QTest>
 
@@ -17,6 +18,8 @@ private slots:
     void iconPlaceWithoutAPoint();
     void pointerStandsInForTheIcon_data();
     void pointerStandsInForTheIcon();
+    void panelStripsPerMonitor_data();
+    void panelStripsPerMonitor();
     void shieldStripsLeaveTheNoteClear_data();
     void shieldStripsLeaveTheNoteClear();
     void transientClosesWhenAnotherWindowIsActivated_data();
@@ -120,6 +123,35 @@ void tst_Popover::pointerStandsInForTheIcon()
     QFETCH(QRect, workArea);
     QFETCH(QRect, expected);
     QCOMPARE(IconPlace::panelAtPointer(pointer, QRect(0, 0, 1280, 800), workArea), expected);
+}
+
+void tst_Popover::panelStripsPerMonitor_data()
+{
+    QTest::addColumn<QList<X11Struts::Strut>>("struts");
+    QTest::addColumn<QRect>("left");
+    QTest::addColumn<QRect>("right");
+    // Two monitors of 1280x800 side by side on one X screen of 2560x800.
+    const X11Struts::Strut bottomOfRight{0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 1280, 2559};
+    const X11Struts::Strut topOfBoth{0, 0, 24, 0, 0, 0, 0, 0, 0, 2559, 0, 0};
+    const X11Struts::Strut leftOfLeft{30, 0, 0, 0, 0, 799, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("a bottom panel on the right monitor only")
+        << QList<X11Struts::Strut>{bottomOfRight} << QRect(0, 0, 1280, 800)
+        << QRect(1280, 0, 1280, 772);
+    QTest::newRow("a top panel across both, a left one on the left")
+        << QList<X11Struts::Strut>{topOfBoth, leftOfLeft} << QRect(30, 24, 1250, 776)
+        << QRect(1280, 24, 1280, 776);
+    QTest::newRow("none") << QList<X11Struts::Strut>{} << QRect(0, 0, 1280, 800)
+                          << QRect(1280, 0, 1280, 800);
+}
+
+void tst_Popover::panelStripsPerMonitor()
+{
+    QFETCH(QList<X11Struts::Strut>, struts);
+    QFETCH(QRect, left);
+    QFETCH(QRect, right);
+    const X11Struts::Reserved reserved{QSize(2560, 800), struts};
+    QCOMPARE(X11Struts::apply(QRect(0, 0, 1280, 800), reserved), left);
+    QCOMPARE(X11Struts::apply(QRect(1280, 0, 1280, 800), reserved), right);
 }
 
 void tst_Popover::shieldStripsLeaveTheNoteClear_data()
