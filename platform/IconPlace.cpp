@@ -29,12 +29,24 @@ QRect IconPlace::anchor() const
 QRect IconPlace::hostDefault(const QStringList &desktops, bool waylandSession, const QRect &screen,
                              const QRect &workArea)
 {
-    const bool topRight =
-        waylandSession || desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
-    if (!topRight)
+    if (!waylandSession && !desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
         return {};
-    const int bar = std::max(1, workArea.top() - screen.top());
-    return QRect(screen.right() + 1 - bar, screen.top(), bar, bar);
+    // Trays sit at the right end of a horizontal panel and at the bottom of a
+    // vertical one; the panel is the strip the work area leaves (GNOME's top
+    // bar, waybar, Plasma's bottom panel), a top one first.
+    const int top = workArea.top() - screen.top();
+    const int bottom = screen.bottom() - workArea.bottom();
+    const int left = workArea.left() - screen.left();
+    const int right = screen.right() - workArea.right();
+    if (top > 0)
+        return QRect(screen.right() + 1 - top, screen.top(), top, top);
+    if (bottom > 0)
+        return QRect(screen.right() + 1 - bottom, workArea.bottom() + 1, bottom, bottom);
+    if (right > 0)
+        return QRect(workArea.right() + 1, screen.bottom() + 1 - right, right, right);
+    if (left > 0)
+        return QRect(screen.left(), screen.bottom() + 1 - left, left, left);
+    return QRect(screen.right(), screen.top(), 1, 1);
 }
 
 QRect IconPlace::panelAtPointer(QPoint pointer, const QRect &screen, const QRect &workArea)

@@ -22,10 +22,12 @@ public:
     // user has just clicked).
     QRect anchor() const;
 
-    // Where a desktop puts its icons when none gave a point: GNOME's top bar
-    // and a Wayland session's bars (sway, waybar: the tray at the right end
-    // of a top bar) at the top right corner, as a square as high as the
-    // strip the bar reserves. desktops: XDG_CURRENT_DESKTOP's entries.
+    // Where a desktop puts its icons when none gave a point, on GNOME and in
+    // Wayland sessions (where the pointer says nothing): the right end of the
+    // panel strip the work area leaves (GNOME's top bar, waybar, Plasma's
+    // bottom panel), or the bottom of a vertical one, as a square as thick
+    // as the strip; the top right corner without a strip. desktops:
+    // XDG_CURRENT_DESKTOP's entries.
     static QRect hostDefault(const QStringList &desktops, bool waylandSession, const QRect &screen,
                              const QRect &workArea);
 

@@ -86,6 +86,10 @@ void tst_Popover::iconPlaceWithoutAPoint_data()
                                                << QRect(0, 27, 1280, 773) << QRect(1253, 0, 27, 27);
     QTest::newRow("sway with a 26 px bar")
         << QStringList{"sway"} << true << QRect(0, 26, 1280, 774) << QRect(1254, 0, 26, 26);
+    QTest::newRow("Plasma on Wayland: the bottom panel's right end")
+        << QStringList{"KDE"} << true << QRect(0, 0, 1280, 756) << QRect(1236, 756, 44, 44);
+    QTest::newRow("a left panel: its bottom")
+        << QStringList{"KDE"} << true << QRect(36, 0, 1244, 800) << QRect(0, 764, 36, 36);
     QTest::newRow("a Wayland session without a strip: the corner")
         << QStringList{} << true << whole << QRect(1279, 0, 1, 1);
     QTest::newRow("an X11 panel: the pointer tells")
