@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 constexpr int kRootId = 0;
 } // namespace
@@ -22,6 +24,7 @@ DBusMenuExporter::DBusMenuExporter(QMenu *menu, QDBusConnection connection, QObj
     StatusNotifierTypes::registerTypes();
     if (m_menu)
         m_menu->installEventFilter(this);
+    m_published = snapshot();
     m_registered = m_connection.registerObject(objectPath().path(), this,
                                                QDBusConnection::ExportScriptableContents |
                                                    QDBusConnection::ExportAllProperties);
@@ -191,20 +194,68 @@ QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int> &ids, QList<int> 
 
 bool DBusMenuExporter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_menu &&
-        (event->type() == QEvent::ActionChanged || event->type() == QEvent::ActionAdded ||
-         event->type() == QEvent::ActionRemoved))
-        scheduleLayoutUpdate();
+    if (watched == m_menu) {
+        if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved) {
+            m_layoutChanged = true;
+            scheduleUpdate();
+        } else if (event->type() == QEvent::ActionChanged) {
+            scheduleUpdate();
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
-void DBusMenuExporter::scheduleLayoutUpdate()
+QList<QVariantMap> DBusMenuExporter::snapshot() const
+{
+    QList<QVariantMap> all;
+    const qsizetype count = items().size();
+    for (int id = 1; id <= count; ++id)
+        all.append(propertiesOf(id, {}));
+    return all;
+}
+
+void DBusMenuExporter::scheduleUpdate()
 {
     if (m_updateScheduled)
         return;
     m_updateScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_updateScheduled = false;
+    QTimer::singleShot(0, this, &DBusMenuExporter::sendUpdate);
+}
+
+void DBusMenuExporter::sendUpdate()
+{
+    m_updateScheduled = false;
+    const QList<QVariantMap> now = snapshot();
+    const QList<QVariantMap> before = std::exchange(m_published, now);
+    const auto typeOf = [](const QVariantMap &item) {
+        return item.value(QStringLiteral("type"));
+    };
+    bool layoutChanged = std::exchange(m_layoutChanged, false) || now.size() != before.size();
+    for (qsizetype i = 0; !layoutChanged && i < now.size(); ++i)
+        layoutChanged = typeOf(now.at(i)) != typeOf(before.at(i));
+    if (layoutChanged) {
         emit LayoutUpdated(++m_revision, kRootId);
-    });
+        return;
+    }
+    DBusMenuItemList updated;
+    DBusMenuItemKeysList removed;
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const int id = int(i) + 1;
+        QVariantMap changed;
+        for (auto it = now.at(i).cbegin(); it != now.at(i).cend(); ++it) {
+            if (before.at(i).value(it.key()) != it.value())
+                changed.insert(it.key(), it.value());
+        }
+        QStringList gone;
+        for (auto it = before.at(i).cbegin(); it != before.at(i).cend(); ++it) {
+            if (!now.at(i).contains(it.key()))
+                gone.append(it.key()); // back to its default (enabled, visible)
+        }
+        if (!changed.isEmpty())
+            updated.append(DBusMenuItem{id, changed});
+        if (!gone.isEmpty())
+            removed.append(DBusMenuItemKeys{id, gone});
+    }
+    if (!updated.isEmpty() || !removed.isEmpty())
+        emit ItemsPropertiesUpdated(updated, removed);
 }

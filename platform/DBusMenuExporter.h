@@ -16,7 +16,10 @@ class QMenu;
  * Publishes a flat QMenu on the session bus as com.canonical.dbusmenu, the
  * menu a StatusNotifierItem host (KDE, GNOME's AppIndicator extension, xfce,
  * lxqt) draws itself. Items carry their title, enabled state and check
- * state; choosing one triggers its action from the event loop.
+ * state; choosing one triggers its action from the event loop. A changed
+ * item is sent as ItemsPropertiesUpdated (GNOME's extension reads labels,
+ * checks and enabled states only from that), an added or removed one as
+ * LayoutUpdated.
  */
 class DBusMenuExporter final : public QObject
 {
@@ -55,6 +58,8 @@ public:
 
 signals:
     Q_SCRIPTABLE void LayoutUpdated(uint revision, int parent);
+    Q_SCRIPTABLE void ItemsPropertiesUpdated(const DBusMenuItemList &updatedProps,
+                                             const DBusMenuItemKeysList &removedProps);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,12 +68,17 @@ private:
     QList<QAction *> items() const;
     QAction *itemById(int id) const;
     QVariantMap propertiesOf(int id, const QStringList &names) const;
-    // Filled once per change, however many actions changed at once.
-    void scheduleLayoutUpdate();
+    // What every item shows now, by id - 1.
+    QList<QVariantMap> snapshot() const;
+    // Sent once per turn of the event loop, however many actions changed at once.
+    void scheduleUpdate();
+    void sendUpdate();
 
     QPointer<QMenu> m_menu;
     QDBusConnection m_connection;
     uint m_revision = 1;
+    QList<QVariantMap> m_published; // what hosts were last told each item shows
     bool m_updateScheduled = false;
+    bool m_layoutChanged = false;
     bool m_registered = false;
 };

@@ -5,8 +5,19 @@
 
 namespace PanelPlacement {
 
-Qt::Edge panelEdge(const QRect &anchor, const QRect &screen)
+Qt::Edge panelEdge(const QRect &anchor, const QRect &screen, const QRect &available)
 {
+    // Beyond the work area: in a panel's strip, which the panel sits on.
+    if (available.isValid() && !available.contains(anchor.center())) {
+        const QPoint c = anchor.center();
+        if (c.y() < available.top())
+            return Qt::TopEdge;
+        if (c.y() > available.bottom())
+            return Qt::BottomEdge;
+        if (c.x() < available.left())
+            return Qt::LeftEdge;
+        return Qt::RightEdge;
+    }
     const QPoint c = anchor.center();
     const int distances[] = {c.y() - screen.top(), screen.bottom() - c.y(), c.x() - screen.left(),
                              screen.right() - c.x()};
@@ -21,7 +32,7 @@ QPoint place(const QRect &anchor, const QSize &size, const QRect &available, con
 {
     int x = anchor.center().x() - size.width() / 2;
     int y = anchor.center().y() - size.height() / 2;
-    switch (panelEdge(anchor, screen)) {
+    switch (panelEdge(anchor, screen, available)) {
     case Qt::TopEdge: y = std::max(anchor.bottom() + 1 + gap, available.top()); break;
     case Qt::BottomEdge:
         y = std::min(anchor.top() - gap, available.bottom() + 1) - size.height();

@@ -2,7 +2,11 @@
 #include "platform/Popover.h"
 
 #include "platform/AccessibleWindowRole.h"
+#include "platform/IconPlace.h"
+#include "platform/Logging.h"
 #include "platform/PanelPlacement.h"
+#include "platform/SwayIpc.h"
+#include "platform/WorkArea.h"
 #include "platform/X11WindowHints.h"
 
 #include <QApplication>
@@ -13,10 +17,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 constexpr int kGap = 2;
 constexpr int kReopenGuardMs = 500;
 constexpr int kSameClickDistance = 6;
+constexpr int kSwayTries = 20;
+constexpr int kSwayRetryMs = 10;
 } // namespace
 
 Popover::Popover(QWidget *parent)
@@ -26,6 +34,11 @@ Popover::Popover(QWidget *parent)
     setWindowTitle(tr("Scrivlet Note"));
     AccessibleWindowRole::set(*this, QAccessible::Window);
     connect(&m_clicks, &OutsideClickWatcher::pressed, this, &Popover::pressedSomewhere);
+    if (ClickShield::isNeeded()) {
+        m_shield = std::make_unique<ClickShield>();
+        connect(m_shield.get(), &ClickShield::pressed, this,
+                [this] { closeAsClickedAway(QCursor::pos()); });
+    }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1); // room for the border
     layout->setSpacing(0);
@@ -42,10 +55,15 @@ void Popover::setBehavior(Behavior behavior)
 void Popover::watchClicks()
 {
     // Only a transient popover on screen listens; otherwise nothing runs.
-    if (m_behavior == Behavior::Transient && isVisible())
+    const bool listen = m_behavior == Behavior::Transient && isVisible();
+    if (listen)
         m_clicks.start();
     else
         m_clicks.stop();
+    if (listen && m_shield)
+        m_shield->cover(frameGeometry());
+    else if (m_shield)
+        m_shield->uncover();
 }
 
 void Popover::showEvent(QShowEvent *event)
@@ -72,13 +90,19 @@ void Popover::setContentSize(const QSize &size)
 
 void Popover::showRelativeToRect(const QRect &anchor)
 {
-    const QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
+    QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
     QScreen *screen = QGuiApplication::screenAt(target.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const QRect available = screen ? WorkArea::of(*screen) : QRect(0, 0, 1920, 1080);
     const QRect whole = screen ? screen->geometry() : available;
-    move(PanelPlacement::place(target, m_contentSize, available, whole, kGap));
+    if (anchor.isEmpty())
+        target = IconPlace::panelAtPointer(target.topLeft(), whole, available);
+    m_placedAt = PanelPlacement::place(target, m_contentSize, available, whole, kGap);
+    move(m_placedAt);
+    // sway centres every floating X11 window it manages, wherever it asks to
+    // be; it moves one where its IPC says, once the window is there.
+    m_placeBySway = SwayIpc::available();
     ++m_showing;
     m_activeSinceShown = false;
     m_hints.skipTaskbarAndPager(this);
@@ -110,6 +134,8 @@ void Popover::warmUp()
 void Popover::hideEvent(QHideEvent *event)
 {
     m_clicks.stop();
+    if (m_shield)
+        m_shield->uncover();
     QWidget::hideEvent(event);
     emit didClose();
 }
@@ -164,9 +190,37 @@ void Popover::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void Popover::askSwayToPlace(quint64 showing, int tries)
+{
+    if (showing != m_showing || !isVisible())
+        return;
+    // sway knows the window a moment after Qt first draws it.
+    const QByteArray command =
+        QStringLiteral("[pid=%1 title=\"^%2$\"] move absolute position %3 %4")
+            .arg(QCoreApplication::applicationPid())
+            .arg(windowTitle())
+            .arg(m_placedAt.x())
+            .arg(m_placedAt.y())
+            .toUtf8();
+    const auto reply = SwayIpc::request(SwayIpc::Message::RunCommand, command);
+    if (reply && reply->contains("\"success\": true")) {
+        qCDebug(lcTray) << "sway moved the note to" << m_placedAt << "on try"
+                        << kSwayTries + 1 - tries;
+        return;
+    }
+    if (!reply || tries <= 1) {
+        qCDebug(lcTray) << "sway did not move the note:" << reply.value_or(QByteArray());
+        return;
+    }
+    QTimer::singleShot(kSwayRetryMs, this,
+                       [this, showing, tries] { askSwayToPlace(showing, tries - 1); });
+}
+
 void Popover::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event)
+    if (std::exchange(m_placeBySway, false))
+        askSwayToPlace(m_showing, kSwayTries);
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     painter.setPen(palette().color(QPalette::Mid));

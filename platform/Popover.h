@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/ClickShield.h"
 #include "platform/OutsideClickWatcher.h"
 #include "platform/X11WindowHints.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 /**
  * A frameless window that hangs below (or above) a status icon and holds
@@ -66,6 +69,7 @@ private:
     // pointer: where the click that closed it was, for closedByThisClick().
     void closeAsClickedAway(const QPoint &pointer);
     void watchClicks();
+    void askSwayToPlace(quint64 showing, int tries);
 
     QPointer<QWidget> m_content;
     QSize m_contentSize{400, 300};
@@ -76,6 +80,9 @@ private:
     quint64 m_showing = 0;
     bool m_activeSinceShown = false;
     QPoint m_autoClosePointer;
+    QPoint m_placedAt;          // where this showing is meant to be
+    bool m_placeBySway = false; // the next paint asks sway to put it where it is meant to be
     OutsideClickWatcher m_clicks;
+    std::unique_ptr<ClickShield> m_shield; // only where no click elsewhere reaches us
     X11WindowHints m_hints;
 };

@@ -28,6 +28,9 @@ public:
     // The menu the host shows for the icon where it draws menus itself.
     virtual void setMenu(QMenu *menu) = 0;
     virtual void show() = 0;
+    // True once a tray shows the icon: an XEmbed tray has docked it, or a
+    // host reads it.
+    virtual bool isDocked() const { return hasButton(); }
     // The icon's rectangle on screen in global coordinates, or an empty rect
     // when the tray host does not say where the icon is.
     virtual QRect buttonBounds() const = 0;
@@ -37,7 +40,8 @@ public:
     // A passing warning at the icon: the desktop's notification where the
     // tray host has them, else a balloon.
     virtual void showMessage(const QString &title, const QString &text) = 0;
-    // True while a tray or panel shows the icon; false where the desktop has none.
+    // True while the desktop has a tray or panel for the icon (isDocked() says
+    // whether it has taken the icon in yet); false where the desktop has none.
     virtual bool isInTray() const = 0;
     // The desktop's own notification, wherever the icon is (or is not).
     virtual void notify(const QString &title, const QString &text) = 0;

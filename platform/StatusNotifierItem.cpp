@@ -4,9 +4,12 @@
 #include "platform/Logging.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QFile>
 #include <QImage>
 #include <QtEndian>
 
@@ -110,19 +113,47 @@ SniIconPixmapList StatusNotifierItem::pixmapsOf(const QIcon &icon)
     return pixmaps;
 }
 
+bool StatusNotifierItem::givesIconRelativePoints(const QString &program)
+{
+    // waybar's tray passes the click's place inside the icon.
+    return program == QLatin1String("waybar");
+}
+
+QPoint StatusNotifierItem::screenPoint(int x, int y)
+{
+    if (!calledFromDBus())
+        return QPoint(x, y);
+    const QString caller = message().service();
+    auto known = m_relativeCallers.constFind(caller);
+    if (known == m_relativeCallers.cend()) {
+        // The host's program, by its process: one question to the bus, once.
+        QString program;
+        const QDBusReply<uint> pid = connection().interface()->servicePid(caller);
+        if (pid.isValid()) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+            if (comm.open(QIODevice::ReadOnly))
+                program = QString::fromUtf8(comm.readAll().trimmed());
+        }
+        known = m_relativeCallers.insert(caller, givesIconRelativePoints(program));
+        qCDebug(lcTray) << "tray host" << caller << program
+                        << (known.value() ? "gives points in its icon" : "gives screen points");
+    }
+    return known.value() ? QPoint() : QPoint(x, y);
+}
+
 void StatusNotifierItem::Activate(int x, int y)
 {
-    emit activated(QPoint(x, y));
+    emit activated(screenPoint(x, y));
 }
 
 void StatusNotifierItem::SecondaryActivate(int x, int y)
 {
-    emit activated(QPoint(x, y)); // a middle click opens the note too
+    emit activated(screenPoint(x, y)); // a middle click opens the note too
 }
 
 void StatusNotifierItem::ContextMenu(int x, int y)
 {
-    emit contextMenuRequested(QPoint(x, y));
+    emit contextMenuRequested(screenPoint(x, y));
 }
 
 void StatusNotifierItem::Scroll(int delta, const QString &orientation)

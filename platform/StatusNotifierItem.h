@@ -4,7 +4,9 @@
 #include "platform/StatusNotifierTypes.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusObjectPath>
+#include <QHash>
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
@@ -15,9 +17,10 @@
  * icon as pixmaps (and a theme name where the host tints symbolic icons),
  * the menu's object path. registerWithWatcher() announces it to the
  * desktop's StatusNotifierWatcher; the host's clicks come back as signals,
- * with the point the host gives.
+ * with the point the host gives on screen (a null point from a host whose
+ * points are not on the screen but in its icon, as waybar's).
  */
-class StatusNotifierItem final : public QObject
+class StatusNotifierItem final : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
@@ -53,6 +56,10 @@ public:
     // Tells the watcher about the item; call again when a new watcher appears.
     void registerWithWatcher();
 
+    // True for a host program whose Activate and ContextMenu points are
+    // relative to its icon, not the screen.
+    static bool givesIconRelativePoints(const QString &program);
+
     // Pixmaps of icon in the sizes panels use, in the wire's byte order.
     static SniIconPixmapList pixmapsOf(const QIcon &icon);
 
@@ -86,6 +93,9 @@ signals:
     void contextMenuRequested(QPoint at);
 
 private:
+    // The point a call from the host gives, on screen; null where it is not.
+    QPoint screenPoint(int x, int y);
+
     QString m_id;
     QDBusObjectPath m_menuPath;
     QDBusConnection m_connection;
@@ -95,4 +105,5 @@ private:
     QString m_iconThemePath;
     SniIconPixmapList m_pixmaps;
     bool m_published = false;
+    QHash<QString, bool> m_relativeCallers; // by unique bus name, asked once each
 };

@@ -6,6 +6,7 @@
 #include <QDBusVariant>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // The wire types of the StatusNotifierItem and DBusMenu interfaces.
@@ -42,6 +43,14 @@ struct DBusMenuItem
 };
 using DBusMenuItemList = QList<DBusMenuItem>;
 
+// An item's properties that went back to their defaults.
+struct DBusMenuItemKeys
+{
+    int id = 0;
+    QStringList names;
+};
+using DBusMenuItemKeysList = QList<DBusMenuItemKeys>;
+
 struct DBusMenuEvent
 {
     int id = 0;
@@ -59,6 +68,8 @@ QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuLayoutItem &ite
 const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuLayoutItem &item);
 QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuItem &item);
 const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuItem &item);
+QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuItemKeys &item);
+const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuItemKeys &item);
 QDBusArgument &operator<<(QDBusArgument &argument, const DBusMenuEvent &event);
 const QDBusArgument &operator>>(const QDBusArgument &argument, DBusMenuEvent &event);
 
@@ -66,6 +77,7 @@ Q_DECLARE_METATYPE(SniIconPixmap)
 Q_DECLARE_METATYPE(SniToolTip)
 Q_DECLARE_METATYPE(DBusMenuLayoutItem)
 Q_DECLARE_METATYPE(DBusMenuItem)
+Q_DECLARE_METATYPE(DBusMenuItemKeys)
 Q_DECLARE_METATYPE(DBusMenuEvent)
 
 namespace StatusNotifierTypes {

@@ -5,6 +5,7 @@
 #include "platform/Logging.h"
 #include "platform/PanelPlacement.h"
 #include "platform/StatusNotifierItem.h"
+#include "platform/WorkArea.h"
 
 #include <QCursor>
 #include <QDBusConnectionInterface>
@@ -150,7 +151,7 @@ void TrayStatusItem::watcherLeft()
 {
     qCDebug(lcTray) << "status notifier watcher left";
     m_hostThere = false;
-    m_hostPoint = QPoint();
+    m_iconPlace.forget();
     if (m_shown)
         showEmbedded(true);
 }
@@ -190,9 +191,23 @@ void TrayStatusItem::showEmbedded(bool shown)
 
 void TrayStatusItem::hostClicked(QPoint at, Click click)
 {
-    // Some hosts send 0,0 when they do not know: the pointer is better then.
-    m_hostPoint = at.isNull() ? QPoint() : at;
+    // Some hosts send 0,0 when they do not know, waybar a point in the icon:
+    // neither is a place on screen (the item gives those as null points).
+    m_iconPlace.remember(at);
     emit clicked(click);
+}
+
+bool TrayStatusItem::isDocked() const
+{
+    if (m_hostThere)
+        return true;
+    if (!m_embedded || !m_embedded->isVisible())
+        return false;
+    // Until the tray has taken the icon in, Qt gives its own window's place:
+    // the screen's origin, where no tray puts an icon (an icon truly there is
+    // taken as docked when the wait for it ends).
+    const QRect rect = m_embedded->geometry();
+    return rect.isValid() && !rect.isEmpty() && !rect.topLeft().isNull();
 }
 
 QRect TrayStatusItem::buttonBounds() const
@@ -202,18 +217,15 @@ QRect TrayStatusItem::buttonBounds() const
         if (rect.isValid() && !rect.isEmpty())
             return rect;
     }
-    if (!m_hostPoint.isNull())
-        return QRect(m_hostPoint, QSize(1, 1));
-    return {};
+    return m_iconPlace.anchor();
 }
 
 void TrayStatusItem::popUpStatusItemMenu(QMenu *menu)
 {
     if (!menu)
         return;
-    QRect anchor = buttonBounds();
-    if (anchor.isEmpty())
-        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    const QRect bounds = buttonBounds();
+    QRect anchor = bounds.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : bounds;
     QScreen *screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
@@ -224,9 +236,12 @@ void TrayStatusItem::popUpStatusItemMenu(QMenu *menu)
     menu->ensurePolished();
     const QSize size = menu->sizeHint();
     const QRect area = screen->geometry();
-    QPoint at = PanelPlacement::place(anchor, size, screen->availableGeometry(), area, kMenuGap);
+    const QRect available = WorkArea::of(*screen);
+    if (bounds.isEmpty())
+        anchor = IconPlace::panelAtPointer(anchor.topLeft(), area, available);
+    QPoint at = PanelPlacement::place(anchor, size, available, area, kMenuGap);
     // Beside the icon, from its corner, as menus hang: not centred on it.
-    const Qt::Edge edge = PanelPlacement::panelEdge(anchor, area);
+    const Qt::Edge edge = PanelPlacement::panelEdge(anchor, area, available);
     if (edge == Qt::TopEdge || edge == Qt::BottomEdge)
         at.setX(std::clamp(anchor.left(), area.left(), area.right() + 1 - size.width()));
     menu->popup(at);

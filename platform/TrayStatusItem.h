@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/IconPlace.h"
 #include "platform/StatusItem.h"
 
 #include <QDBusConnection>
@@ -32,6 +33,7 @@ public:
     void setImage(const QIcon &icon, const QString &themeName, const QString &toolTip) override;
     void setMenu(QMenu *menu) override;
     void show() override;
+    bool isDocked() const override;
     QRect buttonBounds() const override;
     void popUpStatusItemMenu(QMenu *menu) override;
     void showMessage(const QString &title, const QString &text) override;
@@ -61,7 +63,7 @@ private:
     QString m_themeName;
     QString m_toolTip;
     QPointer<QMenu> m_menu;
-    QPoint m_hostPoint; // where the host said its last click was; null when none
+    IconPlace m_iconPlace; // where the host said its last click was, or puts its icons
     bool m_shown = false;
     bool m_hostThere = false;
     bool m_saidNoTray = false;

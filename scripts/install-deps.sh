@@ -15,7 +15,8 @@ if [[ "${1:-}" == "--test" ]]; then
                imagemagick clang libclang-rt-14-dev libxcb-xtest0-dev libsm-dev
                xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin lintian debhelper man-db fonts-liberation2
                at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xfce4-panel lxqt-panel
-               gnome-shell gnome-shell-extension-appindicator)
+               gnome-shell gnome-shell-extension-appindicator x11-xserver-utils xwayland sway
+               waybar grim)
 fi
 
 missing=()

@@ -6,6 +6,7 @@
 #include "platform/DesktopBinding.h"
 #include "platform/GioDesktopSettings.h"
 #include "platform/HotKeyCenter.h"
+#include "platform/IconDockWait.h"
 #include "platform/InstallLayout.h"
 #include "platform/InstanceLock.h"
 #include "platform/Logging.h"
@@ -278,8 +279,10 @@ int main(int argc, char *argv[])
         std::make_unique<GnomeShellExtensions>(QDBusConnection::sessionBus()));
     delegate.setLaunchedAtLogin(launchedAtLogin);
     delegate.applicationDidFinishLaunching();
-    if (toggleRequested)
-        delegate.toggleFromLaunch(startupId);
+    if (toggleRequested) {
+        IconDockWait::then(*delegate.statusItem(), &delegate,
+                           [&delegate, startupId] { delegate.toggleFromLaunch(startupId); });
+    }
     if (noteToShow) {
         // As the toggle: from the event loop, once the start's own events are handled.
         QMetaObject::invokeMethod(

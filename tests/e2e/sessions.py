@@ -189,6 +189,30 @@ class Session(Desktop):
     def start_bus(self, config=BUS_CONFIG):
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self._run_bus(config)
 
+    def reachable(self, program):
+        """program, or a copy the session's user may run where it may not
+        (a build in root's home): its path."""
+        if not self.user or subprocess.run(["test", "-x", program], user=self.user[0],
+                                           group=self.user[1], extra_groups=[]).returncode == 0:
+            return program
+        copy = os.path.join(self.root, "bin", os.path.basename(program))
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copy2(program, copy)
+        self.own(os.path.dirname(copy))
+        return copy
+
+    def ask_helper(self, helper, name, request):
+        """One request to a helper process (python3 sessions.py name); its answer."""
+        if not helper or helper.poll() is not None:
+            raise SessionError(f"{self.name}: the {name} helper is not running:\n" +
+                               self.log_text(name)[-1500:])
+        helper.stdin.write((json.dumps(request) + "\n").encode())
+        helper.stdin.flush()
+        answer = json.loads(helper.stdout.readline() or b'{"error": "no answer"}')
+        if "error" in answer:
+            raise SessionError(f"{request[0]}: {answer['error']}")
+        return answer["ok"]
+
     def bus_names(self):
         out = self.x(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                       "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames"], check=False)
@@ -339,15 +363,7 @@ class GnomeWaylandSession(Session):
         return False
 
     def request(self, *request):
-        if not self._driver or self._driver.poll() is not None:
-            raise SessionError("the GNOME driver is not running:\n" +
-                               self.log_text("gnome-driver")[-1500:])
-        self._driver.stdin.write((json.dumps(request) + "\n").encode())
-        self._driver.stdin.flush()
-        answer = json.loads(self._driver.stdout.readline() or b'{"error": "no answer"}')
-        if "error" in answer:
-            raise SessionError(f"{request[0]}: {answer['error']}")
-        return answer["ok"]
+        return self.ask_helper(self._driver, "gnome-driver", request)
 
     def eval(self, code):
         """The shell's own JavaScript, its result as JSON gives it."""
@@ -391,22 +407,38 @@ class GnomeWaylandSession(Session):
 
     def wait_indicator(self, timeout=20.0):
         """The indicator once it is drawn and has stopped growing in (its box still)."""
+        seen = []
+
         def settled():
             first = self.indicator()
+            seen[:] = [first]
             if not first or first["box"][2] <= 0:
                 return None
             time.sleep(0.3)
             again = self.indicator()
             return again if again and again["box"] == first["box"] else None
-        return self.wait_started(settled, "the indicator in the top bar", "gnome-shell", timeout)
+        value = poll(settled, timeout, 0.1)
+        if not value:
+            raise SessionError(f"{self.name}: the indicator did not settle in the top bar within "
+                               f"{timeout:.0f} s; last seen {seen}")
+        return value
 
-    def open_indicator_menu(self, timeout=5.0):
+    def open_indicator_menu(self, timeout=10.0):
         """One click on the indicator: the extension opens its menu (after the
         double-click time). The menu as the shell shows it."""
-        x, y, w, h = self.wait_indicator()["box"]
+        indicator = self.wait_indicator()
+        if indicator["menuOpen"]:
+            return indicator  # a slow shell opened it from an earlier click
+        x, y, w, h = indicator["box"]
         self.click(x + w // 2, y + h // 2)
-        return self.wait_started(lambda: (lambda i: i if i and i["menuOpen"] else None)(
-            self.indicator()), "the indicator's menu", "gnome-shell", timeout)
+        value = poll(lambda: (lambda i: i if i and i["menuOpen"] else None)(self.indicator()),
+                     timeout, 0.1)
+        if not value:
+            raise SessionError(f"{self.name}: the indicator's menu did not open within "
+                               f"{timeout:.0f} s of a click at {x + w // 2},{y + h // 2}; "
+                               f"the pointer is at {self.shell_pointer()}, the indicator "
+                               f"{self.indicator()}")
+        return value
 
     def choose_menu_item(self, label):
         """Clicks the open menu's item labelled label, moving onto it as a hand does."""
@@ -513,15 +545,7 @@ class SwaySession(Session):
         return json.loads(self.swaymsg("-t", "get_tree", "-r") or "{}")
 
     def _pointer_request(self, *request):
-        if not self._pointer or self._pointer.poll() is not None:
-            raise SessionError("the virtual pointer client is not running:\n" +
-                               self.log_text("wl-pointer")[-1500:])
-        self._pointer.stdin.write((json.dumps(request) + "\n").encode())
-        self._pointer.stdin.flush()
-        answer = json.loads(self._pointer.stdout.readline() or b'{"error": "no answer"}')
-        if "error" in answer:
-            raise SessionError(f"{request[0]}: {answer['error']}")
-        return answer["ok"]
+        return self.ask_helper(self._pointer, "wl-pointer", request)
 
     def move(self, x, y, steps=1):
         self._pointer_request("move", x, y, self.width, self.height)

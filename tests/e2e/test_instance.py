@@ -97,9 +97,14 @@ class InstanceTest(unittest.TestCase):
             desktop.stop()
 
     def test_toggle_command_starts_scrivlet_when_none_runs(self):
-        process = self.desktop.spawn([self.binary, "--toggle"], "scrivlet")
-        wait_for(lambda: self.desktop.windows(name="^Scrivlet Note$"), what="the popover")
-        self.assertIsNone(process.poll())
+        app = Scrivlet(self.desktop, args=["--toggle"])
+        popover = wait_for(app.popover, what="the popover")
+        self.assertTrue(app.alive())
+        # It waited for the tray to dock the icon, and opened under it.
+        x, y, w, h = popover
+        ix, iy, iw, ih = app.wait_icon()
+        self.assertGreaterEqual(y, iy + ih, f"the note {popover} is not under the icon")
+        self.assertTrue(x <= ix + iw // 2 <= x + w, f"the note {popover} is not at the icon")
 
     def test_helper_starts_the_main_program_once(self):
         helper = self.desktop.spawn([self.helper], "helper")

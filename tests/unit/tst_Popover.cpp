@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ClickShield.h"
+#include "platform/IconPlace.h"
 #include "platform/PanelPlacement.h"
 #include "platform/Popover.h"
+#include "platform/X11Struts.h"
 
 #include <QTest>
 
@@ -11,6 +14,14 @@ class tst_Popover : public QObject
 private slots:
     void placement_data();
     void placement();
+    void iconPlaceWithoutAPoint_data();
+    void iconPlaceWithoutAPoint();
+    void pointerStandsInForTheIcon_data();
+    void pointerStandsInForTheIcon();
+    void panelStripsPerMonitor_data();
+    void panelStripsPerMonitor();
+    void shieldStripsLeaveTheNoteClear_data();
+    void shieldStripsLeaveTheNoteClear();
     void transientClosesWhenAnotherWindowIsActivated_data();
     void transientClosesWhenAnotherWindowIsActivated();
 };
@@ -21,25 +32,35 @@ void tst_Popover::placement_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("workArea");
     QTest::addColumn<QPoint>("expected");
+    QTest::addColumn<QRect>("screen");
     const QSize normal(400, 300);
     const QRect whole(0, 0, 1280, 800);
     QTest::newRow("top right icon: below, kept on screen")
-        << QRect(1257, 1, 22, 22) << normal << QRect(0, 24, 1280, 776) << QPoint(880, 25);
+        << QRect(1257, 1, 22, 22) << normal << QRect(0, 24, 1280, 776) << QPoint(880, 25) << whole;
     QTest::newRow("top middle icon: centred below")
-        << QRect(600, 0, 22, 22) << normal << whole << QPoint(410, 24);
+        << QRect(600, 0, 22, 22) << normal << whole << QPoint(410, 24) << whole;
     // A StatusNotifierItem host gives only the click's point, inside its panel.
     QTest::newRow("point in a 28 px top panel: below the panel, not over it")
-        << QRect(700, 14, 1, 1) << normal << QRect(0, 28, 1280, 772) << QPoint(500, 28);
+        << QRect(700, 14, 1, 1) << normal << QRect(0, 28, 1280, 772) << QPoint(500, 28) << whole;
     QTest::newRow("bottom panel: above it")
-        << QRect(10, 780, 22, 20) << normal << QRect(0, 0, 1280, 776) << QPoint(0, 476);
+        << QRect(10, 780, 22, 20) << normal << QRect(0, 0, 1280, 776) << QPoint(0, 476) << whole;
     QTest::newRow("point in a bottom panel: above the panel")
-        << QRect(640, 790, 1, 1) << normal << QRect(0, 0, 1280, 772) << QPoint(440, 472);
+        << QRect(640, 790, 1, 1) << normal << QRect(0, 0, 1280, 772) << QPoint(440, 472) << whole;
     QTest::newRow("left panel: beside it, not below the icon")
-        << QRect(0, 400, 28, 28) << normal << QRect(28, 0, 1252, 800) << QPoint(30, 263);
+        << QRect(0, 400, 28, 28) << normal << QRect(28, 0, 1252, 800) << QPoint(30, 263) << whole;
     QTest::newRow("right panel: to its left, kept on screen")
-        << QRect(1252, 100, 28, 28) << normal << QRect(0, 0, 1252, 800) << QPoint(850, 0);
+        << QRect(1252, 100, 28, 28) << normal << QRect(0, 0, 1252, 800) << QPoint(850, 0) << whole;
     QTest::newRow("taller than the screen")
-        << QRect(600, 0, 22, 22) << QSize(400, 1000) << whole << QPoint(410, 0);
+        << QRect(600, 0, 22, 22) << QSize(400, 1000) << whole << QPoint(410, 0) << whole;
+    // A panel at the bottom of the right monitor only, one work area for the
+    // whole X screen: the click's point is nearer the monitor's left side
+    // than its bottom, yet the panel is at the bottom.
+    QTest::newRow("point in a bottom panel near the monitor's side")
+        << QRect(1285, 786, 1, 1) << normal << QRect(1280, 0, 1280, 772) << QPoint(1280, 472)
+        << QRect(1280, 0, 1280, 800);
+    // Where GNOME puts its icons: the top bar's right end.
+    QTest::newRow("GNOME's default: the top right corner, under the bar")
+        << QRect(1248, 0, 32, 32) << normal << QRect(0, 32, 1280, 768) << QPoint(880, 34) << whole;
 }
 
 void tst_Popover::placement()
@@ -48,7 +69,120 @@ void tst_Popover::placement()
     QFETCH(QSize, size);
     QFETCH(QRect, workArea);
     QFETCH(QPoint, expected);
-    QCOMPARE(PanelPlacement::place(anchor, size, workArea, QRect(0, 0, 1280, 800), 2), expected);
+    QFETCH(QRect, screen);
+    QCOMPARE(PanelPlacement::place(anchor, size, workArea, screen, 2), expected);
+}
+
+void tst_Popover::iconPlaceWithoutAPoint_data()
+{
+    QTest::addColumn<QStringList>("desktops");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QRect>("expected");
+    const QRect whole(0, 0, 1280, 800);
+    QTest::newRow("GNOME on X11: the top bar's right end")
+        << QStringList{"GNOME"} << false << QRect(0, 32, 1280, 768) << QRect(1248, 0, 32, 32);
+    QTest::newRow("Ubuntu's GNOME on Wayland") << QStringList{"ubuntu", "GNOME"} << true
+                                               << QRect(0, 27, 1280, 773) << QRect(1253, 0, 27, 27);
+    QTest::newRow("sway with a 26 px bar")
+        << QStringList{"sway"} << true << QRect(0, 26, 1280, 774) << QRect(1254, 0, 26, 26);
+    QTest::newRow("Plasma on Wayland: the bottom panel's right end")
+        << QStringList{"KDE"} << true << QRect(0, 0, 1280, 756) << QRect(1236, 756, 44, 44);
+    QTest::newRow("a left panel: its bottom")
+        << QStringList{"KDE"} << true << QRect(36, 0, 1244, 800) << QRect(0, 764, 36, 36);
+    QTest::newRow("a Wayland session without a strip: the corner")
+        << QStringList{} << true << whole << QRect(1279, 0, 1, 1);
+    QTest::newRow("an X11 panel: the pointer tells")
+        << QStringList{"LXQt"} << false << QRect(0, 28, 1280, 772) << QRect();
+}
+
+void tst_Popover::iconPlaceWithoutAPoint()
+{
+    QFETCH(QStringList, desktops);
+    QFETCH(bool, wayland);
+    QFETCH(QRect, workArea);
+    QFETCH(QRect, expected);
+    QCOMPARE(IconPlace::hostDefault(desktops, wayland, QRect(0, 0, 1280, 800), workArea), expected);
+}
+
+void tst_Popover::pointerStandsInForTheIcon_data()
+{
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QRect>("expected");
+    // lxqt's menu item "Show Note" is 17 px below its 28 px panel.
+    QTest::newRow("on a menu item under a top panel: across the panel")
+        << QPoint(1200, 45) << QRect(0, 28, 1280, 772) << QRect(1200, 0, 1, 28);
+    QTest::newRow("above a bottom panel")
+        << QPoint(300, 700) << QRect(0, 0, 1280, 772) << QRect(300, 772, 1, 28);
+    QTest::newRow("two panels: the nearer")
+        << QPoint(20, 700) << QRect(40, 0, 1240, 772) << QRect(0, 700, 40, 1);
+    QTest::newRow("no panel strip: the pointer")
+        << QPoint(640, 400) << QRect(0, 0, 1280, 800) << QRect(640, 400, 1, 1);
+}
+
+void tst_Popover::pointerStandsInForTheIcon()
+{
+    QFETCH(QPoint, pointer);
+    QFETCH(QRect, workArea);
+    QFETCH(QRect, expected);
+    QCOMPARE(IconPlace::panelAtPointer(pointer, QRect(0, 0, 1280, 800), workArea), expected);
+}
+
+void tst_Popover::panelStripsPerMonitor_data()
+{
+    QTest::addColumn<QList<X11Struts::Strut>>("struts");
+    QTest::addColumn<QRect>("left");
+    QTest::addColumn<QRect>("right");
+    // Two monitors of 1280x800 side by side on one X screen of 2560x800.
+    const X11Struts::Strut bottomOfRight{0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 1280, 2559};
+    const X11Struts::Strut topOfBoth{0, 0, 24, 0, 0, 0, 0, 0, 0, 2559, 0, 0};
+    const X11Struts::Strut leftOfLeft{30, 0, 0, 0, 0, 799, 0, 0, 0, 0, 0, 0};
+    QTest::newRow("a bottom panel on the right monitor only")
+        << QList<X11Struts::Strut>{bottomOfRight} << QRect(0, 0, 1280, 800)
+        << QRect(1280, 0, 1280, 772);
+    QTest::newRow("a top panel across both, a left one on the left")
+        << QList<X11Struts::Strut>{topOfBoth, leftOfLeft} << QRect(30, 24, 1250, 776)
+        << QRect(1280, 24, 1280, 776);
+    QTest::newRow("none") << QList<X11Struts::Strut>{} << QRect(0, 0, 1280, 800)
+                          << QRect(1280, 0, 1280, 800);
+}
+
+void tst_Popover::panelStripsPerMonitor()
+{
+    QFETCH(QList<X11Struts::Strut>, struts);
+    QFETCH(QRect, left);
+    QFETCH(QRect, right);
+    const X11Struts::Reserved reserved{QSize(2560, 800), struts};
+    QCOMPARE(X11Struts::apply(QRect(0, 0, 1280, 800), reserved), left);
+    QCOMPARE(X11Struts::apply(QRect(1280, 0, 1280, 800), reserved), right);
+}
+
+void tst_Popover::shieldStripsLeaveTheNoteClear_data()
+{
+    QTest::addColumn<QRect>("hole");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QList<QRect>>("expected"); // top, bottom, left, right
+    QTest::newRow("under GNOME's top bar, at the right edge")
+        << QRect(880, 34, 400, 300) << QRect(0, 0, 1280, 800)
+        << QList<QRect>{QRect(0, 0, 1280, 34), QRect(0, 334, 1280, 466), QRect(0, 34, 880, 300),
+                        QRect()};
+    QTest::newRow("in the middle of the right one of two monitors")
+        << QRect(1500, 200, 400, 300) << QRect(0, 0, 2560, 800)
+        << QList<QRect>{QRect(0, 0, 2560, 200), QRect(0, 500, 2560, 300), QRect(0, 200, 1500, 300),
+                        QRect(1900, 200, 660, 300)};
+    QTest::newRow("off the screens: all of it")
+        << QRect(3000, 0, 400, 300) << QRect(0, 0, 1280, 800)
+        << QList<QRect>{QRect(0, 0, 1280, 800), QRect(), QRect(), QRect()};
+}
+
+void tst_Popover::shieldStripsLeaveTheNoteClear()
+{
+    QFETCH(QRect, hole);
+    QFETCH(QRect, area);
+    QFETCH(QList<QRect>, expected);
+    const auto strips = ClickShield::stripsAround(hole, area);
+    QCOMPARE(QList<QRect>(strips.begin(), strips.end()), expected);
 }
 
 void tst_Popover::transientClosesWhenAnotherWindowIsActivated_data()

@@ -11,6 +11,27 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// Signals of the menu as a host receives them, off the bus.
+class HostSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QDBusMessage> received;
+    QList<QDBusMessage> named(const QString &member) const
+    {
+        QList<QDBusMessage> found;
+        for (const QDBusMessage &message : received) {
+            if (message.member() == member)
+                found.append(message);
+        }
+        return found;
+    }
+
+public slots:
+    void record(const QDBusMessage &message) { received.append(message); }
+};
+
 // The item and its menu as a host reads them: over the bus, from a
 // connection of its own, so every value crosses the wire.
 class tst_StatusNotifierItem : public QObject
@@ -24,10 +45,12 @@ private slots:
     void labels_data();
     void labels();
     void clickedItemTriggersItsAction();
-    void changedItemUpdatesTheLayout();
+    void changedItemsSendTheirProperties();
+    void addedItemUpdatesTheLayout();
     void itemPropertiesAndClicks();
 
 private:
+    void listen(HostSignals &heard);
     QVariant itemProperty(const QString &service, const QString &name);
     QVariant menuProperty(const QString &name);
     QDBusMessage callMenu(const QString &method, const QVariantList &arguments);
@@ -140,14 +163,72 @@ void tst_StatusNotifierItem::clickedItemTriggersItsAction()
     QCOMPARE(triggered.size(), 1);
 }
 
-void tst_StatusNotifierItem::changedItemUpdatesTheLayout()
+void tst_StatusNotifierItem::listen(HostSignals &heard)
 {
-    QSignalSpy updated(m_exporter.get(), &DBusMenuExporter::LayoutUpdated);
+    for (const char *member : {"LayoutUpdated", "ItemsPropertiesUpdated"}) {
+        QVERIFY(m_host.connect(QDBusConnection::sessionBus().baseService(),
+                               QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+                               QLatin1String(member), &heard, SLOT(record(QDBusMessage))));
+    }
+}
+
+void tst_StatusNotifierItem::changedItemsSendTheirProperties()
+{
+    // GNOME's extension takes a changed label, check or enabled state only
+    // from ItemsPropertiesUpdated; a host that reads the layout again still can.
+    HostSignals heard;
+    listen(heard);
     m_switch->setText(QStringLiteral("Hide Note"));
-    m_windowed->setChecked(false); // two changes, one update
-    QVERIFY(updated.wait(2000));
+    m_windowed->setChecked(false); // two changes, one signal
+    QTRY_COMPARE(heard.received.size(), 1);
     QTest::qWait(50);
+    QCOMPARE(heard.received.size(), 1);
+    QDBusMessage message = heard.received.constFirst();
+    QCOMPARE(message.member(), QStringLiteral("ItemsPropertiesUpdated"));
+    QCOMPARE(message.signature(), QStringLiteral("a(ia{sv})a(ias)"));
+    DBusMenuItemList updated;
+    DBusMenuItemKeysList removed;
+    message.arguments().at(0).value<QDBusArgument>() >> updated;
+    message.arguments().at(1).value<QDBusArgument>() >> removed;
+    QCOMPARE(updated.size(), 2);
+    QCOMPARE(updated.at(0).id, 1);
+    QCOMPARE(updated.at(0).properties,
+             QVariantMap({{QStringLiteral("label"), QStringLiteral("Hide Note")}}));
+    QCOMPARE(updated.at(1).id, 4);
+    QCOMPARE(updated.at(1).properties, QVariantMap({{QStringLiteral("toggle-state"), 0}}));
+    QVERIFY(removed.isEmpty());
+
+    // Disabled, then enabled again: the default comes back as a removed property.
+    QAction *settings = m_menu->actions().at(2);
+    settings->setEnabled(false);
+    QTRY_COMPARE(heard.received.size(), 2);
+    heard.received.at(1).arguments().at(0).value<QDBusArgument>() >> updated;
     QCOMPARE(updated.size(), 1);
+    QCOMPARE(updated.at(0).id, 3);
+    QCOMPARE(updated.at(0).properties, QVariantMap({{QStringLiteral("enabled"), false}}));
+    settings->setEnabled(true);
+    QTRY_COMPARE(heard.received.size(), 3);
+    heard.received.at(2).arguments().at(1).value<QDBusArgument>() >> removed;
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).id, 3);
+    QCOMPARE(removed.at(0).names, QStringList({QStringLiteral("enabled")}));
+    QVERIFY(heard.named(QStringLiteral("LayoutUpdated")).isEmpty());
+
+    // A change and its undoing within one turn of the loop: nothing to say.
+    m_switch->setText(QStringLiteral("Show Note"));
+    m_switch->setText(QStringLiteral("Hide Note"));
+    QTest::qWait(100);
+    QCOMPARE(heard.received.size(), 3);
+}
+
+void tst_StatusNotifierItem::addedItemUpdatesTheLayout()
+{
+    HostSignals heard;
+    listen(heard);
+    m_menu->addAction(QStringLiteral("Added"));
+    QTRY_COMPARE(heard.named(QStringLiteral("LayoutUpdated")).size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(heard.received.size(), 1);
     DBusMenuLayoutItem root;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QDBusConnection::sessionBus().baseService(), QStringLiteral("/MenuBar"),
@@ -156,8 +237,9 @@ void tst_StatusNotifierItem::changedItemUpdatesTheLayout()
     const QDBusMessage reply = m_host.call(call, QDBus::BlockWithGui);
     QVERIFY(reply.arguments().at(0).toUInt() > 1u); // a new revision
     reply.arguments().at(1).value<QDBusArgument>() >> root;
-    QCOMPARE(root.children.at(0).properties,
-             QVariantMap({{QStringLiteral("label"), QStringLiteral("Hide Note")}}));
+    QCOMPARE(root.children.size(), 6);
+    QCOMPARE(root.children.at(5).properties,
+             QVariantMap({{QStringLiteral("label"), QStringLiteral("Added")}}));
 }
 
 QVariant tst_StatusNotifierItem::itemProperty(const QString &service, const QString &name)

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+// Where the status icon is, as far as the tray host has said: the point it
+// gave with its last click, else where that desktop's host puts its icons.
+// Never the pointer of an earlier moment: XWayland does not see the pointer
+// over the compositor's own surfaces, so it may be anywhere.
+class IconPlace final
+{
+public:
+    // A point on screen the host gave; a null point says nothing.
+    void remember(QPoint at);
+    void forget() { m_point = QPoint(); }
+    bool knowsPoint() const { return !m_point.isNull(); }
+
+    // A rectangle at the icon in global coordinates, on the primary screen
+    // for a default; empty where only the pointer can tell (an X11 panel the
+    // user has just clicked).
+    QRect anchor() const;
+
+    // Where a desktop puts its icons when none gave a point, on GNOME and in
+    // Wayland sessions (where the pointer says nothing): the right end of the
+    // panel strip the work area leaves (GNOME's top bar, waybar, Plasma's
+    // bottom panel), or the bottom of a vertical one, as a square as thick
+    // as the strip; the top right corner without a strip. desktops:
+    // XDG_CURRENT_DESKTOP's entries.
+    static QRect hostDefault(const QStringList &desktops, bool waylandSession, const QRect &screen,
+                             const QRect &workArea);
+
+    // Where a pointer that stands in for the icon says the icon is: on the
+    // panel strip nearest to it, across from it (a pointer on the menu item
+    // that asked for the note is a little below the panel, not on it); the
+    // pointer itself where no panel reserves a strip.
+    static QRect panelAtPointer(QPoint pointer, const QRect &screen, const QRect &workArea);
+
+private:
+    QPoint m_point;
+};

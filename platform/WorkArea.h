@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QRect>
+
+class QScreen;
+
+// The part of a monitor no panel covers. Qt's own answer takes a monitor
+// whole when it read the X work area before a panel reserved its strip, or
+// when several monitors share one X screen; sway's XWayland has no work area
+// at all. So this narrows Qt's answer by the strips the panels reaching into
+// this monitor reserve (their struts; else the X work area, _NET_WORKAREA,
+// one for the whole X screen) and, under sway, by the workspace sway leaves
+// beside its bars.
+namespace WorkArea {
+
+QRect of(const QScreen &screen);
+
+// native: a rectangle in the X server's pixels; in screen's coordinates.
+QRect fromNative(const QRect &native, const QScreen &screen);
+
+} // namespace WorkArea

@@ -1,0 +1,94 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""GNOME Shell on Wayland (Debian 12's default desktop) with the AppIndicator
+extension, the program on XWayland as users run it: one click opens the
+extension's menu, "Show Note" opens the note under the icon, a click on the
+desktop or the top bar closes it and stores the text, and the shell's copy
+of the menu follows the note and the windowed-mode switch."""
+import os
+import time
+import unittest
+
+from harness import Scrivlet, wait_for
+from sessions import GnomeWaylandSession
+
+
+class GnomeWaylandTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = GnomeWaylandSession()
+        # Ended also when what follows fails.
+        cls.addClassCleanup(cls.session.stop)
+        cls.app = Scrivlet(cls.session)
+        cls.icon = cls.session.wait_indicator()["box"]
+
+    def first_item(self):
+        return self.session.indicator()["items"][0]["label"]
+
+    def show_note_from_menu(self):
+        menu = self.session.open_indicator_menu()
+        self.assertEqual(menu["items"][0]["label"], "Show Note")
+        self.session.choose_menu_item("Show Note")
+        return wait_for(self.app.popover, what="the note from Show Note")
+
+    def assert_under_icon(self, popover):
+        x, y, w, h = popover
+        ix, iy, iw, ih = self.icon
+        bar = self.session.panel_height
+        self.assertGreaterEqual(y, bar, f"the note {popover} covers the top bar")
+        self.assertLessEqual(y, bar + 8, f"the note {popover} is not under the top bar")
+        self.assertTrue(x <= ix + iw // 2 <= x + w,
+                        f"the note {popover} is not under its icon {self.icon}")
+        self.assertLessEqual(x + w, 1280)
+
+    def test_1_show_note_opens_under_the_icon_and_a_click_away_stores(self):
+        popover = self.show_note_from_menu()
+        self.assert_under_icon(popover)
+        # The shell's own menu says what choosing its first item does now.
+        wait_for(lambda: self.first_item() == "Hide Note", timeout=3,
+                 what="the shell's menu to say Hide Note")
+        self.session.type("gnome typed")
+        # A click on the empty desktop: the note closes and stores the text.
+        self.session.click(500, 600)
+        wait_for(lambda: self.app.popover() is None, timeout=3,
+                 what="a click on the desktop to close the note")
+        self.app.wait_stored({"note": lambda text: text and "gnome typed" in text})
+        wait_for(lambda: self.first_item() == "Show Note", timeout=3,
+                 what="the shell's menu to say Show Note again")
+
+    def test_2_a_click_on_the_top_bar_closes_the_note(self):
+        self.show_note_from_menu()
+        self.session.key("ctrl+2")
+        # The note button takes the key ~100 ms later, as a click; type after it.
+        self.app.wait_stored({"current-note": 2})
+        self.session.type("second")
+        self.session.key("ctrl+3")
+        self.app.wait_stored({"note-2": lambda text: text and "second" in text,
+                              "current-note": 3})
+        self.session.key("ctrl+2")
+        self.app.wait_stored({"current-note": 2})
+        self.session.click(640, self.session.panel_height // 2)  # the clock
+        wait_for(lambda: self.app.popover() is None, timeout=3,
+                 what="a click on the top bar to close the note")
+        self.app.wait_stored({"note-2": lambda text: text and "second" in text,
+                              "current-note": 2})
+        # The click that closes the note ends there: the clock's menu stays shut.
+        self.assertFalse(self.session.eval("Main.panel.statusArea.dateMenu.menu.isOpen"))
+
+    def test_3_the_windowed_mode_check_shows_in_the_shells_menu(self):
+        self.session.open_indicator_menu()
+        self.session.choose_menu_item("Windowed Mode")
+        wait_for(lambda: self.session.indicator()["items"][4]["checked"], timeout=3,
+                 what="the check at Windowed Mode in the shell's menu")
+        self.app.wait_stored({"windowed": 1})
+        time.sleep(0.5)
+        self.session.open_indicator_menu()
+        self.session.choose_menu_item("Windowed Mode")
+        wait_for(lambda: not self.session.indicator()["items"][4]["checked"], timeout=3,
+                 what="the check to go")
+        if os.environ.get("SCRIVLET_SCREENSHOT_DIR"):
+            self.session.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOT_DIR"],
+                                                 "gnome-wayland.png"))
+
+
+if __name__ == "__main__":
+    unittest.main()
