@@ -18,8 +18,7 @@ bool ClickShield::isNeeded()
                          qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
     const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
     return wayland && QGuiApplication::platformName() == QLatin1String("xcb") &&
-           (desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive) ||
-            desktops.contains(QLatin1String("sway"), Qt::CaseInsensitive));
+           desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
 }
 
 std::array<QRect, 4> ClickShield::stripsAround(const QRect &hole, const QRect &area)

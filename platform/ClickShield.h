@@ -26,7 +26,10 @@ public:
     explicit ClickShield(QObject *parent = nullptr);
     ~ClickShield() override;
 
-    // True where a shield is needed: GNOME Shell and sway on Wayland.
+    // True where a shield is needed: GNOME Shell on Wayland. Not under sway,
+    // which sends presses inside the hole to the shield too (sway 1.7): there
+    // a click on the desktop or a window closes the note by the focus it
+    // moves, a click on waybar does not.
     static bool isNeeded();
 
     // Covers every screen but hole (global coordinates) until uncover().

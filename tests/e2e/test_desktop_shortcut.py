@@ -187,7 +187,14 @@ class SwayShortcutTest(unittest.TestCase):
     def show_note(self):
         x, y, w, h = self.session.tray_icon()
         self.session.click(x + w // 2, y + h // 2)
-        return wait_for(self.app.popover, 10, what="the note")
+        wait_for(self.app.popover, 10, what="the note")
+
+        def settled():
+            # sway maps it centred, then moves it under the icon.
+            first = self.app.popover()
+            time.sleep(0.2)
+            return first if first and self.app.popover() == first else None
+        return wait_for(settled, 5, what="the note in its place")
 
     def wtype(self, *args):
         """Keys through sway's virtual keyboard, as sway's own bindings see them."""

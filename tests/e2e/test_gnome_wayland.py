@@ -21,6 +21,10 @@ class GnomeWaylandTest(unittest.TestCase):
         cls.app = Scrivlet(cls.session)
         cls.icon = cls.session.wait_indicator()["box"]
 
+    def windowed_item(self):
+        return next(item for item in self.session.indicator()["items"]
+                    if item["label"] == "Windowed Mode")
+
     def first_item(self):
         return self.session.indicator()["items"][0]["label"]
 
@@ -77,13 +81,13 @@ class GnomeWaylandTest(unittest.TestCase):
     def test_3_the_windowed_mode_check_shows_in_the_shells_menu(self):
         self.session.open_indicator_menu()
         self.session.choose_menu_item("Windowed Mode")
-        wait_for(lambda: self.session.indicator()["items"][4]["checked"], timeout=3,
+        wait_for(lambda: self.windowed_item()["checked"], timeout=3,
                  what="the check at Windowed Mode in the shell's menu")
         self.app.wait_stored({"windowed": 1})
         time.sleep(0.5)
         self.session.open_indicator_menu()
         self.session.choose_menu_item("Windowed Mode")
-        wait_for(lambda: not self.session.indicator()["items"][4]["checked"], timeout=3,
+        wait_for(lambda: not self.windowed_item()["checked"], timeout=3,
                  what="the check to go")
         if os.environ.get("SCRIVLET_SCREENSHOT_DIR"):
             self.session.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOT_DIR"],

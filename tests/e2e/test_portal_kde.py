@@ -46,8 +46,11 @@ class PortalKdeTest(unittest.TestCase):
                               timeout=20).stdout
 
     def components(self):
+        """Our components of kglobalaccel's; those of KDE programs installed on
+        the machine (krunner's, with Plasma) are theirs."""
         out = self.kglobalaccel("org.kde.KGlobalAccel.allComponents")
-        return [line.split('"')[1] for line in out.splitlines() if "object path" in line]
+        paths = [line.split('"')[1] for line in out.splitlines() if "object path" in line]
+        return [path for path in paths if "scrivlet" in path]
 
     def focus_terminal(self):
         self.desktop.focus_terminal()

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """sway with waybar's tray, as an unprivileged user runs it, the program on
 XWayland: a click on the icon opens the note under it (waybar passes a point
-relative to the icon), a click on the desktop or the bar closes it and
-stores the text, typing and Ctrl+2 reach the note."""
+relative to the icon), a click into it keeps it, a click on the desktop
+closes it and stores the text, typing and Ctrl+2 reach the note."""
 import os
 import time
 import unittest
@@ -49,18 +49,25 @@ class SwayTest(unittest.TestCase):
                  what="a click on the desktop to close the note")
         self.app.wait_stored({"note": lambda text: text and "sway typed" in text})
 
-    def test_2_a_click_on_the_bar_closes_the_note(self):
+    def test_2_a_click_in_the_note_keeps_it_and_ctrl_2_types_there(self):
         self.click_icon()
         wait_for(self.app.popover, what="the note")
+        bar = self.session.bar_height
+        poll(lambda: bar <= self.app.popover()[1] <= bar + 8, 2.0)
+        x, y, w, h = self.app.popover()
         self.session.key("ctrl+2")
         self.app.wait_stored({"current-note": 2})  # the button takes the key as a click
+        # A click into the text is the note's own: it stays open.
+        self.session.click(x + w // 2, y + h // 2)
+        time.sleep(0.5)
+        self.assertIsNotNone(self.app.popover(), "a click into the note closed it")
+        self.session.key("ctrl+End")
         self.session.type("second")
-        self.session.click(600, self.session.bar_height // 2)
+        self.session.click(300, 600)
         wait_for(lambda: self.app.popover() is None, timeout=3,
-                 what="a click on the bar to close the note")
+                 what="a click on the desktop to close the note")
         self.app.wait_stored({"note-2": lambda text: text and "second" in text,
                               "current-note": 2})
-
 
 if __name__ == "__main__":
     unittest.main()
