@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "launcher/AppDelegate.h"
 
-#include "platform/RunningApplications.h"
+#include "platform/base/RunningApplications.h"
 
 namespace Launcher {
 

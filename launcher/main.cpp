@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConfig.h"
 #include "launcher/AppDelegate.h"
-#include "platform/InstallLayout.h"
-#include "platform/SessionBus.h"
+#include "platform/base/InstallLayout.h"
+#include "platform/base/SessionBus.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

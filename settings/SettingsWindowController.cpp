@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsWindowController.h"
 
-#include "platform/AccessibleWindowRole.h"
-#include "platform/WindowKeys.h"
+#include "platform/gui/AccessibleWindowRole.h"
+#include "platform/gui/WindowKeys.h"
 #include "settings/SettingsViewController.h"
 #include "settings/ShortcutRecorder.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/EarlierVersionsDialog.h"
 
-#include "platform/Logging.h"
-#include "platform/WindowKeys.h"
+#include "platform/base/Logging.h"
+#include "platform/gui/WindowKeys.h"
 #include "store/NoteVersions.h"
 #include "store/Notepad.h"
 

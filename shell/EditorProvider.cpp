@@ -2,8 +2,8 @@
 #include "shell/EditorProvider.h"
 
 #include "editor/MainViewController.h"
-#include "platform/Logging.h"
-#include "platform/Popover.h"
+#include "platform/base/Logging.h"
+#include "platform/gui/Popover.h"
 #include "shell/EditorWindow.h"
 
 #include <QTimer>

@@ -2,9 +2,9 @@
 #include "shell/EditorWindow.h"
 
 #include "editor/MainViewController.h"
-#include "platform/AccessibleWindowRole.h"
-#include "platform/Logging.h"
-#include "platform/WindowKeys.h"
+#include "platform/base/Logging.h"
+#include "platform/gui/AccessibleWindowRole.h"
+#include "platform/gui/WindowKeys.h"
 #include "store/Notepad.h"
 
 #include <QAction>

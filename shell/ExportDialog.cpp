@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ExportDialog.h"
 
-#include "platform/XdgPaths.h"
+#include "platform/base/XdgPaths.h"
 #include "store/NoteExport.h"
 
 #include <QDir>

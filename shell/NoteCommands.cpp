@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/NoteCommands.h"
 
-#include "platform/InstanceLock.h"
-#include "platform/Logging.h"
-#include "platform/NoteRequests.h"
-#include "platform/SessionBus.h"
+#include "platform/base/InstanceLock.h"
+#include "platform/base/Logging.h"
+#include "platform/base/NoteRequests.h"
+#include "platform/base/SessionBus.h"
 #include "store/NoteAppend.h"
 #include "store/NoteExport.h"
 #include "store/Notepad.h"

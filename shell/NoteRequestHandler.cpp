@@ -4,7 +4,7 @@
 #include "editor/EditorContext.h"
 #include "editor/MainViewController.h"
 #include "editor/NoteView.h"
-#include "platform/Logging.h"
+#include "platform/base/Logging.h"
 #include "shell/AppDelegate.h"
 #include "store/NoteAppend.h"
 #include "store/NoteExport.h"

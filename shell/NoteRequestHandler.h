@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/NoteRequests.h"
+#include "platform/base/NoteRequests.h"
 
 class AppDelegate;
 class MainViewController;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/DesktopBinding.h"
-#include "platform/HotKeyCenter.h"
-#include "platform/LoginItems.h"
-#include "platform/RunningApplications.h"
-#include "platform/StatusItem.h"
+#include "platform/base/LoginItems.h"
+#include "platform/base/RunningApplications.h"
+#include "platform/gui/DesktopBinding.h"
+#include "platform/gui/HotKeyCenter.h"
+#include "platform/gui/StatusItem.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/StoreKeeper.h"
 
-#include "platform/Logging.h"
+#include "platform/base/Logging.h"
 #include "store/Notepad.h"
 #include "store/RecoveryStore.h"
 

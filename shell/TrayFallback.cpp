@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/TrayFallback.h"
 
-#include "platform/GnomeShellExtensions.h"
-#include "platform/Logging.h"
-#include "platform/StatusItem.h"
+#include "platform/base/GnomeShellExtensions.h"
+#include "platform/base/Logging.h"
+#include "platform/gui/StatusItem.h"
 #include "shell/NoTrayHint.h"
 
 #include <QEvent>

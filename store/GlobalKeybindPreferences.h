@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/KeyCombination.h"
+#include "platform/base/KeyCombination.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/NoteExport.h"
 
-#include "platform/Console.h"
-#include "platform/Logging.h"
-#include "platform/SafeFile.h"
+#include "platform/base/Console.h"
+#include "platform/base/Logging.h"
+#include "platform/base/SafeFile.h"
 #include "store/Utf8.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/NoteVersions.h"
 
-#include "platform/Logging.h"
+#include "platform/base/Logging.h"
 #include "store/NoteTexts.h"
 #include "store/UserDefaults.h"
 

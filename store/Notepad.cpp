@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Notepad.h"
 
-#include "platform/Console.h"
-#include "platform/Logging.h"
+#include "platform/base/Console.h"
+#include "platform/base/Logging.h"
 #include "store/NoteTexts.h"
 #include "store/PreferenceKeys.h"
 #include "store/UserDefaults.h"

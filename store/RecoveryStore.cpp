@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/RecoveryStore.h"
 
-#include "platform/Logging.h"
-#include "platform/SafeFile.h"
-#include "platform/XdgPaths.h"
+#include "platform/base/Logging.h"
+#include "platform/base/SafeFile.h"
+#include "platform/base/XdgPaths.h"
 #include "store/Utf8.h"
 
 #include <QCryptographicHash>

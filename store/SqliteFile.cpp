@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/SqliteFile.h"
 
-#include "platform/Logging.h"
-#include "platform/SafeFile.h"
+#include "platform/base/Logging.h"
+#include "platform/base/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/UserDefaults.h"
 
-#include "platform/Logging.h"
-#include "platform/XdgPaths.h"
+#include "platform/base/Logging.h"
+#include "platform/base/XdgPaths.h"
 #include "store/NoteVersions.h"
 #include "store/Utf8.h"
 

@@ -58,12 +58,12 @@
 <context>
     <name>HotKeyCenter</name>
     <message>
-        <location filename="../platform/NullHotKeyCenter.cpp" line="11"/>
+        <location filename="../platform/gui/NullHotKeyCenter.cpp" line="11"/>
         <source>This desktop lets no program watch keys globally: bind “scrivlet --toggle” in your desktop&apos;s keyboard settings instead.</source>
         <translation>Diese Arbeitsumgebung lässt kein Programm Tasten global abfragen: Legen Sie stattdessen „scrivlet --toggle“ in den Tastatureinstellungen Ihrer Arbeitsumgebung auf eine Taste.</translation>
     </message>
     <message>
-        <location filename="../platform/X11HotKeyCenter.cpp" line="62"/>
+        <location filename="../platform/gui/X11HotKeyCenter.cpp" line="62"/>
         <source>The shortcut works in every application (X11 key grab).</source>
         <translation>Das Tastenkürzel wirkt in jedem Programm (X11-Tastengriff).</translation>
     </message>
@@ -185,7 +185,7 @@
 <context>
     <name>Popover</name>
     <message>
-        <location filename="../platform/Popover.cpp" line="25"/>
+        <location filename="../platform/gui/Popover.cpp" line="25"/>
         <source>Scrivlet Note</source>
         <translation>Scrivlet-Notiz</translation>
     </message>
@@ -193,27 +193,27 @@
 <context>
     <name>PortalHotKeyCenter</name>
     <message>
-        <location filename="../platform/PortalHotKeyCenter.cpp" line="94"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="94"/>
         <source>This desktop offers no global shortcuts to programs: bind “scrivlet --toggle” in your desktop&apos;s keyboard settings instead.</source>
         <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie stattdessen „scrivlet --toggle“ in den Tastatureinstellungen Ihrer Arbeitsumgebung auf eine Taste.</translation>
     </message>
     <message>
-        <location filename="../platform/PortalHotKeyCenter.cpp" line="100"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="100"/>
         <source>Your desktop did not accept %1. Assign a key to Scrivlet&apos;s “Show or hide the note” in your desktop&apos;s shortcut settings (KDE: System Settings → Shortcuts).</source>
         <translation>Ihre Arbeitsumgebung hat %1 nicht angenommen. Weisen Sie Scrivlets „Show or hide the note“ in den Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung eine Taste zu (KDE: Systemeinstellungen → Kurzbefehle).</translation>
     </message>
     <message>
-        <location filename="../platform/PortalHotKeyCenter.cpp" line="107"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="107"/>
         <source>Your desktop shows and hides the note with %1 (not %2): change it in your desktop&apos;s shortcut settings, under Scrivlet&apos;s “Show or hide the note”.</source>
         <translation>Ihre Arbeitsumgebung zeigt und verbirgt die Notiz mit %1 (nicht %2): Ändern Sie das in den Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung unter Scrivlets „Show or hide the note“.</translation>
     </message>
     <message>
-        <location filename="../platform/PortalHotKeyCenter.cpp" line="113"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="113"/>
         <source>%1 goes through the desktop portal; your desktop&apos;s shortcut settings can change it.</source>
         <translation>%1 geht über das Desktop-Portal; die Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung können es ändern.</translation>
     </message>
     <message>
-        <location filename="../platform/PortalHotKeyCenter.cpp" line="116"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="116"/>
         <source>The shortcut goes through the desktop portal; your desktop may ask you to confirm it, and its settings can change it.</source>
         <translation>Das Tastenkürzel geht über das Desktop-Portal; Ihre Arbeitsumgebung fragt eventuell nach einer Bestätigung, und ihre Einstellungen können es ändern.</translation>
     </message>

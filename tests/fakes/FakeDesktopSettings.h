@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/DesktopSettings.h"
+#include "platform/gui/DesktopSettings.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/HotKey.h"
-#include "platform/HotKeyCenter.h"
+#include "platform/gui/HotKey.h"
+#include "platform/gui/HotKeyCenter.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/LoginItems.h"
-#include "platform/RunningApplications.h"
+#include "platform/base/LoginItems.h"
+#include "platform/base/RunningApplications.h"
 
 #include <QSet>
 

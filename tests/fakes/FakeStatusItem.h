@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/StatusItem.h"
+#include "platform/gui/StatusItem.h"
 
 #include <QIcon>
 #include <QMenu>

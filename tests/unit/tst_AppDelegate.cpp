@@ -8,7 +8,7 @@
 #include "editor/EditorButton.h"
 #include "editor/MainViewController.h"
 #include "editor/NoteView.h"
-#include "platform/Popover.h"
+#include "platform/gui/Popover.h"
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
 #include "shell/AppDelegate.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeDesktopSettings.h"
 
-#include "platform/DesktopBinding.h"
+#include "platform/gui/DesktopBinding.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/DesktopBinding.h"
-#include "platform/DesktopKeyNames.h"
+#include "platform/gui/DesktopBinding.h"
+#include "platform/gui/DesktopKeyNames.h"
 
 #include <QTest>
 

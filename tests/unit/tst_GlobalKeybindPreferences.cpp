@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
-#include "platform/PortalHotKeyCenter.h"
-#include "platform/X11HotKeyCenter.h"
+#include "platform/gui/PortalHotKeyCenter.h"
+#include "platform/gui/X11HotKeyCenter.h"
 #include "settings/ShortcutRecorder.h"
 
 #include <QKeyEvent>

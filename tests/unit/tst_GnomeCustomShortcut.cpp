@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // GNOME's custom shortcut through the real GSettings code and the schemas
 // gnome-settings-daemon installs, on GSettings' memory backend.
-#include "platform/GioDesktopSettings.h"
-#include "platform/GnomeCustomShortcut.h"
+#include "platform/gui/GioDesktopSettings.h"
+#include "platform/gui/GnomeCustomShortcut.h"
 
 #include <QTest>
 

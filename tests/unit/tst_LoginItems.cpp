@@ -3,8 +3,8 @@
 #include "TestSupport.h"
 
 #include "launcher/AppDelegate.h"
-#include "platform/InstallLayout.h"
-#include "platform/XdgLoginItems.h"
+#include "platform/base/InstallLayout.h"
+#include "platform/base/XdgLoginItems.h"
 #include "settings/SettingsViewController.h"
 
 #include <QCheckBox>

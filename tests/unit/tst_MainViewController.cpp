@@ -6,7 +6,7 @@
 #include "editor/LiveScrollCenter.h"
 #include "editor/MainViewController.h"
 #include "editor/NoteView.h"
-#include "platform/Popover.h"
+#include "platform/gui/Popover.h"
 #include "store/NoteTexts.h"
 #include "store/RecoveryStore.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/ClickShield.h"
-#include "platform/IconPlace.h"
-#include "platform/PanelPlacement.h"
-#include "platform/Popover.h"
-#include "platform/X11Struts.h"
+#include "platform/gui/ClickShield.h"
+#include "platform/gui/IconPlace.h"
+#include "platform/gui/PanelPlacement.h"
+#include "platform/gui/Popover.h"
+#include "platform/gui/X11Struts.h"
 
 #include <QTest>
 

@@ -4,9 +4,9 @@
 #include "FakeStatusItem.h"
 #include "TestSupport.h"
 
-#include "platform/HotKey.h"
-#include "platform/Popover.h"
-#include "platform/PortalHotKeyCenter.h"
+#include "platform/gui/HotKey.h"
+#include "platform/gui/Popover.h"
+#include "platform/gui/PortalHotKeyCenter.h"
 #include "shell/AppDelegate.h"
 
 #include <QTest>

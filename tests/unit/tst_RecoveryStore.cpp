@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
-#include "platform/SafeFile.h"
+#include "platform/base/SafeFile.h"
 #include "store/RecoveryStore.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/NoteRequests.h"
-#include "platform/SessionBus.h"
+#include "platform/base/NoteRequests.h"
+#include "platform/base/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

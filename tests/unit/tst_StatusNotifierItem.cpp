@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/DBusMenuExporter.h"
-#include "platform/StatusNotifierItem.h"
+#include "platform/gui/DBusMenuExporter.h"
+#include "platform/gui/StatusNotifierItem.h"
 
 #include <QAction>
 #include <QDBusConnection>

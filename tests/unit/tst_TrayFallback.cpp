@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 
 #include "editor/MainViewController.h"
-#include "platform/Popover.h"
+#include "platform/gui/Popover.h"
 #include "shell/AppDelegate.h"
 #include "shell/EditorWindow.h"
 

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/base/XdgLoginItems.h"
+
+#include "platform/base/Logging.h"
+#include "platform/base/SessionBus.h"
+#include "platform/base/XdgPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+namespace {
+
+// A string value's escapes (Desktop Entry spec, "Possible value types").
+QString escapeString(const QString &value)
+{
+    QString out;
+    for (QChar c : value) {
+        switch (c.unicode()) {
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+XdgLoginItems::XdgLoginItems(QString programPath)
+    : m_programPath(std::move(programPath))
+{
+    startProgram = [](const QString &path) {
+        QProcess::startDetached(path, {});
+    };
+    stopProgram = [](const QString &bundleId) {
+        SessionBus::call(bundleId, QStringLiteral("Quit"));
+    };
+}
+
+QString XdgLoginItems::entryPath(const QString &bundleId)
+{
+    return XdgPaths::configHome() + QStringLiteral("/autostart/") + bundleId +
+           QStringLiteral(".desktop");
+}
+
+QString XdgLoginItems::execQuoted(const QString &argument)
+{
+    // Quote rules of the Exec key, then the string escapes on top of them;
+    // '%' is doubled so that no field code is read into the path.
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return escapeString(quoted);
+}
+
+QString XdgLoginItems::desktopEntry(const QString &programPath)
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Scrivlet\n"
+                          "Comment=Starts Scrivlet at login\n"
+                          "Exec=%1\n"
+                          "TryExec=%2\n"
+                          "NoDisplay=true\n"
+                          "Terminal=false\n"
+                          // Start once the panel is there, where the desktop can say so.
+                          "X-GNOME-Autostart-Phase=Applications\n"
+                          "X-KDE-autostart-phase=2\n"
+                          "X-LXQt-Need-Tray=true\n")
+        .arg(execQuoted(programPath), escapeString(programPath));
+}
+
+bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
+{
+    const QString path = entryPath(bundleId);
+    if (enabled) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        const QByteArray bytes = desktopEntry(m_programPath).toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !file.commit()) {
+            qCWarning(lcLogin).noquote() << "cannot write" << path << "-" << file.errorString();
+            return false;
+        }
+        if (startProgram)
+            startProgram(m_programPath);
+        return true;
+    }
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        qCWarning(lcLogin).noquote() << "cannot remove" << path;
+        return false;
+    }
+    if (stopProgram)
+        stopProgram(bundleId);
+    return true;
+}
+
+bool XdgLoginItems::isEnabled(const QString &bundleId) const
+{
+    return QFileInfo::exists(entryPath(bundleId));
+}

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/gui/ClickShield.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+ClickShield::ClickShield(QObject *parent)
+    : QObject(parent)
+{}
+
+ClickShield::~ClickShield() = default;
+
+bool ClickShield::isNeeded()
+{
+    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
+    return wayland && QGuiApplication::platformName() == QLatin1String("xcb") &&
+           desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+}
+
+std::array<QRect, 4> ClickShield::stripsAround(const QRect &hole, const QRect &area)
+{
+    const QRect h = hole & area;
+    if (h.isEmpty())
+        return {area, QRect(), QRect(), QRect()};
+    std::array<QRect, 4> strips{
+        QRect(QPoint(area.left(), area.top()), QPoint(area.right(), h.top() - 1)),
+        QRect(QPoint(area.left(), h.bottom() + 1), QPoint(area.right(), area.bottom())),
+        QRect(QPoint(area.left(), h.top()), QPoint(h.left() - 1, h.bottom())),
+        QRect(QPoint(h.right() + 1, h.top()), QPoint(area.right(), h.bottom()))};
+    for (QRect &strip : strips) {
+        if (strip.isEmpty())
+            strip = QRect();
+    }
+    return strips;
+}
+
+void ClickShield::cover(const QRect &hole)
+{
+    QRect area;
+    for (const QScreen *screen : QGuiApplication::screens())
+        area |= screen->geometry();
+    const std::array<QRect, 4> strips = stripsAround(hole, area);
+    for (size_t i = 0; i < strips.size(); ++i) {
+        if (strips[i].isEmpty()) {
+            if (m_strips[i])
+                m_strips[i]->hide();
+            continue;
+        }
+        if (!m_strips[i]) {
+            // Unmanaged, so above the shell's top bar, and never focused.
+            auto strip = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                                Qt::X11BypassWindowManagerHint |
+                                                                Qt::WindowDoesNotAcceptFocus);
+            strip->setObjectName(QStringLiteral("clickShield"));
+            strip->setAttribute(Qt::WA_TranslucentBackground);
+            strip->setAttribute(Qt::WA_ShowWithoutActivating);
+            strip->installEventFilter(this);
+            m_strips[i] = std::move(strip);
+        }
+        m_strips[i]->setGeometry(strips[i]);
+        m_strips[i]->show();
+    }
+    m_covering = true;
+}
+
+void ClickShield::uncover()
+{
+    for (const auto &strip : m_strips) {
+        if (strip)
+            strip->hide();
+    }
+    m_covering = false;
+}
+
+bool ClickShield::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && m_covering) {
+        emit pressed();
+        return true; // it ends here
+    }
+    return QObject::eventFilter(watched, event);
+}

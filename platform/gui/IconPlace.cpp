@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/gui/IconPlace.h"
+
+#include "platform/gui/WorkArea.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+void IconPlace::remember(QPoint at)
+{
+    if (!at.isNull())
+        m_point = at;
+}
+
+QRect IconPlace::anchor() const
+{
+    if (!m_point.isNull())
+        return QRect(m_point, QSize(1, 1));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return {};
+    const QStringList desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    return hostDefault(desktops, wayland, screen->geometry(), WorkArea::of(*screen));
+}
+
+QRect IconPlace::hostDefault(const QStringList &desktops, bool waylandSession, const QRect &screen,
+                             const QRect &workArea)
+{
+    if (!waylandSession && !desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+        return {};
+    // Trays sit at the right end of a horizontal panel and at the bottom of a
+    // vertical one; the panel is the strip the work area leaves (GNOME's top
+    // bar, waybar, Plasma's bottom panel), a top one first.
+    const int top = workArea.top() - screen.top();
+    const int bottom = screen.bottom() - workArea.bottom();
+    const int left = workArea.left() - screen.left();
+    const int right = screen.right() - workArea.right();
+    if (top > 0)
+        return QRect(screen.right() + 1 - top, screen.top(), top, top);
+    if (bottom > 0)
+        return QRect(screen.right() + 1 - bottom, workArea.bottom() + 1, bottom, bottom);
+    if (right > 0)
+        return QRect(workArea.right() + 1, screen.bottom() + 1 - right, right, right);
+    if (left > 0)
+        return QRect(screen.left(), screen.bottom() + 1 - left, left, left);
+    return QRect(screen.right(), screen.top(), 1, 1);
+}
+
+QRect IconPlace::panelAtPointer(QPoint pointer, const QRect &screen, const QRect &workArea)
+{
+    struct Strip
+    {
+        int thickness;
+        int distance;
+        QRect across;
+    };
+    const Strip strips[] = {
+        {workArea.top() - screen.top(), pointer.y() - workArea.top(),
+         QRect(QPoint(pointer.x(), screen.top()), QPoint(pointer.x(), workArea.top() - 1))},
+        {screen.bottom() - workArea.bottom(), workArea.bottom() - pointer.y(),
+         QRect(QPoint(pointer.x(), workArea.bottom() + 1), QPoint(pointer.x(), screen.bottom()))},
+        {workArea.left() - screen.left(), pointer.x() - workArea.left(),
+         QRect(QPoint(screen.left(), pointer.y()), QPoint(workArea.left() - 1, pointer.y()))},
+        {screen.right() - workArea.right(), workArea.right() - pointer.x(),
+         QRect(QPoint(workArea.right() + 1, pointer.y()), QPoint(screen.right(), pointer.y()))},
+    };
+    const Strip *nearest = nullptr;
+    for (const Strip &strip : strips) {
+        if (strip.thickness > 0 && (!nearest || strip.distance < nearest->distance))
+            nearest = &strip;
+    }
+    return nearest ? nearest->across : QRect(pointer, QSize(1, 1));
+}

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/gui/Popover.h"
+
+#include "platform/base/Logging.h"
+#include "platform/gui/AccessibleWindowRole.h"
+#include "platform/gui/IconPlace.h"
+#include "platform/gui/PanelPlacement.h"
+#include "platform/gui/SwayIpc.h"
+#include "platform/gui/WorkArea.h"
+#include "platform/gui/X11WindowHints.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+constexpr int kGap = 2;
+constexpr int kReopenGuardMs = 500;
+constexpr int kSameClickDistance = 6;
+constexpr int kSwayTries = 20;
+constexpr int kSwayRetryMs = 10;
+} // namespace
+
+Popover::Popover(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("popover"));
+    setWindowTitle(tr("Scrivlet Note"));
+    AccessibleWindowRole::set(*this, QAccessible::Window);
+    connect(&m_clicks, &OutsideClickWatcher::pressed, this, &Popover::pressedSomewhere);
+    if (ClickShield::isNeeded()) {
+        m_shield = std::make_unique<ClickShield>();
+        connect(m_shield.get(), &ClickShield::pressed, this,
+                [this] { closeAsClickedAway(QCursor::pos()); });
+    }
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1); // room for the border
+    layout->setSpacing(0);
+}
+
+Popover::~Popover() = default;
+
+void Popover::setBehavior(Behavior behavior)
+{
+    m_behavior = behavior;
+    watchClicks();
+}
+
+void Popover::watchClicks()
+{
+    // Only a transient popover on screen listens; otherwise nothing runs.
+    const bool listen = m_behavior == Behavior::Transient && isVisible();
+    if (listen)
+        m_clicks.start();
+    else
+        m_clicks.stop();
+    if (listen && m_shield)
+        m_shield->cover(frameGeometry());
+    else if (m_shield)
+        m_shield->uncover();
+}
+
+void Popover::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    watchClicks();
+}
+
+void Popover::setContentWidget(QWidget *content)
+{
+    if (m_content == content)
+        return;
+    delete m_content.data();
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+void Popover::setContentSize(const QSize &size)
+{
+    m_contentSize = size;
+    setFixedSize(size);
+}
+
+void Popover::showRelativeToRect(const QRect &anchor)
+{
+    QRect target = anchor.isEmpty() ? QRect(QCursor::pos(), QSize(1, 1)) : anchor;
+    QScreen *screen = QGuiApplication::screenAt(target.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? WorkArea::of(*screen) : QRect(0, 0, 1920, 1080);
+    const QRect whole = screen ? screen->geometry() : available;
+    if (anchor.isEmpty())
+        target = IconPlace::panelAtPointer(target.topLeft(), whole, available);
+    m_placedAt = PanelPlacement::place(target, m_contentSize, available, whole, kGap);
+    move(m_placedAt);
+    // sway centres every floating X11 window it manages, wherever it asks to
+    // be; it moves one where its IPC says, once the window is there.
+    m_placeBySway = SwayIpc::available();
+    ++m_showing;
+    m_activeSinceShown = false;
+    m_hints.skipTaskbarAndPager(this);
+    show();
+    raise();
+    activateWindow();
+}
+
+void Popover::performClose(QObject *sender)
+{
+    Q_UNUSED(sender)
+    if (isVisible())
+        hide();
+}
+
+bool Popover::closedByThisClick() const
+{
+    return m_sinceAutoClose.isValid() && m_sinceAutoClose.elapsed() < kReopenGuardMs &&
+           (QCursor::pos() - m_autoClosePointer).manhattanLength() <= kSameClickDistance;
+}
+
+void Popover::warmUp()
+{
+    (void)winId();
+    m_hints.prepare();
+    m_clicks.prepare();
+}
+
+void Popover::hideEvent(QHideEvent *event)
+{
+    m_clicks.stop();
+    if (m_shield)
+        m_shield->uncover();
+    QWidget::hideEvent(event);
+    emit didClose();
+}
+
+bool Popover::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        m_activeSinceShown = true;
+    if (event->type() == QEvent::WindowDeactivate && m_behavior == Behavior::Transient &&
+        isVisible() && m_activeSinceShown) {
+        // Let activation settle first: our own menu popping up is not "elsewhere".
+        QTimer::singleShot(0, this, [this, showing = m_showing] { closeIfStillInactive(showing); });
+    }
+    return QWidget::event(event);
+}
+
+void Popover::closeIfStillInactive(quint64 showing)
+{
+    if (showing != m_showing || !isVisible() || isActiveWindow() ||
+        m_behavior != Behavior::Transient)
+        return;
+    if (QApplication::activePopupWidget())
+        return;
+    closeAsClickedAway(QCursor::pos());
+}
+
+void Popover::pressedSomewhere()
+{
+    if (!isVisible() || m_behavior != Behavior::Transient || QApplication::activePopupWidget())
+        return;
+    // A press in one of our own windows (the note, its menu, a dialog, the
+    // XEmbed icon) is not elsewhere; the window it is in decides.
+    const QPoint at = QCursor::pos();
+    if (QGuiApplication::topLevelAt(at))
+        return;
+    closeAsClickedAway(at);
+}
+
+void Popover::closeAsClickedAway(const QPoint &pointer)
+{
+    m_sinceAutoClose.start();
+    m_autoClosePointer = pointer;
+    hide();
+}
+
+void Popover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        performClose(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void Popover::askSwayToPlace(quint64 showing, int tries)
+{
+    if (showing != m_showing || !isVisible())
+        return;
+    // sway knows the window a moment after Qt first draws it.
+    const QByteArray command =
+        QStringLiteral("[pid=%1 title=\"^%2$\"] move absolute position %3 %4")
+            .arg(QCoreApplication::applicationPid())
+            .arg(windowTitle())
+            .arg(m_placedAt.x())
+            .arg(m_placedAt.y())
+            .toUtf8();
+    const auto reply = SwayIpc::request(SwayIpc::Message::RunCommand, command);
+    if (reply && reply->contains("\"success\": true")) {
+        qCDebug(lcTray) << "sway moved the note to" << m_placedAt << "on try"
+                        << kSwayTries + 1 - tries;
+        return;
+    }
+    if (!reply || tries <= 1) {
+        qCDebug(lcTray) << "sway did not move the note:" << reply.value_or(QByteArray());
+        return;
+    }
+    QTimer::singleShot(kSwayRetryMs, this,
+                       [this, showing, tries] { askSwayToPlace(showing, tries - 1); });
+}
+
+void Popover::paintEvent(QPaintEvent *event)
+{
+    Q_UNUSED(event)
+    if (std::exchange(m_placeBySway, false))
+        askSwayToPlace(m_showing, kSwayTries);
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
