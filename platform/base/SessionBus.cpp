@@ -109,7 +109,7 @@ SessionBus::Reply SessionBus::request(const QString &name, const QString &method
                                           QLatin1String(interfaceName) + QStringLiteral(".Error."));
                 if (!answered)
                     qCDebug(lcSession) << "call" << method << "on" << name
-                                     << "failed:" << result.message.errorMessage();
+                                       << "failed:" << result.message.errorMessage();
                 result.outcome = answered ? Handover::Answered : Handover::NotAnswering;
             }
         }

@@ -25,8 +25,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QListWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -189,9 +189,9 @@ void tst_AppDelegate::launchSetsWindowedItemAndOpensNothing()
     QStringList titles;
     for (const QAction *action : m_delegate->contextMenu()->actions())
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
-    QCOMPARE(titles, QStringList({"Show Note", "-", "Settings…", "Export Note…",
-                                  "Export All Notes…", "Earlier Versions…", "Windowed Mode", "-",
-                                  "Quit Scrivlet"}));
+    QCOMPARE(titles,
+             QStringList({"Show Note", "-", "Settings…", "Export Note…", "Export All Notes…",
+                          "Earlier Versions…", "Windowed Mode", "-", "Quit Scrivlet"}));
     QCOMPARE(m_statusItem->m_menu.data(), m_delegate->contextMenu()); // hosts that draw it get it
     QVERIFY(m_statusItem->m_messages.isEmpty());
 }
