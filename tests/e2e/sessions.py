@@ -274,8 +274,10 @@ class GnomeWaylandSession(Session):
 
     name = "gnome-wayland"
 
-    def __init__(self, width=1280, height=800, env=None):
+    def __init__(self, width=1280, height=800, env=None, tray_extension=True):
+        """tray_extension: the AppIndicator extension enabled (else installed, but off)."""
         self.width, self.height = width, height
+        self.tray_extension = tray_extension
         self._driver = None
         self.panel_height = None
         super().__init__(env={"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland",
@@ -312,8 +314,9 @@ class GnomeWaylandSession(Session):
             lambda: [n for n in os.listdir(runtime) if n.startswith(".mutter-Xwaylandauth.")],
             "XWayland's authority file", "gnome-shell")
         self.env["XAUTHORITY"] = os.path.join(runtime, auth[0])
-        self.wait_started(lambda: WATCHER in self.bus_names(), "the AppIndicator watcher",
-                          "gnome-shell")
+        if self.tray_extension:
+            self.wait_started(lambda: WATCHER in self.bus_names(), "the AppIndicator watcher",
+                              "gnome-shell")
         self._driver = self.spawn([SYSTEM_PYTHON, os.path.abspath(__file__), "gnome-driver"],
                                   "gnome-driver", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.wait_started(self._unsafe, "the shell's unsafe mode (test extension)",
@@ -332,9 +335,10 @@ class GnomeWaylandSession(Session):
     def _write_settings(self):
         folder = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
         os.makedirs(folder)
+        tray = "'ubuntu-appindicators@ubuntu.com', " if self.tray_extension else ""
         with open(os.path.join(folder, "keyfile"), "w") as f:
             f.write("[org/gnome/shell]\n"
-                    f"enabled-extensions=['ubuntu-appindicators@ubuntu.com', '{TEST_EXTENSION}']\n"
+                    f"enabled-extensions=[{tray}'{TEST_EXTENSION}']\n"
                     "disable-user-extensions=false\n"
                     "welcome-dialog-last-shown-version='999'\n"
                     "[org/gnome/desktop/interface]\nenable-hot-corners=false\n"

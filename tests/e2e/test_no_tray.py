@@ -144,29 +144,10 @@ class GnomeWithoutTheExtensionTest(unittest.TestCase):
         self.assertIsNotNone(app.window())  # the user's window stays
 
 
-class GnomeWaylandWithoutTheExtension(GnomeWaylandSession):
-    """GNOME on Wayland as Debian installs it with the extension package: the
-    AppIndicator extension on disk but not among the enabled ones."""
-
-    name = "gnome-wayland-no-tray"
-
-    def _write_settings(self):
-        super()._write_settings()
-        keyfile = os.path.join(self.env["XDG_CONFIG_HOME"], "glib-2.0", "settings", "keyfile")
-        with open(keyfile) as f:
-            text = f.read()
-        with open(keyfile, "w") as f:
-            f.write(text.replace("'ubuntu-appindicators@ubuntu.com', ", ""))
-
-    def wait_started(self, condition, what, log, timeout=None):
-        if what == "the AppIndicator watcher":
-            return True  # off here: there is none until the user turns it on
-        return super().wait_started(condition, what, log, timeout)
-
-
 class GnomeWaylandNoTrayTest(unittest.TestCase):
     def test_the_hints_button_turns_the_extension_on(self):
-        with GnomeWaylandWithoutTheExtension() as session:
+        # As Debian installs it with the extension's package: on disk, not enabled.
+        with GnomeWaylandSession(tray_extension=False) as session:
             self.assertNotIn(WATCHER, session.bus_names())
             app = Scrivlet(session)
             x, y, w, h = wait_for(app.window, timeout=10, what="the note's window with the hint")
