@@ -129,7 +129,12 @@ class GnomeShortcutTest(unittest.TestCase):
             self.press(*keys)
         else:
             self.launch_toggle()
-        wait_for(self.app.popover, 10, what="the note, opened by GNOME's shortcut")
+        x, y, w, h = wait_for(self.app.popover, 10, what="the note, opened by GNOME's shortcut")
+        # At its icon: under the top bar, across the icon at its right end.
+        ix, iy, iw, ih = self.session.wait_indicator()["box"]
+        bar = self.session.panel_height
+        self.assertTrue(bar <= y <= bar + 8 and x <= ix + iw // 2 <= x + w,
+                        f"the note {(x, y, w, h)} is not under its icon {(ix, iy, iw, ih)}")
         if not keys:
             # The shell's startup id reached the running Scrivlet and its note.
             note = self.session.windows(name="^Scrivlet Note$")[0]
