@@ -56,13 +56,24 @@ UserDefaults::UserDefaults(const QString &path)
     m_checkpointTimer.setSingleShot(true);
     m_checkpointTimer.setInterval(kCheckpointDelayMs);
     m_checkpointTimer.callOnTimeout([this] {
-        if (m_persistent && !m_file.checkpoint())
+        if (!m_persistent)
+            return;
+        checkFileIsOurs();
+        if (!m_file.checkpoint())
             m_checkpointTimer.start(); // a reader held the log: later
     });
     openStore();
 }
 
 UserDefaults::~UserDefaults()
+{
+    // A file removed or replaced since the last write: our log must not be
+    // left beside what is there now, and the notes are written again.
+    checkFileIsOurs();
+    resetStatements();
+}
+
+void UserDefaults::resetStatements()
 {
     m_select.reset();
     m_upsert.reset();
@@ -136,19 +147,132 @@ void UserDefaults::openStore()
     m_persistent = true;
     m_file.restoreRows(salvaged);
     (void)prepareStatements();
+    holdRows(m_file.readableRows());
     if (!m_file.movedAsidePath().isEmpty()) {
         m_openingProblem = movedAsideProblem(salvaged.size());
         qCCritical(lcStore).noquote() << m_openingProblem;
     }
+    if (!m_file.movedLogPath().isEmpty()) {
+        m_openingProblem = QCoreApplication::translate(
+                               "Store", "The log beside the notes file %1 was written for "
+                                        "another file, so it was not applied; it was moved to %2.")
+                               .arg(m_file.path(), m_file.movedLogPath());
+        qCWarning(lcStore).noquote() << m_openingProblem;
+    }
+}
+
+void UserDefaults::holdRows(const std::vector<SqliteFile::Row> &rows)
+{
+    m_held.clear();
+    for (const SqliteFile::Row &row : rows)
+        m_held.insert(row.key, row);
+}
+
+std::vector<SqliteFile::Row> UserDefaults::heldRows() const
+{
+    return {m_held.cbegin(), m_held.cend()};
+}
+
+void UserDefaults::tell(const QString &problem)
+{
+    if (m_problemHandler)
+        m_problemHandler(problem);
+}
+
+void UserDefaults::checkFileIsOurs()
+{
+    if (!m_persistent)
+        return;
+    switch (m_file.standing()) {
+    case SqliteFile::Standing::Ours: return;
+    case SqliteFile::Standing::Replaced: takeArrivedStore(); return;
+    case SqliteFile::Standing::Gone:
+    case SqliteFile::Standing::Damaged: writeStoreAgain(); return;
+    }
+}
+
+void UserDefaults::startAgainFromHeld()
+{
+    // What is there (and the log written for it) stays, aside.
+    (void)m_file.moveAside();
+    if (m_file.open() != SqliteFile::OpenResult::Ok) {
+        m_file.close();
+        m_persistent = false;
+        (void)m_file.openInMemory();
+    }
+    m_file.restoreRows(heldRows());
+    (void)prepareStatements();
+}
+
+void UserDefaults::writeStoreAgain()
+{
+    resetStatements();
+    // Nothing more goes into the file that was: no checkpoint into what
+    // now lies at the path.
+    m_file.closeWithoutCheckpoint();
+    startAgainFromHeld();
+    qCInfo(lcStore).noquote() << "written again:" << m_file.path() << "- what was there:"
+                              << (m_file.movedAsidePath().isEmpty() ? QStringLiteral("nothing")
+                                                                    : m_file.movedAsidePath());
+    if (m_rewriteTold)
+        return;
+    m_rewriteTold = true;
+    QString problem = QCoreApplication::translate(
+        "Store",
+        "The notes file was removed or damaged by another program; Scrivlet wrote your notes "
+        "again.");
+    if (!m_persistent)
+        problem += QCoreApplication::translate("Store", " It is kept in memory only until "
+                                                        "Scrivlet quits.");
+    qCCritical(lcStore).noquote() << problem;
+    tell(problem);
+}
+
+void UserDefaults::takeArrivedStore()
+{
+    resetStatements();
+    // The log is the old file's: replayed over the one that arrived, it
+    // would put the old notes back over the new ones.
+    m_file.closeWithoutCheckpoint();
+    const bool logMoved = m_file.moveLogAside(QStringLiteral("log-of-replaced-file"));
+    const QString oldLog = m_file.movedLogPath();
+    if (!logMoved)
+        qCWarning(lcStore).noquote() << "could not move the old log aside:" << oldLog;
+    if (m_file.open() != SqliteFile::OpenResult::Ok) {
+        m_file.close();
+        startAgainFromHeld();
+        return;
+    }
+    (void)prepareStatements();
+    const std::vector<SqliteFile::Row> rows = m_file.readableRows();
+    QHash<QByteArray, SqliteFile::Row> arrived;
+    for (const SqliteFile::Row &row : rows)
+        arrived.insert(row.key, row);
+    m_arrived.clear();
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+        if (arrived.value(it.key()) != it.value())
+            m_arrived.insert(it.key());
+    }
+    for (auto it = arrived.cbegin(); it != arrived.cend(); ++it) {
+        if (!m_held.contains(it.key()))
+            m_arrived.insert(it.key());
+    }
+    m_held = std::move(arrived);
+    qCInfo(lcStore).noquote() << "another store in place of" << m_file.path()
+                              << "- the old log moved to" << oldLog;
+    const QString problem = QCoreApplication::translate(
+        "Store", "Another copy of the notes file was put in place (by a sync or backup tool, "
+                 "say); Scrivlet now shows its notes. What you typed since it arrived is shown "
+                 "below the note, behind a marker line.");
+    qCWarning(lcStore).noquote() << problem;
+    tell(problem);
 }
 
 bool UserDefaults::retryOpening()
 {
     if (!m_waiting)
         return m_persistent;
-    m_select.reset();
-    m_upsert.reset();
-    m_delete.reset();
+    resetStatements();
     m_waiting = false;
     m_unreadable = false;
     m_unreadableReason.clear();
@@ -190,6 +314,7 @@ int UserDefaults::runWithSalvage(const std::function<int()> &step)
 sqlite3_stmt *UserDefaults::lookup(QAnyStringView key)
 {
     const QByteArray keyBytes = key.toString().toUtf8();
+    m_arrived.remove(keyBytes); // what arrived is seen now: typing goes over it
     const int rc = runWithSalvage([&] {
         sqlite3_stmt *statement = m_select.get();
         if (!statement)
@@ -322,24 +447,27 @@ std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key)
     return value;
 }
 
-bool UserDefaults::write(QAnyStringView key, Kind kind,
-                         const std::function<void(sqlite3_stmt *)> &bindValue, qsizetype valueBytes)
+bool UserDefaults::write(const SqliteFile::Row &row)
 {
+    const QString key = QString::fromUtf8(row.key);
+    checkFileIsOurs();
     if (!m_upsert)
         return false;
-    m_boundKey = key.toString().toUtf8();
-    const bool roomy = valueBytes >= kRoomyValueBytes;
+    // Not typed over what arrived in our place: that stays, and the typing
+    // is kept apart (the editor's recovery shows it below the note).
+    if (m_arrived.contains(row.key) && m_held.value(row.key) != row) {
+        qCInfo(lcStore).noquote() << "not storing" << key << "over the value that arrived";
+        return false;
+    }
+    const bool roomy = row.bytes.size() >= kRoomyValueBytes;
     if (roomy)
-        m_file.makeRoomFor(valueBytes);
+        m_file.makeRoomFor(row.bytes.size());
     const int rc = runWithSalvage([&] {
         sqlite3_stmt *statement = m_upsert.get();
         if (!statement)
             return SQLITE_MISUSE;
         sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, m_boundKey.constData(), int(m_boundKey.size()),
-                          SQLITE_STATIC);
-        sqlite3_bind_text(statement, 2, kindName(kind), -1, SQLITE_STATIC);
-        bindValue(statement);
+        SqliteFile::bindRow(statement, row);
         const int stepped = sqlite3_step(statement);
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
@@ -347,6 +475,10 @@ bool UserDefaults::write(QAnyStringView key, Kind kind,
     });
     if (roomy)
         m_file.makeRoomFor(0);
+    if (rc == SQLITE_DONE) {
+        m_held.insert(row.key, row);
+        m_arrived.remove(row.key);
+    }
     return noteWriteResult(rc, key);
 }
 
@@ -379,10 +511,16 @@ bool UserDefaults::salvage()
 {
     if (!m_persistent)
         return false;
-    const std::vector<SqliteFile::Row> rows = m_file.readableRows();
-    m_select.reset();
-    m_upsert.reset();
-    m_delete.reset();
+    std::vector<SqliteFile::Row> rows = m_file.readableRows();
+    // What the program holds is newer than a damaged page can say.
+    QHash<QByteArray, SqliteFile::Row> merged = m_held;
+    for (SqliteFile::Row &row : rows) {
+        if (!merged.contains(row.key))
+            merged.insert(row.key, std::move(row));
+    }
+    rows.assign(merged.cbegin(), merged.cend());
+    m_held = std::move(merged);
+    resetStatements();
     m_file.close();
     m_file.moveAside();
     if (m_file.open() != SqliteFile::OpenResult::Ok) {
@@ -402,57 +540,85 @@ bool UserDefaults::salvage()
     return true;
 }
 
+namespace {
+
+SqliteFile::Row rowOf(QAnyStringView key, UserDefaults::Kind kind, int type)
+{
+    SqliteFile::Row row;
+    row.key = key.toString().toUtf8();
+    row.kind = kindName(kind);
+    row.type = type;
+    return row;
+}
+
+// The text a stored row of the text kind reads as.
+QString textOfRow(const SqliteFile::Row &row)
+{
+    if (row.type == SQLITE_BLOB)
+        return QString(reinterpret_cast<const QChar *>(row.bytes.constData()),
+                       row.bytes.size() / 2);
+    return QString::fromUtf8(row.bytes);
+}
+
+} // namespace
+
+bool UserDefaults::holdsInexactText(QAnyStringView key) const
+{
+    const auto it = m_held.constFind(key.toString().toUtf8());
+    if (it == m_held.cend() || it->kind != kindName(Kind::Text))
+        return false;
+    if (it->type == SQLITE_BLOB)
+        return it->bytes.size() % 2 != 0;
+    return it->type == SQLITE_TEXT && Utf8::exact(textOfRow(*it)) != it->bytes;
+}
+
 bool UserDefaults::setString(QAnyStringView key, const QString &value)
 {
-    const std::optional<QByteArray> utf8 = Utf8::exact(value);
-    return write(
-        key, Kind::Text,
-        [&](sqlite3_stmt *statement) {
-            if (utf8) {
-                sqlite3_bind_text(statement, 3, utf8->constData(), int(utf8->size()),
-                                  SQLITE_STATIC);
-            } else {
-                // Text that is not valid UTF-16 is kept as its raw code units.
-                sqlite3_bind_blob(statement, 3, value.utf16(), int(value.size() * 2),
-                                  SQLITE_STATIC);
-            }
-        },
-        utf8 ? utf8->size() : value.size() * 2);
+    // A value another program wrote, read as this text and not edited, goes
+    // back byte for byte (invalid UTF-8, an odd-length blob would not).
+    const auto held = m_held.constFind(key.toString().toUtf8());
+    if (held != m_held.cend() && held->kind == kindName(Kind::Text) &&
+        (held->type == SQLITE_TEXT || held->type == SQLITE_BLOB) && textOfRow(*held) == value)
+        return write(*held);
+    std::optional<QByteArray> utf8 = Utf8::exact(value);
+    SqliteFile::Row row = rowOf(key, Kind::Text, utf8 ? SQLITE_TEXT : SQLITE_BLOB);
+    // Text that is not valid UTF-16 is kept as its raw code units.
+    row.bytes = utf8 ? std::move(*utf8)
+                     : QByteArray(reinterpret_cast<const char *>(value.utf16()), value.size() * 2);
+    return write(row);
 }
 
 bool UserDefaults::setInteger(QAnyStringView key, qint64 value)
 {
-    return write(key, Kind::Integer,
-                 [&](sqlite3_stmt *statement) { sqlite3_bind_int64(statement, 3, value); });
+    SqliteFile::Row row = rowOf(key, Kind::Integer, SQLITE_INTEGER);
+    row.integer = value;
+    return write(row);
 }
 
 bool UserDefaults::setDouble(QAnyStringView key, double value)
 {
-    return write(key, Kind::Real,
-                 [&](sqlite3_stmt *statement) { sqlite3_bind_double(statement, 3, value); });
+    SqliteFile::Row row = rowOf(key, Kind::Real, SQLITE_FLOAT);
+    row.real = value;
+    return write(row);
 }
 
 bool UserDefaults::setBool(QAnyStringView key, bool value)
 {
-    return write(key, Kind::Bool,
-                 [&](sqlite3_stmt *statement) { sqlite3_bind_int(statement, 3, value ? 1 : 0); });
+    SqliteFile::Row row = rowOf(key, Kind::Bool, SQLITE_INTEGER);
+    row.integer = value ? 1 : 0;
+    return write(row);
 }
 
 bool UserDefaults::setData(QAnyStringView key, const QByteArray &value)
 {
-    return write(
-        key, Kind::Data,
-        [&](sqlite3_stmt *statement) {
-            // An empty QByteArray has a null pointer, which SQLite would store as NULL.
-            static const char empty = 0;
-            sqlite3_bind_blob(statement, 3, value.isEmpty() ? &empty : value.constData(),
-                              int(value.size()), SQLITE_STATIC);
-        },
-        value.size());
+    SqliteFile::Row row = rowOf(key, Kind::Data, SQLITE_BLOB);
+    row.bytes = value;
+    return write(row);
 }
 
 bool UserDefaults::removeObject(QAnyStringView key)
 {
+    checkFileIsOurs();
     if (!m_delete)
         return false;
     const QByteArray keyBytes = key.toString().toUtf8();
@@ -467,5 +633,7 @@ bool UserDefaults::removeObject(QAnyStringView key)
         sqlite3_clear_bindings(statement);
         return stepped;
     });
+    if (rc == SQLITE_DONE)
+        m_held.remove(keyBytes);
     return noteWriteResult(rc, key);
 }

@@ -5,6 +5,8 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -69,6 +71,15 @@ public:
     // The value stored under key as text, whatever kind it was stored as
     // (one of another program's, say), or nothing when there is no row.
     std::optional<QString> valueAsText(QAnyStringView key);
+    // The text under key holds bytes that do not read back as they are
+    // (invalid UTF-8, an odd-length UTF-16 blob): an edit stores other bytes.
+    bool holdsInexactText(QAnyStringView key) const;
+    // A store put in place of ours changed the value under key, and nothing
+    // has read it since: writes of values not read from it are refused.
+    bool arrivedUnread(QAnyStringView key) const
+    {
+        return m_arrived.contains(key.toString().toUtf8());
+    }
 
     [[nodiscard]] bool setString(QAnyStringView key, const QString &value);
     [[nodiscard]] bool setInteger(QAnyStringView key, qint64 value);
@@ -90,14 +101,24 @@ private:
     static std::optional<Kind> storedKind(sqlite3_stmt *row);
     // lookup(), and null also when the row is of another kind.
     sqlite3_stmt *selectRow(QAnyStringView key, Kind kind);
-    // Binds the key and kind, lets bindValue bind the value, runs it.
-    // valueBytes: how much bindValue binds (a big value makes room for itself).
-    [[nodiscard]] bool write(QAnyStringView key, Kind kind,
-                             const std::function<void(sqlite3_stmt *)> &bindValue,
-                             qsizetype valueBytes = 0);
+    // Upserts the row (a big value makes room for itself).
+    [[nodiscard]] bool write(const SqliteFile::Row &row);
     // Copies every row that can still be read into a fresh file and keeps
     // the damaged one aside.
     bool salvage();
+    // At the top of every write and checkpoint: the path still names our
+    // file, and that still reads as a store. Else the store is put right:
+    // a removed or damaged file is written again from what the program
+    // holds; a store put in its place is taken as the user's.
+    void checkFileIsOurs();
+    void writeStoreAgain();
+    void takeArrivedStore();
+    // A fresh file (or memory) with every row the program holds.
+    void startAgainFromHeld();
+    void resetStatements();
+    std::vector<SqliteFile::Row> heldRows() const;
+    void holdRows(const std::vector<SqliteFile::Row> &rows);
+    void tell(const QString &problem);
     // Every write and removal ends here: says a failing run of them once.
     [[nodiscard]] bool noteWriteResult(int rc, QAnyStringView key);
 
@@ -111,7 +132,13 @@ private:
     SqliteStatement m_select;
     SqliteStatement m_upsert;
     SqliteStatement m_delete;
-    QByteArray m_boundKey; // keeps the bound key bytes alive during a step
+    // Every row as last stored or read: what the store is written again
+    // from when another program removes or damages the file.
+    QHash<QByteArray, SqliteFile::Row> m_held;
+    // Keys whose value a store put in our place changed: not written over
+    // until the program has read what arrived.
+    QSet<QByteArray> m_arrived;
+    bool m_rewriteTold = false;
     QString m_openingProblem;
     QString m_writeProblem;
     bool m_writeProblemTold = false;

@@ -1,0 +1,166 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Another program removes, damages or replaces the store while Scrivlet runs
+(a cleanup script, a mistaken rm, a sync tool delivering a newer copy): the
+notes survive, read back from the store and from the screen after a restart."""
+import os
+import random
+import shutil
+import signal
+import sqlite3
+import unittest
+
+from harness import Desktop, Scrivlet, poll, seed_store, wait_for
+
+REWRITTEN = ("The notes file was removed or damaged by another program; "
+             "Scrivlet wrote your notes again.")
+
+
+def in_main_file(path, text):
+    """Whether the store file itself (not its log) holds text: the log was checkpointed."""
+    try:
+        connection = sqlite3.connect(f"file:{path}?immutable=1", uri=True)
+        try:
+            row = connection.execute("SELECT value FROM defaults WHERE key = 'note'").fetchone()
+        finally:
+            connection.close()
+    except sqlite3.DatabaseError:
+        return False
+    return row is not None and row[0] == text
+
+
+def newer_copy(path, text):
+    """A copy of the store whose note is text, complete in one file as a sync tool delivers it."""
+    copy = path + ".new"
+    shutil.copy(path, copy)
+    connection = sqlite3.connect(copy)
+    with connection:
+        connection.execute("UPDATE defaults SET value = ? WHERE key = 'note'", (text,))
+    connection.close()
+    return copy
+
+
+class StoreIntegrityTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+
+    def tearDown(self):
+        self.desktop.stop()
+
+    def log(self):
+        path = os.path.join(self.desktop.root, "scrivlet.log")
+        return open(path, encoding="utf-8", errors="replace").read() if os.path.exists(path) else ""
+
+    def told(self, since):
+        return self.log()[since:].count(REWRITTEN)
+
+    def type_and_close(self, app, text):
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.type(text)
+        self.desktop.key("Escape")
+        wait_for(lambda: app.popover() is None, what="the popover to close")
+
+    def on_screen(self, app, name):
+        """The note as the editor shows it, through Export Note… (the note on screen)."""
+        target = os.path.join(self.desktop.root, name + ".txt")
+        app.export_to(target)
+        wait_for(lambda: os.path.exists(target), what="the exported note")
+        with open(target, encoding="utf-8") as f:
+            return f.read()
+
+    def test_store_removed_truncated_or_overwritten_while_running(self):
+        for harm in ("rm", "truncate", "noise"):
+            with self.subTest(harm):
+                logged = len(self.log())  # the log of this desktop's earlier runs
+                path = seed_store(self.desktop, {"note": ("text", "note")})
+                app = Scrivlet(self.desktop)
+                app.wait_icon()
+                self.type_and_close(app, " one")
+                app.wait_stored({"note": "note one"})
+                wait_for(lambda: in_main_file(path, "note one"), what="the checkpoint")
+                if harm == "rm":
+                    for name in os.listdir(os.path.dirname(path)):
+                        if name.startswith("defaults.sqlite"):
+                            os.remove(os.path.join(os.path.dirname(path), name))
+                elif harm == "truncate":
+                    os.truncate(path, 0)
+                else:
+                    with open(path, "r+b") as f:
+                        f.write(random.Random(3).randbytes(8192))
+                self.type_and_close(app, " two")
+                app.wait_stored({"note": "note one two"})
+                wait_for(lambda: self.told(logged), what="the message")
+                self.assertEqual(app.stop(), 0)
+                self.assertEqual(self.told(logged), 1)
+                if harm != "rm":  # what was there is kept aside, never deleted
+                    aside = [n for n in os.listdir(os.path.dirname(path)) if ".corrupt-" in n]
+                    self.assertTrue(aside, os.listdir(os.path.dirname(path)))
+
+                app = Scrivlet(self.desktop)
+                app.wait_icon()
+                self.assertEqual(app.value("note"), "note one two")
+                self.assertEqual(self.on_screen(app, "after-" + harm), "note one two")
+                self.assertEqual(app.stop(), 0)
+                shutil.rmtree(os.path.dirname(path))
+
+    def test_newer_copy_renamed_over_the_store_is_kept(self):
+        path = seed_store(self.desktop, {"note": ("text", "old")})
+        copy = newer_copy(path, "arrived")
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.type_and_close(app, " typed")
+        app.wait_stored({"note": "old typed"})
+        os.rename(copy, path)  # as a sync tool delivers it
+        self.assertEqual(app.stop(), 0)  # quit: the old log must not stay beside it
+
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.assertEqual(app.value("note"), "arrived")
+        self.assertEqual(self.on_screen(app, "arrived"), "arrived")
+        self.assertEqual(app.stop(), 0)
+
+    def test_copy_arriving_while_typing_keeps_the_typing_below_it(self):
+        path = seed_store(self.desktop, {"note": ("text", "old")})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.type_and_close(app, " typed")
+        app.wait_stored({"note": "old typed"})
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.type(" and more")
+        os.rename(newer_copy(path, "arrived"), path)
+        self.desktop.key("Escape")
+        wait_for(lambda: app.popover() is None, what="the popover to close")
+        wait_for(lambda: "Another copy of the notes file" in app.stderr_text(), what="the message")
+        self.assertEqual(app.value("note"), "arrived")  # not written over
+        app.stop(signal.SIGKILL)  # the typing waits in its recovery file
+
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        shown = self.on_screen(app, "merged")
+        self.assertTrue(shown.startswith("arrived\n\n--- Recovered typing"), shown)
+        self.assertTrue(shown.endswith("\nold typed and more"), shown)
+        self.assertEqual(app.value("note"), "arrived")
+        self.assertEqual(app.stop(), 0)
+
+    def test_log_of_a_killed_run_is_not_replayed_over_a_newer_copy(self):
+        path = seed_store(self.desktop, {"note": ("text", "old")})
+        copy = newer_copy(path, "arrived")
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.type_and_close(app, " typed")
+        app.wait_stored({"note": "old typed"})
+        app.stop(signal.SIGKILL)  # before the checkpoint: the save only in the log
+        self.assertTrue(poll(lambda: os.path.getsize(path + "-wal") > 0, 1))
+        os.rename(copy, path)
+
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.assertEqual(app.value("note"), "arrived")
+        self.assertEqual(self.on_screen(app, "after-kill"), "arrived")
+        wait_for(lambda: "was written for another file" in app.stderr_text(), what="the message")
+        self.assertEqual(app.stop(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
