@@ -9,7 +9,7 @@ import signal
 import sqlite3
 import unittest
 
-from harness import Desktop, Scrivlet, poll, seed_store, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, poll, seed_store, wait_for
 
 REWRITTEN = ("The notes file was removed or damaged by another program; "
              "Scrivlet wrote your notes again.")
@@ -160,6 +160,75 @@ class StoreIntegrityTest(unittest.TestCase):
         self.assertEqual(self.on_screen(app, "after-kill"), "arrived")
         wait_for(lambda: "was written for another file" in app.stderr_text(), what="the message")
         self.assertEqual(app.stop(), 0)
+
+    def test_config_home_in_bytes_that_are_not_utf8(self):
+        config = os.fsdecode(os.fsencode(self.desktop.root) + b"/conf\xff\xfe")
+        store = os.path.join(config, BUNDLE_ID, "defaults.sqlite")
+        os.makedirs(os.path.dirname(store), mode=0o700)
+        connection = sqlite3.connect(store)
+        with connection:
+            connection.execute("CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, "
+                               "value)")
+            connection.execute("INSERT INTO defaults VALUES ('note', 'text', 'the user''s note')")
+        connection.close()
+        for run in ("first", "again"):
+            app = Scrivlet(self.desktop, extra_env={"XDG_CONFIG_HOME": config})
+            app.wait_icon()
+            expected = "the user's note" + (" typed" if run == "again" else "")
+            self.assertEqual(self.on_screen(app, "bytes-" + run), expected)
+            if run == "first":
+                self.type_and_close(app, " typed")
+            self.assertEqual(app.stop(), 0)
+            connection = sqlite3.connect(f"file:{store}?mode=ro", uri=True)
+            value = connection.execute("SELECT value FROM defaults WHERE key = 'note'").fetchone()
+            connection.close()
+            self.assertEqual(value, ("the user's note typed",))
+        # No second store where the lossy name would point. (Qt's file dialog
+        # keeps its own state there, QtProject.conf, through its own decoding.)
+        lossy = os.path.join(os.path.dirname(config), "conf\ufffd\ufffd", BUNDLE_ID)
+        self.assertFalse(os.path.exists(lossy))
+        self.assertEqual(sorted(os.listdir(os.path.join(config, BUNDLE_ID)))[0],
+                         "defaults.sqlite")
+
+    def test_bytes_another_program_stored_go_back_unless_edited(self):
+        path = seed_store(self.desktop, {})
+        connection = sqlite3.connect(path)
+        with connection:
+            connection.execute("INSERT INTO defaults VALUES ('note', 'text', "
+                               "CAST(x'6361ff20e9' AS TEXT))")  # "ca", a bad byte, " ", a cut é
+            # Odd-length UTF-16: "ab" and half a unit.
+            connection.execute("INSERT INTO defaults VALUES ('note-2', 'text', x'6100620063')")
+        connection.close()
+
+        def raw(key):
+            connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+            try:
+                return connection.execute("SELECT typeof(value), hex(value) FROM defaults "
+                                          "WHERE key = ?", (key,)).fetchone()
+            finally:
+                connection.close()
+        seeded = {key: raw(key) for key in ("note", "note-2")}
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        for note in (2, 1):  # each shown and stored unedited
+            self.desktop.key(f"ctrl+{note}")
+            wait_for(lambda: raw("current-note") == ("integer", str(note).encode().hex()),
+                     what=f"note {note}")
+        self.desktop.key("Escape")
+        wait_for(lambda: app.popover() is None, what="the popover to close")
+        self.assertEqual(app.stop(), 0)
+        self.assertEqual({key: raw(key) for key in seeded}, seeded)
+
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.assertEqual(self.on_screen(app, "foreign"), "ca\ufffd \ufffd")
+        self.assertEqual({key: raw(key) for key in seeded}, seeded)
+        self.type_and_close(app, "!")  # an edit: stored as the text on screen
+        self.assertEqual(app.stop(), 0)
+        self.assertEqual(raw("note"), ("text", "ca\ufffd \ufffd!".encode().hex().upper()))
+        self.assertEqual(raw("note-2"), seeded["note-2"])
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The store when another program removes, damages or replaces its file, or
-// left bytes in it that Scrivlet would not write.
+// The store when the world around it is not as Scrivlet left it: another
+// program removed, damaged or replaced its file, left bytes in it that
+// Scrivlet would not write, or named its folder in bytes that are not UTF-8.
 #include "TestSupport.h"
 
 #include <QDir>
@@ -10,7 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QScopeGuard>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +64,19 @@ void makeStore(const QString &path, const QList<std::pair<const char *, QString>
         QVERIFY(copy.setString(key, text));
 }
 
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    while (const dirent *entry = dir ? ::readdir(dir) : nullptr) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    }
+    if (dir)
+        ::closedir(dir);
+    return names;
+}
+
 } // namespace
 
 class tst_StoreIntegrity : public QObject
@@ -71,6 +90,8 @@ private slots:
     void logOfAnEarlierFileIsNotReplayedAtStart();
     void foreignBytesGoBackAsTheyWereUnlessEdited_data();
     void foreignBytesGoBackAsTheyWereUnlessEdited();
+    void folderNamedInBytesNotUtf8IsUsedAsNamed_data();
+    void folderNamedInBytesNotUtf8IsUsedAsNamed();
 };
 
 void tst_StoreIntegrity::fileRemovedOrDamagedIsWrittenAgain_data()
@@ -236,6 +257,51 @@ void tst_StoreIntegrity::foreignBytesGoBackAsTheyWereUnlessEdited()
     QVERIFY(rawValue(store.path(), "note-2") != raw);
     QVERIFY(!store.defaults->holdsInexactText("note-2"));
     QCOMPARE(store.notepad->noteText(2), shown + u'!');
+}
+
+void tst_StoreIntegrity::folderNamedInBytesNotUtf8IsUsedAsNamed_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("suffix"); // under the variable's folder
+    QTest::newRow("XDG_CONFIG_HOME") << QByteArray("XDG_CONFIG_HOME") << QByteArray();
+    QTest::newRow("HOME") << QByteArray("HOME") << QByteArray("/.config");
+}
+
+void tst_StoreIntegrity::folderNamedInBytesNotUtf8IsUsedAsNamed()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, suffix);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9-\xff\xfe";
+    const QByteArray saved = qgetenv(variable);
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv(variable, saved);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    });
+    if (variable == "HOME")
+        qunsetenv("XDG_CONFIG_HOME");
+    qputenv(variable, folder);
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const QByteArray store = folder + suffix + "/org.example.Bytes/defaults.sqlite";
+    {
+        UserDefaults defaults(UserDefaults::defaultPath(QStringLiteral("org.example.Bytes")));
+        QVERIFY(defaults.isPersistent());
+        QVERIFY(defaults.setString("note", QStringLiteral("stored where the bytes say")));
+    }
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(store.constData(), &info), 0);
+    // Nothing made at the folder Qt would have read the name as (Qt lists
+    // neither, so the folder is read as bytes).
+    QCOMPARE(namesIn(QFile::encodeName(dir.path())),
+             QList<QByteArray>{folder.mid(folder.lastIndexOf('/') + 1)});
+    UserDefaults again(
+        QString::fromUtf8("/proc/self/fd/") +
+        QString::number(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)) +
+        QString::fromUtf8(suffix + "/org.example.Bytes/defaults.sqlite"));
+    QCOMPARE(again.stringForKey("note"), QStringLiteral("stored where the bytes say"));
 }
 
 QTEST_GUILESS_MAIN(tst_StoreIntegrity)
