@@ -43,6 +43,8 @@ public:
     ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
+    // A message the user sees once at the icon; held until the icon is up.
+    void tellUser(const QString &text);
     // Quit, logout and termination signals end here: open editors store first.
     void applicationWillTerminate();
     // Stores the text of every editor on screen.
@@ -103,8 +105,6 @@ private:
     MainViewController *editorOnScreen() const;
     // What the shell does for an editor's pin and menu button.
     void connectEditor(MainViewController &editor);
-    // A message the user sees once at the icon; held until the icon is up.
-    void tellUser(const QString &text);
 
     Notepad m_notepad;
     LiveScrollCenter m_liveScroll;

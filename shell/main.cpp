@@ -9,6 +9,7 @@
 #include "platform/UnixSignalWatcher.h"
 #include "platform/XdgLoginItems.h"
 #include "shell/AppDelegate.h"
+#include "store/DailyCopies.h"
 #include "store/RecoveryStore.h"
 #include "store/UserDefaults.h"
 
@@ -164,14 +165,20 @@ int main(int argc, char *argv[])
             << "and no session bus reaches it; this one leaves without touching the notes.";
         return kExitFailure;
     }
+    const QString stateFolder = RecoveryStore::defaultFolder(bundleId);
+    DailyCopies copies(storePath, stateFolder);
+    const QString restored = copies.restoreIfDamaged();
     UserDefaults defaults(storePath);
     const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
     AppDelegate delegate(
         defaults, PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
                                    HotKeyCenter::createForPlatform(bundleId),
                                    std::make_unique<XdgLoginItems>(helper), &bus});
-    delegate.setRecoveryStore(
-        std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
+    delegate.setRecoveryStore(std::make_unique<RecoveryStore>(stateFolder));
+    if (!restored.isEmpty())
+        delegate.tellUser(restored);
+    // The day's copy, once the day's first changes have gone into the file.
+    defaults.setCheckpointHandler([&copies] { (void)copies.keepTodaysCopy(); });
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::shortcutHandler);
     QObject::connect(&bus, &SessionBus::activateRequested, &delegate, &AppDelegate::showEditor);
     QObject::connect(&bus, &SessionBus::quitRequested, &delegate,

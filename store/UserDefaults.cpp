@@ -61,6 +61,8 @@ UserDefaults::UserDefaults(const QString &path)
         checkFileIsOurs();
         if (!m_file.checkpoint())
             m_checkpointTimer.start(); // a reader held the log: later
+        else if (m_checkpointHandler)
+            m_checkpointHandler();
     });
     openStore();
 }

@@ -60,6 +60,12 @@ public:
         m_problemHandler = std::move(handler);
     }
 
+    // Called when the log has gone into the file, the program idle.
+    void setCheckpointHandler(std::function<void()> handler)
+    {
+        m_checkpointHandler = std::move(handler);
+    }
+
     // Not const: a read that finds the file damaged salvages it first.
     bool contains(QAnyStringView key);
     std::optional<Kind> kindForKey(QAnyStringView key);
@@ -143,4 +149,5 @@ private:
     QString m_writeProblem;
     bool m_writeProblemTold = false;
     std::function<void(const QString &)> m_problemHandler;
+    std::function<void()> m_checkpointHandler;
 };

@@ -230,6 +230,29 @@ class StoreIntegrityTest(unittest.TestCase):
         self.assertEqual(raw("note"), ("text", "ca\ufffd \ufffd!".encode().hex().upper()))
         self.assertEqual(raw("note-2"), seeded["note-2"])
 
+    def test_store_damaged_while_stopped_comes_back_from_the_daily_copy(self):
+        path = seed_store(self.desktop, {"note": ("text", "monday's note")})
+        copies = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID)
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.type_and_close(app, ", copied")  # the day's first change: the day's copy
+        wait_for(lambda: [n for n in os.listdir(copies) if n.startswith("defaults-")]
+                 if os.path.isdir(copies) else None, what="the day's copy")
+        self.assertEqual(app.stop(), 0)
+        with open(path, "r+b") as f:  # a disk tool, while Scrivlet is stopped
+            f.write(random.Random(5).randbytes(8192))
+
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        wait_for(lambda: "restored your notes from its copy of" in app.stderr_text(),
+                 what="the message")
+        self.assertEqual(app.value("note"), "monday's note, copied")
+        self.assertEqual(self.on_screen(app, "restored"), "monday's note, copied")
+        self.assertEqual(app.stop(), 0)
+        aside = [n for n in os.listdir(os.path.dirname(path)) if n.endswith(tuple("0123456789"))
+                 and ".corrupt-" in n]
+        self.assertEqual(len(aside), 1, os.listdir(os.path.dirname(path)))
+
 
 if __name__ == "__main__":
     unittest.main()
