@@ -151,7 +151,7 @@ void UserDefaults::openStore()
     (void)prepareStatements();
     holdRows(m_file.readableRows());
     if (!m_file.movedAsidePath().isEmpty()) {
-        m_openingProblem = movedAsideProblem(salvaged.size());
+        m_openingProblem = movedAsideProblem(salvaged);
         qCCritical(lcStore).noquote() << m_openingProblem;
     }
     if (!m_file.movedLogPath().isEmpty()) {
@@ -294,13 +294,25 @@ bool UserDefaults::prepareStatements()
     return m_select && m_upsert && m_delete;
 }
 
-QString UserDefaults::movedAsideProblem(size_t kept) const
+QString UserDefaults::movedAsideProblem(const std::vector<SqliteFile::Row> &read) const
 {
-    return QCoreApplication::translate(
-               "Store", "The store file %1 was damaged. It was moved to %2 and a fresh store "
-                        "was started with what could still be read (entries kept: %3).")
-        .arg(m_file.path(), m_file.movedAsidePath())
-        .arg(kept);
+    // A table without a key may hold one twice; the store keeps one of each
+    // (the last), and the message counts what it kept.
+    QSet<QByteArray> keys;
+    for (const SqliteFile::Row &row : read)
+        keys.insert(row.key);
+    QString problem =
+        QCoreApplication::translate(
+            "Store", "The store file %1 was damaged. It was moved to %2 and a fresh store "
+                     "was started with what could still be read (entries kept: %3).")
+            .arg(m_file.path(), m_file.movedAsidePath())
+            .arg(keys.size());
+    if (const qsizetype twice = qsizetype(read.size()) - keys.size(); twice > 0)
+        problem += QCoreApplication::translate(
+                       "Store", " Entries under a key found more than once: %1, kept only in the "
+                                "moved file (the last of each key was kept).")
+                       .arg(twice);
+    return problem;
 }
 
 int UserDefaults::runWithSalvage(const std::function<int()> &step)
@@ -513,14 +525,14 @@ bool UserDefaults::salvage()
 {
     if (!m_persistent)
         return false;
-    std::vector<SqliteFile::Row> rows = m_file.readableRows();
+    const std::vector<SqliteFile::Row> read = m_file.readableRows();
     // What the program holds is newer than a damaged page can say.
     QHash<QByteArray, SqliteFile::Row> merged = m_held;
-    for (SqliteFile::Row &row : rows) {
-        if (!merged.contains(row.key))
-            merged.insert(row.key, std::move(row));
+    for (const SqliteFile::Row &row : read) {
+        if (!m_held.contains(row.key))
+            merged.insert(row.key, row);
     }
-    rows.assign(merged.cbegin(), merged.cend());
+    const std::vector<SqliteFile::Row> rows(merged.cbegin(), merged.cend());
     m_held = std::move(merged);
     resetStatements();
     m_file.close();
@@ -532,7 +544,7 @@ bool UserDefaults::salvage()
     m_file.restoreRows(rows);
     (void)prepareStatements();
     const QString problem =
-        movedAsideProblem(rows.size()) +
+        movedAsideProblem(read) +
         (m_persistent ? QString()
                       : QCoreApplication::translate("Store", " It is kept in memory only until "
                                                              "Scrivlet quits."));

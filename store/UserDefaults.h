@@ -97,7 +97,7 @@ public:
 private:
     void openStore();
     [[nodiscard]] bool prepareStatements();
-    QString movedAsideProblem(size_t kept) const;
+    QString movedAsideProblem(const std::vector<SqliteFile::Row> &read) const;
 
     // Runs step on the prepared statements; when it finds the file damaged,
     // salvages the file and runs it once more. The last result code.
