@@ -104,20 +104,33 @@ class StoreIntegrityTest(unittest.TestCase):
                 shutil.rmtree(os.path.dirname(path))
 
     def test_newer_copy_renamed_over_the_store_is_kept(self):
-        path = seed_store(self.desktop, {"note": ("text", "old")})
-        copy = newer_copy(path, "arrived")
-        app = Scrivlet(self.desktop)
-        app.wait_icon()
-        self.type_and_close(app, " typed")
-        app.wait_stored({"note": "old typed"})
-        os.rename(copy, path)  # as a sync tool delivers it
-        self.assertEqual(app.stop(), 0)  # quit: the old log must not stay beside it
+        # Delivered while Scrivlet runs and then quits, or after a run was killed
+        # with its last save only in the log: that log is the old file's.
+        for ending in ("quit", "killed"):
+            with self.subTest(ending):
+                path = seed_store(self.desktop, {"note": ("text", "old")})
+                copy = newer_copy(path, "arrived")
+                logged = len(self.log())
+                app = Scrivlet(self.desktop)
+                app.wait_icon()
+                self.type_and_close(app, " typed")
+                app.wait_stored({"note": "old typed"})
+                if ending == "quit":
+                    os.rename(copy, path)  # as a sync tool delivers it
+                    self.assertEqual(app.stop(), 0)
+                else:
+                    app.stop(signal.SIGKILL)  # before the checkpoint
+                    self.assertTrue(poll(lambda: os.path.getsize(path + "-wal") > 0, 1))
+                    os.rename(copy, path)
 
-        app = Scrivlet(self.desktop)
-        app.wait_icon()
-        self.assertEqual(app.value("note"), "arrived")
-        self.assertEqual(self.on_screen(app, "arrived"), "arrived")
-        self.assertEqual(app.stop(), 0)
+                app = Scrivlet(self.desktop)
+                app.wait_icon()
+                self.assertEqual(app.value("note"), "arrived")
+                self.assertEqual(self.on_screen(app, "arrived-" + ending), "arrived")
+                self.assertEqual(app.stop(), 0)
+                if ending == "killed":
+                    self.assertIn("was written for another file", self.log()[logged:])
+                shutil.rmtree(os.path.dirname(path))
 
     def test_copy_arriving_while_typing_keeps_the_typing_below_it(self):
         path = seed_store(self.desktop, {"note": ("text", "old")})
@@ -141,24 +154,6 @@ class StoreIntegrityTest(unittest.TestCase):
         self.assertTrue(shown.startswith("arrived\n\n--- Recovered typing"), shown)
         self.assertTrue(shown.endswith("\nold typed and more"), shown)
         self.assertEqual(app.value("note"), "arrived")
-        self.assertEqual(app.stop(), 0)
-
-    def test_log_of_a_killed_run_is_not_replayed_over_a_newer_copy(self):
-        path = seed_store(self.desktop, {"note": ("text", "old")})
-        copy = newer_copy(path, "arrived")
-        app = Scrivlet(self.desktop)
-        app.wait_icon()
-        self.type_and_close(app, " typed")
-        app.wait_stored({"note": "old typed"})
-        app.stop(signal.SIGKILL)  # before the checkpoint: the save only in the log
-        self.assertTrue(poll(lambda: os.path.getsize(path + "-wal") > 0, 1))
-        os.rename(copy, path)
-
-        app = Scrivlet(self.desktop)
-        app.wait_icon()
-        self.assertEqual(app.value("note"), "arrived")
-        self.assertEqual(self.on_screen(app, "after-kill"), "arrived")
-        wait_for(lambda: "was written for another file" in app.stderr_text(), what="the message")
         self.assertEqual(app.stop(), 0)
 
     def test_config_home_in_bytes_that_are_not_utf8(self):
