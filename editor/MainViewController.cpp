@@ -192,6 +192,14 @@ bool MainViewController::saveText(const WriteBatch &settings)
     Notepad::addNoteText(batch, m_currentNote, text);
     batch.append(settings);
     const bool stored = m_context.notepad->commit(batch);
+    if (!stored && m_context.notepad->noteArrivedUnread(m_currentNote)) {
+        // Another copy of the store arrived with another text of this note:
+        // that one shows, with this typing below it (recovery's marker).
+        keepUnsavedTyping();
+        showCurrentNote();
+        updateProblemLabel();
+        return false;
+    }
     updateProblemLabel();
     // Not stored, or only in memory for this run: at least not lost.
     if (!stored || !m_context.notepad->isPersistent()) {
@@ -248,6 +256,10 @@ void MainViewController::updateProblemLabel()
         details = notepad.openingProblem();
     } else if (!details.isEmpty()) {
         text = tr("Not saved: Scrivlet cannot write its store. Your text stays here.");
+    } else if (notepad.holdsInexactText(m_currentNote)) {
+        // Said before an edit replaces them: unedited, they go back as they are.
+        text = tr("This note holds bytes that are not text (shown as �). Closed without an "
+                  "edit it stays as it is; an edit stores it as the text you see.");
     }
     m_ui->problemLabel->setText(text);
     m_ui->problemLabel->setToolTip(details);
@@ -258,7 +270,13 @@ void MainViewController::keepUnsavedTyping()
 {
     if (!m_context.recovery || !m_viewLoaded)
         return;
-    (void)m_context.recovery->write(m_currentNote, m_ui->noteView->noteText(), m_baseText);
+    const QString text = m_ui->noteView->noteText();
+    // The text it was typed over is no typing to keep (a store that took
+    // another file in its place would show it below that file's note).
+    if (text == m_baseText)
+        m_context.recovery->clear(m_currentNote);
+    else
+        (void)m_context.recovery->write(m_currentNote, text, m_baseText);
     // What comes next is typed over the text just kept.
     m_edits.clear();
     m_wholeNeeded = false;

@@ -51,6 +51,8 @@ public:
     // A start by the login helper: where no tray shows the icon, nothing pops up.
     void setLaunchedAtLogin(bool atLogin) { m_launchedAtLogin = atLogin; }
     void applicationDidFinishLaunching();
+    // A message the user sees once at the icon; held until the icon is up.
+    void tellUser(const QString &text);
     // Quit, logout and termination signals end here: open editors store first.
     void applicationWillTerminate();
     // Stores the text of every editor on screen.
@@ -118,8 +120,6 @@ private:
     void reloadFromStore();
     // What the shell does for an editor's pin and menu button.
     void connectEditor(MainViewController &editor);
-    // A message the user sees once at the icon; held until the icon is up.
-    void tellUser(const QString &text);
 
     Notepad m_notepad;
     LiveScrollCenter m_liveScroll;

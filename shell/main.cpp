@@ -17,6 +17,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/NoteCommands.h"
 #include "shell/NoteRequestHandler.h"
+#include "store/DailyCopies.h"
 #include "store/RecoveryStore.h"
 #include "store/UserDefaults.h"
 
@@ -250,6 +251,9 @@ int main(int argc, char *argv[])
             << "and no session bus reaches it; this one leaves without touching the notes.";
         return kExitFailure;
     }
+    const QString stateFolder = RecoveryStore::defaultFolder(bundleId);
+    DailyCopies copies(storePath, stateFolder);
+    const QString restored = copies.restoreIfDamaged();
     UserDefaults defaults(storePath);
     const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
     AppDelegate delegate(
@@ -257,8 +261,11 @@ int main(int argc, char *argv[])
         PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
                          HotKeyCenter::createForPlatform(bundleId),
                          std::make_unique<XdgLoginItems>(helper), &bus, makeDesktopBinding()});
-    delegate.setRecoveryStore(
-        std::make_unique<RecoveryStore>(RecoveryStore::defaultFolder(bundleId)));
+    delegate.setRecoveryStore(std::make_unique<RecoveryStore>(stateFolder));
+    if (!restored.isEmpty())
+        delegate.tellUser(restored);
+    // The day's copy, once the day's first changes have gone into the file.
+    defaults.setCheckpointHandler([&copies] { (void)copies.keepTodaysCopy(); });
     NoteRequestHandler noteRequests(delegate);
     bus.setNoteRequests(&noteRequests);
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::toggleFromLaunch);

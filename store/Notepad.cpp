@@ -172,6 +172,16 @@ QString Notepad::noteText(qint64 note) const
     return NoteTexts::defaultTextForKey(key);
 }
 
+bool Notepad::holdsInexactText(qint64 note) const
+{
+    return m_defaults.holdsInexactText(NoteTexts::keyForNote(note));
+}
+
+bool Notepad::noteArrivedUnread(qint64 note) const
+{
+    return m_defaults.arrivedUnread(NoteTexts::keyForNote(note));
+}
+
 bool Notepad::saveCurrentNoteText(const QString &text)
 {
     return saveNoteText(currentNote(), text);

@@ -60,6 +60,12 @@ public:
 
     QString currentNoteText() const;
     QString noteText(qint64 note) const;
+    // The note holds bytes another program wrote that are not text as
+    // stored (shown with replacement characters); an edit replaces them.
+    bool holdsInexactText(qint64 note) const;
+    // Another store put in place of ours holds another text of this note,
+    // not read yet: a save of text typed before refuses to go over it.
+    bool noteArrivedUnread(qint64 note) const;
     // Stores under the note that is current in the store at the time of the call.
     [[nodiscard]] bool saveCurrentNoteText(const QString &text);
     // Stores under the given note, whatever the store's current note is.

@@ -13,7 +13,11 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,11 +47,54 @@ void prepareLocation(const QString &path)
     SafeFile::restrictToOwner(path);
 }
 
-// Opens the file without writing anything to it or beside it. Without a
-// journal to replay, it is read as it lies (no -shm is made for it).
-SqliteHandle openForReading(const QString &path, int *rc)
+bool statOf(const QString &path, struct stat *info)
 {
-    const bool journal = QFileInfo::exists(path + QStringLiteral("-wal"));
+    return ::lstat(QFile::encodeName(path).constData(), info) == 0;
+}
+
+bool existsHere(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return statOf(path, &info);
+}
+
+// The first bytes of an SQLite database, read without SQLite (which would
+// replay a log over them).
+bool hasDatabaseHeader(const QString &path)
+{
+    static constexpr char magic[] = "SQLite format 3";
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char header[sizeof magic] = {};
+    const bool read = ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header);
+    ::close(fd);
+    return read && std::memcmp(header, magic, sizeof magic) == 0;
+}
+
+QString timeStamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+// path + infix + stamp, numbered on where that name is taken.
+QString freeName(const QString &path, const QString &infix)
+{
+    const QString stamp = timeStamp();
+    QString target = path + infix + stamp;
+    for (int n = 2; existsHere(target) || existsHere(target + QStringLiteral("-wal")); ++n)
+        target = path + infix + stamp + u'-' + QString::number(n);
+    return target;
+}
+
+// Opens the file without writing anything to it or beside it. Without a
+// journal to replay (or when the one beside it is not the file's), it is
+// read as it lies (no -shm is made for it).
+SqliteHandle openForReading(const QString &path, int *rc, bool withJournal = true)
+{
+    const bool journal = withJournal && QFileInfo::exists(path + QStringLiteral("-wal"));
     const QByteArray uri =
         "file:" + QUrl::toPercentEncoding(path, "/") + (journal ? "" : "?immutable=1");
     sqlite3 *raw = nullptr;
@@ -199,6 +246,7 @@ SqliteFile::OpenResult SqliteFile::open()
         return OpenResult::Failed;
     }
     prepareLocation(m_path);
+    setOrphanedLogAside();
     if (QFileInfo(m_path).size() > 0 && probe() == OpenResult::NotADatabase)
         return OpenResult::NotADatabase;
     const QByteArray file = QFile::encodeName(m_path);
@@ -263,7 +311,101 @@ SqliteFile::OpenResult SqliteFile::open()
     if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
     sqlite3_busy_timeout(raw, writeBusyTimeoutMs);
+    noteIdentity();
     return OpenResult::Ok;
+}
+
+QString SqliteFile::ownerRecordPath() const
+{
+    return m_path + QStringLiteral(".wal-owner");
+}
+
+void SqliteFile::noteIdentity()
+{
+    struct stat info
+    {
+    };
+    if (!statOf(m_path, &info))
+        return;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    m_size = info.st_size;
+    // Which file the log beside it is written for, for the next start.
+    const QByteArray record =
+        QByteArray::number(m_device) + ' ' + QByteArray::number(m_inode) + '\n';
+    if (SafeFile::read(ownerRecordPath(), 64) == record)
+        return;
+    QString error;
+    if (!SafeFile::write(ownerRecordPath(), record, 0600, SafeFile::Links::Refuse, &error))
+        qCWarning(lcStore).noquote() << "cannot note which file the log belongs to:" << error;
+}
+
+void SqliteFile::setOrphanedLogAside()
+{
+    m_movedLog.clear();
+    struct stat log
+    {
+    };
+    if (!statOf(m_path + QStringLiteral("-wal"), &log) || log.st_size == 0)
+        return;
+    const std::optional<QByteArray> record = SafeFile::read(ownerRecordPath(), 64);
+    if (!record)
+        return; // a log of a version that kept no record: trusted as before
+    struct stat file
+    {
+    };
+    const bool present = statOf(m_path, &file);
+    const QList<QByteArray> fields = record->trimmed().split(' ');
+    if (present && fields.size() == 2 && fields[0].toULongLong() == quint64(file.st_dev) &&
+        fields[1].toULongLong() == quint64(file.st_ino))
+        return;
+    if (moveLogAside(QStringLiteral("log-of-another-file")))
+        qCWarning(lcStore).noquote()
+            << "The log beside" << m_path << "was written for another file; moved to" << m_movedLog;
+}
+
+SqliteFile::Standing SqliteFile::standing() const
+{
+    if (!m_db || m_inode == 0)
+        return Standing::Ours;
+    struct stat info
+    {
+    };
+    if (!statOf(m_path, &info))
+        return errno == ENOENT ? Standing::Gone : Standing::Ours; // unknown: keep writing
+    if (!S_ISREG(info.st_mode))
+        return Standing::Damaged;
+    if (quint64(info.st_dev) == m_device && quint64(info.st_ino) == m_inode)
+        return info.st_size >= m_size && hasDatabaseHeader(m_path) ? Standing::Ours
+                                                                   : Standing::Damaged;
+    if (!hasDatabaseHeader(m_path))
+        return Standing::Damaged;
+    // Another database in its place: read as it lies, never with our log.
+    int rc = SQLITE_OK;
+    const SqliteHandle reader = openForReading(m_path, &rc, false);
+    if (rc == SQLITE_OK)
+        rc = stepOnce(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults");
+    return rc == SQLITE_ROW && hasOurShape(reader.get()) ? Standing::Replaced : Standing::Damaged;
+}
+
+void SqliteFile::closeWithoutCheckpoint()
+{
+    if (m_db)
+        sqlite3_db_config(m_db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    close();
+}
+
+bool SqliteFile::moveLogAside(const QString &why)
+{
+    const QString target = freeName(m_path, u'.' + why + u'-');
+    bool moved = true;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString side = m_path + QLatin1String(suffix);
+        if (existsHere(side))
+            moved = QFile::rename(side, target + QLatin1String(suffix)) && moved;
+    }
+    m_movedLog = target + QStringLiteral("-wal");
+    return moved;
 }
 
 bool SqliteFile::openInMemory()
@@ -301,6 +443,11 @@ bool SqliteFile::checkpoint()
     // commit after it cuts the log back to journal_size_limit.
     const int rc =
         sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    struct stat info
+    {
+    };
+    if (statOf(m_path, &info) && quint64(info.st_ino) == m_inode)
+        m_size = info.st_size; // the file grows by what went into it
     return rc == SQLITE_OK;
 }
 
@@ -319,15 +466,15 @@ void SqliteFile::makeRoomFor(qsizetype valueBytes)
 void SqliteFile::close()
 {
     m_db.reset();
+    m_inode = 0;
 }
 
 bool SqliteFile::moveAside()
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = m_path + QStringLiteral(".corrupt-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = m_path + QStringLiteral(".corrupt-") + stamp + u'-' + QString::number(n);
-    if (!QFile::rename(m_path, target)) {
+    const QString target = freeName(m_path, QStringLiteral(".corrupt-"));
+    // (A file removed leaves its log, if anything, to be kept.)
+    bool moved = existsHere(m_path);
+    if (moved && !QFile::rename(m_path, target)) {
         qCCritical(lcStore).noquote() << "The store file" << m_path
                                       << "is not a readable database and could not be moved aside.";
         return false;
@@ -335,10 +482,11 @@ bool SqliteFile::moveAside()
     // The journal files belong to the damaged file; keep them with it.
     for (const char *suffix : {"-wal", "-shm"}) {
         const QString side = m_path + QLatin1String(suffix);
-        if (QFileInfo::exists(side))
-            QFile::rename(side, target + QLatin1String(suffix));
+        if (existsHere(side))
+            moved = QFile::rename(side, target + QLatin1String(suffix)) || moved;
     }
-    m_movedAside = target;
+    if (moved)
+        m_movedAside = target;
     return true;
 }
 
@@ -366,26 +514,45 @@ void SqliteFile::restoreRows(const std::vector<Row> &rows)
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const Row &row : rows) {
         sqlite3_reset(statement);
-        sqlite3_bind_text(statement, 1, row.key.constData(), int(row.key.size()), SQLITE_STATIC);
-        sqlite3_bind_text(statement, 2, row.kind.constData(), int(row.kind.size()), SQLITE_STATIC);
-        switch (row.type) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(statement, 3, row.integer); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(statement, 3, row.real); break;
-        case SQLITE_TEXT:
-            sqlite3_bind_text(statement, 3, row.bytes.constData(), int(row.bytes.size()),
-                              SQLITE_STATIC);
-            break;
-        case SQLITE_BLOB:
-            sqlite3_bind_blob(statement, 3, row.bytes.constData(), int(row.bytes.size()),
-                              SQLITE_STATIC);
-            break;
-        default: sqlite3_bind_null(statement, 3);
-        }
+        bindRow(statement, row);
         sqlite3_step(statement);
     }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+bool SqliteFile::Row::operator==(const Row &other) const
+{
+    if (key != other.key || kind != other.kind || type != other.type)
+        return false;
+    switch (type) {
+    case SQLITE_INTEGER: return integer == other.integer;
+    case SQLITE_FLOAT: return real == other.real;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: return bytes == other.bytes;
+    default: return true;
+    }
+}
+
+void SqliteFile::bindRow(sqlite3_stmt *upsert, const Row &row)
+{
+    sqlite3_bind_text(upsert, 1, row.key.constData(), int(row.key.size()), SQLITE_STATIC);
+    sqlite3_bind_text(upsert, 2, row.kind.constData(), int(row.kind.size()), SQLITE_STATIC);
+    // An empty QByteArray has a null pointer, which SQLite would store as NULL.
+    static const char empty = 0;
+    const char *bytes = row.bytes.isEmpty() ? &empty : row.bytes.constData();
+    switch (row.type) {
+    case SQLITE_INTEGER: sqlite3_bind_int64(upsert, 3, row.integer); break;
+    case SQLITE_FLOAT: sqlite3_bind_double(upsert, 3, row.real); break;
+    case SQLITE_TEXT:
+        sqlite3_bind_text(upsert, 3, bytes, int(row.bytes.size()), SQLITE_STATIC);
+        break;
+    case SQLITE_BLOB:
+        sqlite3_bind_blob(upsert, 3, bytes, int(row.bytes.size()), SQLITE_STATIC);
+        break;
+    default: sqlite3_bind_null(upsert, 3);
+    }
 }
 
 SqliteStatement SqliteFile::prepare(const char *sql, bool persistent) const

@@ -34,6 +34,10 @@ class SqliteFile final
 public:
     // Busy: another process holds the file locked beyond the busy timeout.
     enum class OpenResult { Ok, NotADatabase, Busy, Failed };
+    // What the path names now, against the file this connection writes:
+    // still it (Ours), nothing (Gone), the file emptied, cut or overwritten
+    // or something else in its place (Damaged), another store (Replaced).
+    enum class Standing { Ours, Gone, Damaged, Replaced };
 
     // The statements the store runs; a file whose table they do not fit is not ours.
     static constexpr char selectSql[] = "SELECT kind, value FROM defaults WHERE key = ?1";
@@ -54,7 +58,11 @@ public:
         QByteArray bytes;
         qint64 integer = 0;
         double real = 0;
+        // The same key, kind and stored value.
+        bool operator==(const Row &other) const;
     };
+    // Binds a row to the upsert's key, kind and value (kept by the caller until the step).
+    static void bindRow(sqlite3_stmt *upsert, const Row &row);
 
     explicit SqliteFile(const QString &path);
     ~SqliteFile();
@@ -71,6 +79,17 @@ public:
     // of the value it replaces, read once to free them, are taken again from
     // memory. makeRoomFor(0) gives the room (and its memory) back.
     void makeRoomFor(qsizetype valueBytes);
+    // Whether the path still names the open file and that still reads as a
+    // store; asked before each write and checkpoint (a few system calls).
+    [[nodiscard]] Standing standing() const;
+    // Lets go of the open file without writing to it again (no checkpoint
+    // into whatever now lies at the path); its log stays where it is.
+    void closeWithoutCheckpoint();
+    // Moves the log and shared memory at the path aside (never deletes them),
+    // as belonging to a file no longer there; false if one could not be moved.
+    bool moveLogAside(const QString &why);
+    // Where a log that belonged to an earlier file was moved by open(), if one was.
+    QString movedLogPath() const { return m_movedLog; }
     // Where a damaged file was moved to, if one was.
     QString movedAsidePath() const { return m_movedAside; }
     // Why the last open() refused the file outright, if it did.
@@ -109,10 +128,20 @@ public:
 
 private:
     OpenResult probe();
+    // A log beside the file that was written for another file (one renamed
+    // over it while no Scrivlet ran) would be replayed over it: moved aside.
+    void setOrphanedLogAside();
+    void noteIdentity();
+    QString ownerRecordPath() const;
 
     QString m_path;
     int m_openBusyTimeoutMs = 1000; // then the program waits for the file visibly
     QString m_movedAside;
     QString m_refusal;
+    QString m_movedLog;
     SqliteHandle m_db;
+    // The open file, as the path named it at open and after each checkpoint.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    qint64 m_size = 0;
 };

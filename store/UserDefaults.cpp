@@ -83,8 +83,13 @@ UserDefaults::UserDefaults(const QString &path)
     m_checkpointTimer.setSingleShot(true);
     m_checkpointTimer.setInterval(kCheckpointDelayMs);
     m_checkpointTimer.callOnTimeout([this] {
-        if (isPersistent() && !m_file.checkpoint())
+        if (!isPersistent())
+            return;
+        checkFileIsOurs();
+        if (!m_file.checkpoint())
             m_checkpointTimer.start(); // a reader held the log: later
+        else if (m_checkpointHandler)
+            m_checkpointHandler();
     });
     m_deferredTimer.setSingleShot(true);
     m_deferredTimer.setInterval(kDeferredRetryMs);
@@ -120,6 +125,14 @@ std::unique_ptr<UserDefaults> UserDefaults::readOnlyCopy(const QString &path)
 }
 
 UserDefaults::~UserDefaults()
+{
+    // A file removed or replaced since the last write: our log must not be
+    // left beside what is there now, and the notes are written again.
+    checkFileIsOurs();
+    resetStatements();
+}
+
+void UserDefaults::resetStatements()
 {
     m_select.reset();
     m_upsert.reset();
@@ -193,19 +206,132 @@ void UserDefaults::openStore()
     m_state = State::Persistent;
     m_file.restoreRows(salvaged);
     (void)prepareStatements();
+    holdRows(m_file.readableRows());
     if (!m_file.movedAsidePath().isEmpty()) {
-        m_openingProblem = movedAsideProblem(salvaged.size());
+        m_openingProblem = movedAsideProblem(salvaged);
         qCCritical(lcStore).noquote() << m_openingProblem;
     }
+    if (!m_file.movedLogPath().isEmpty()) {
+        m_openingProblem = QCoreApplication::translate(
+                               "Store", "The log beside the notes file %1 was written for "
+                                        "another file, so it was not applied; it was moved to %2.")
+                               .arg(m_file.path(), m_file.movedLogPath());
+        qCWarning(lcStore).noquote() << m_openingProblem;
+    }
+}
+
+void UserDefaults::holdRows(const std::vector<SqliteFile::Row> &rows)
+{
+    m_held.clear();
+    for (const SqliteFile::Row &row : rows)
+        m_held.insert(row.key, row);
+}
+
+std::vector<SqliteFile::Row> UserDefaults::heldRows() const
+{
+    return {m_held.cbegin(), m_held.cend()};
+}
+
+void UserDefaults::tell(const QString &problem)
+{
+    if (m_problemHandler)
+        m_problemHandler(problem);
+}
+
+void UserDefaults::checkFileIsOurs()
+{
+    if (!isPersistent())
+        return;
+    switch (m_file.standing()) {
+    case SqliteFile::Standing::Ours: return;
+    case SqliteFile::Standing::Replaced: takeArrivedStore(); return;
+    case SqliteFile::Standing::Gone:
+    case SqliteFile::Standing::Damaged: writeStoreAgain(); return;
+    }
+}
+
+void UserDefaults::startAgainFromHeld()
+{
+    // What is there (and the log written for it) stays, aside.
+    (void)m_file.moveAside();
+    if (m_file.open() != SqliteFile::OpenResult::Ok) {
+        m_file.close();
+        m_state = State::InMemory;
+        (void)m_file.openInMemory();
+    }
+    m_file.restoreRows(heldRows());
+    (void)prepareStatements();
+}
+
+void UserDefaults::writeStoreAgain()
+{
+    resetStatements();
+    // Nothing more goes into the file that was: no checkpoint into what
+    // now lies at the path.
+    m_file.closeWithoutCheckpoint();
+    startAgainFromHeld();
+    qCInfo(lcStore).noquote() << "written again:" << m_file.path() << "- what was there:"
+                              << (m_file.movedAsidePath().isEmpty() ? QStringLiteral("nothing")
+                                                                    : m_file.movedAsidePath());
+    if (m_rewriteTold)
+        return;
+    m_rewriteTold = true;
+    QString problem = QCoreApplication::translate(
+        "Store",
+        "The notes file was removed or damaged by another program; Scrivlet wrote your notes "
+        "again.");
+    if (!isPersistent())
+        problem += QCoreApplication::translate("Store", " It is kept in memory only until "
+                                                        "Scrivlet quits.");
+    qCCritical(lcStore).noquote() << problem;
+    tell(problem);
+}
+
+void UserDefaults::takeArrivedStore()
+{
+    resetStatements();
+    // The log is the old file's: replayed over the one that arrived, it
+    // would put the old notes back over the new ones.
+    m_file.closeWithoutCheckpoint();
+    const bool logMoved = m_file.moveLogAside(QStringLiteral("log-of-replaced-file"));
+    const QString oldLog = m_file.movedLogPath();
+    if (!logMoved)
+        qCWarning(lcStore).noquote() << "could not move the old log aside:" << oldLog;
+    if (m_file.open() != SqliteFile::OpenResult::Ok) {
+        m_file.close();
+        startAgainFromHeld();
+        return;
+    }
+    (void)prepareStatements();
+    const std::vector<SqliteFile::Row> rows = m_file.readableRows();
+    QHash<QByteArray, SqliteFile::Row> arrived;
+    for (const SqliteFile::Row &row : rows)
+        arrived.insert(row.key, row);
+    m_arrived.clear();
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+        if (arrived.value(it.key()) != it.value())
+            m_arrived.insert(it.key());
+    }
+    for (auto it = arrived.cbegin(); it != arrived.cend(); ++it) {
+        if (!m_held.contains(it.key()))
+            m_arrived.insert(it.key());
+    }
+    m_held = std::move(arrived);
+    qCInfo(lcStore).noquote() << "another store in place of" << m_file.path()
+                              << "- the old log moved to" << oldLog;
+    const QString problem = QCoreApplication::translate(
+        "Store", "Another copy of the notes file was put in place (by a sync or backup tool, "
+                 "say); Scrivlet now shows its notes. What you typed since it arrived is shown "
+                 "below the note, behind a marker line.");
+    qCWarning(lcStore).noquote() << problem;
+    tell(problem);
 }
 
 bool UserDefaults::retryOpening()
 {
     if (!isWaitingForFile())
         return isPersistent();
-    m_select.reset();
-    m_upsert.reset();
-    m_delete.reset();
+    resetStatements();
     m_state = State::InMemory;
     m_unreadableReason.clear();
     m_openingProblem.clear();
@@ -225,13 +351,25 @@ bool UserDefaults::prepareStatements()
     return m_select && m_upsert && m_delete;
 }
 
-QString UserDefaults::movedAsideProblem(size_t kept) const
+QString UserDefaults::movedAsideProblem(const std::vector<SqliteFile::Row> &read) const
 {
-    return QCoreApplication::translate(
-               "Store", "The store file %1 was damaged. It was moved to %2 and a fresh store "
-                        "was started with what could still be read (entries kept: %3).")
-        .arg(m_file.path(), m_file.movedAsidePath())
-        .arg(kept);
+    // A table without a key may hold one twice; the store keeps one of each
+    // (the last), and the message counts what it kept.
+    QSet<QByteArray> keys;
+    for (const SqliteFile::Row &row : read)
+        keys.insert(row.key);
+    QString problem =
+        QCoreApplication::translate(
+            "Store", "The store file %1 was damaged. It was moved to %2 and a fresh store "
+                     "was started with what could still be read (entries kept: %3).")
+            .arg(m_file.path(), m_file.movedAsidePath())
+            .arg(keys.size());
+    if (const qsizetype twice = qsizetype(read.size()) - keys.size(); twice > 0)
+        problem += QCoreApplication::translate(
+                       "Store", " Entries under a key found more than once: %1, kept only in the "
+                                "moved file (the last of each key was kept).")
+                       .arg(twice);
+    return problem;
 }
 
 int UserDefaults::runWithSalvage(const std::function<int()> &step)
@@ -247,6 +385,7 @@ int UserDefaults::runWithSalvage(const std::function<int()> &step)
 sqlite3_stmt *UserDefaults::lookup(QAnyStringView key)
 {
     const QByteArray keyBytes = key.toString().toUtf8();
+    m_arrived.remove(keyBytes); // what arrived is seen now: typing goes over it
     const int rc = runWithSalvage([&] {
         sqlite3_stmt *statement = m_select.get();
         if (!statement)
@@ -367,37 +506,39 @@ std::optional<QByteArray> UserDefaults::dataForKey(QAnyStringView key)
     });
 }
 
+namespace {
+
+SqliteFile::Row rowOf(QAnyStringView key, UserDefaults::Kind kind, int type)
+{
+    SqliteFile::Row row;
+    row.key = key.toString().toUtf8();
+    row.kind = kindName(kind);
+    row.type = type;
+    return row;
+}
+
+// The text a stored row of the text kind reads as.
+QString textOfRow(const SqliteFile::Row &row)
+{
+    if (row.type == SQLITE_BLOB)
+        return QString(reinterpret_cast<const QChar *>(row.bytes.constData()),
+                       row.bytes.size() / 2);
+    return QString::fromUtf8(row.bytes);
+}
+
+} // namespace
+
 int UserDefaults::stepWrite(const WriteBatch::Write &write)
 {
     sqlite3_stmt *statement = write.remove ? m_delete.get() : m_upsert.get();
     if (!statement)
         return SQLITE_MISUSE;
     sqlite3_reset(statement);
-    sqlite3_bind_text(statement, 1, write.key.constData(), int(write.key.size()), SQLITE_STATIC);
-    if (!write.remove) {
-        sqlite3_bind_text(statement, 2, kindName(write.kind), -1, SQLITE_STATIC);
-        switch (write.kind) {
-        case Kind::Text:
-            if (write.blob)
-                sqlite3_bind_blob(statement, 3, write.bytes.constData(), int(write.bytes.size()),
-                                  SQLITE_STATIC);
-            else
-                sqlite3_bind_text(statement, 3, write.bytes.constData(), int(write.bytes.size()),
-                                  SQLITE_STATIC);
-            break;
-        case Kind::Data: {
-            // An empty QByteArray has a null pointer, which SQLite would store as NULL.
-            static const char empty = 0;
-            sqlite3_bind_blob(statement, 3,
-                              write.bytes.isEmpty() ? &empty : write.bytes.constData(),
-                              int(write.bytes.size()), SQLITE_STATIC);
-            break;
-        }
-        case Kind::Integer:
-        case Kind::Bool: sqlite3_bind_int64(statement, 3, write.integer); break;
-        case Kind::Real: sqlite3_bind_double(statement, 3, write.real); break;
-        }
-    }
+    const SqliteFile::Row row = rowFor(write); // bound, so kept until the step
+    if (write.remove)
+        sqlite3_bind_text(statement, 1, row.key.constData(), int(row.key.size()), SQLITE_STATIC);
+    else
+        SqliteFile::bindRow(statement, row);
     const int stepped = sqlite3_step(statement);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
@@ -448,11 +589,28 @@ int UserDefaults::runBatch(const WriteBatch &batch)
     return rc;
 }
 
-bool UserDefaults::commit(const WriteBatch &batch)
+bool UserDefaults::commit(const WriteBatch &given)
 {
-    if (batch.isEmpty())
+    if (given.isEmpty())
         return true;
+    checkFileIsOurs();
     if (!m_upsert)
+        return false;
+    // Not typed over what arrived in our place: that stays, and the typing
+    // is kept apart (the editor's recovery shows it below the note).
+    WriteBatch batch;
+    bool keptBack = false;
+    for (const WriteBatch::Write &write : given.writes()) {
+        if (m_arrived.contains(write.key) &&
+            (write.remove || m_held.value(write.key) != rowFor(write))) {
+            qCInfo(lcStore).noquote()
+                << "not storing" << QString::fromUtf8(write.key) << "over the value that arrived";
+            keptBack = true;
+            continue;
+        }
+        batch.addWrite(write);
+    }
+    if (batch.isEmpty())
         return false;
     // Behind writes that wait for a lock, in order: a later write never
     // lands before an earlier one, nor is undone by it.
@@ -474,7 +632,55 @@ bool UserDefaults::commit(const WriteBatch &batch)
         m_deferred.append(batch);
         m_deferredTimer.start();
     }
-    return noteWriteResult(rc, QString::fromUtf8(batch.writes().front().key));
+    if (rc == SQLITE_DONE)
+        holdStored(batch);
+    return noteWriteResult(rc, QString::fromUtf8(batch.writes().front().key)) && !keptBack;
+}
+
+SqliteFile::Row UserDefaults::rowFor(const WriteBatch::Write &write) const
+{
+    SqliteFile::Row row = rowOf(QString::fromUtf8(write.key), write.kind, SQLITE_NULL);
+    if (write.remove)
+        return row;
+    switch (write.kind) {
+    case Kind::Text: {
+        row.type = write.blob ? SQLITE_BLOB : SQLITE_TEXT;
+        row.bytes = write.bytes;
+        // A value another program wrote, read as this text and not edited,
+        // goes back byte for byte (invalid UTF-8, an odd-length blob would not).
+        const auto held = m_held.constFind(write.key);
+        if (held != m_held.cend() && held->kind == row.kind &&
+            (held->type == SQLITE_TEXT || held->type == SQLITE_BLOB) &&
+            textOfRow(*held) == textOfRow(row))
+            return *held;
+        break;
+    }
+    case Kind::Data:
+        row.type = SQLITE_BLOB;
+        row.bytes = write.bytes;
+        break;
+    case Kind::Integer:
+    case Kind::Bool:
+        row.type = SQLITE_INTEGER;
+        row.integer = write.integer;
+        break;
+    case Kind::Real:
+        row.type = SQLITE_FLOAT;
+        row.real = write.real;
+        break;
+    }
+    return row;
+}
+
+void UserDefaults::holdStored(const WriteBatch &batch)
+{
+    for (const WriteBatch::Write &write : batch.writes()) {
+        if (write.remove)
+            m_held.remove(write.key);
+        else
+            m_held.insert(write.key, rowFor(write));
+        m_arrived.remove(write.key);
+    }
 }
 
 bool UserDefaults::storeDeferred()
@@ -487,6 +693,8 @@ bool UserDefaults::storeDeferred()
         m_deferredTimer.start();
         return false;
     }
+    if (rc == SQLITE_DONE)
+        holdStored(m_deferred);
     const bool stored = noteWriteResult(rc, QString::fromUtf8(m_deferred.writes().front().key));
     // Refused for another reason (a full disk): what waited is the callers'
     // to keep (the editor's recovery file), as for any refused write.
@@ -530,10 +738,16 @@ bool UserDefaults::salvage()
 {
     if (!isPersistent())
         return false;
-    const std::vector<SqliteFile::Row> rows = m_file.readableRows();
-    m_select.reset();
-    m_upsert.reset();
-    m_delete.reset();
+    const std::vector<SqliteFile::Row> read = m_file.readableRows();
+    // What the program holds is newer than a damaged page can say.
+    QHash<QByteArray, SqliteFile::Row> merged = m_held;
+    for (const SqliteFile::Row &row : read) {
+        if (!m_held.contains(row.key))
+            merged.insert(row.key, row);
+    }
+    const std::vector<SqliteFile::Row> rows(merged.cbegin(), merged.cend());
+    m_held = std::move(merged);
+    resetStatements();
     m_file.close();
     m_file.moveAside();
     if (m_file.open() != SqliteFile::OpenResult::Ok) {
@@ -543,7 +757,7 @@ bool UserDefaults::salvage()
     m_file.restoreRows(rows);
     (void)prepareStatements();
     const QString problem =
-        movedAsideProblem(rows.size()) +
+        movedAsideProblem(read) +
         (isPersistent() ? QString()
                         : QCoreApplication::translate("Store", " It is kept in memory only until "
                                                                "Scrivlet quits."));
@@ -551,6 +765,16 @@ bool UserDefaults::salvage()
     if (m_problemHandler)
         m_problemHandler(problem);
     return true;
+}
+
+bool UserDefaults::holdsInexactText(QAnyStringView key) const
+{
+    const auto it = m_held.constFind(key.toString().toUtf8());
+    if (it == m_held.cend() || it->kind != kindName(Kind::Text))
+        return false;
+    if (it->type == SQLITE_BLOB)
+        return it->bytes.size() % 2 != 0;
+    return it->type == SQLITE_TEXT && Utf8::exact(textOfRow(*it)) != it->bytes;
 }
 
 bool UserDefaults::setString(QAnyStringView key, const QString &value)

@@ -6,6 +6,8 @@
 
 #include <QAnyStringView>
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -69,6 +71,12 @@ public:
         m_problemHandler = std::move(handler);
     }
 
+    // Called when the log has gone into the file, the program idle.
+    void setCheckpointHandler(std::function<void()> handler)
+    {
+        m_checkpointHandler = std::move(handler);
+    }
+
     // Not const: a read that finds the file damaged salvages it first.
     bool contains(QAnyStringView key);
     std::optional<Kind> kindForKey(QAnyStringView key);
@@ -80,6 +88,15 @@ public:
     // The value stored under key as text, whatever kind it was stored as
     // (one of another program's, say), or nothing when there is no row.
     std::optional<QString> valueAsText(QAnyStringView key);
+    // The text under key holds bytes that do not read back as they are
+    // (invalid UTF-8, an odd-length UTF-16 blob): an edit stores other bytes.
+    bool holdsInexactText(QAnyStringView key) const;
+    // A store put in place of ours changed the value under key, and nothing
+    // has read it since: writes of values not read from it are refused.
+    bool arrivedUnread(QAnyStringView key) const
+    {
+        return m_arrived.contains(key.toString().toUtf8());
+    }
 
     [[nodiscard]] bool setString(QAnyStringView key, const QString &value);
     [[nodiscard]] bool setInteger(QAnyStringView key, qint64 value);
@@ -121,7 +138,7 @@ private:
     UserDefaults(const QString &path, ReadOnly);
     void openStore();
     [[nodiscard]] bool prepareStatements();
-    QString movedAsideProblem(size_t kept) const;
+    QString movedAsideProblem(const std::vector<SqliteFile::Row> &read) const;
 
     // Runs step on the prepared statements; when it finds the file damaged,
     // salvages the file and runs it once more. The last result code.
@@ -141,9 +158,26 @@ private:
     int stepWrite(const WriteBatch::Write &write);
     // Tries the deferred writes again, in order; false while still locked out.
     bool storeDeferred();
+    // The row a write stores (a foreign value it leaves as it is stands in for it).
+    SqliteFile::Row rowFor(const WriteBatch::Write &write) const;
+    // Stored: the rows held for writing the store again follow.
+    void holdStored(const WriteBatch &batch);
     // Copies every row that can still be read into a fresh file and keeps
     // the damaged one aside.
     bool salvage();
+    // At the top of every write and checkpoint: the path still names our
+    // file, and that still reads as a store. Else the store is put right:
+    // a removed or damaged file is written again from what the program
+    // holds; a store put in its place is taken as the user's.
+    void checkFileIsOurs();
+    void writeStoreAgain();
+    void takeArrivedStore();
+    // A fresh file (or memory) with every row the program holds.
+    void startAgainFromHeld();
+    void resetStatements();
+    std::vector<SqliteFile::Row> heldRows() const;
+    void holdRows(const std::vector<SqliteFile::Row> &rows);
+    void tell(const QString &problem);
     // Every write and removal ends here: says a failing run of them once.
     [[nodiscard]] bool noteWriteResult(int rc, QAnyStringView key);
 
@@ -158,8 +192,16 @@ private:
     SqliteStatement m_select;
     SqliteStatement m_upsert;
     SqliteStatement m_delete;
+    // Every row as last stored or read: what the store is written again
+    // from when another program removes or damages the file.
+    QHash<QByteArray, SqliteFile::Row> m_held;
+    // Keys whose value a store put in our place changed: not written over
+    // until the program has read what arrived.
+    QSet<QByteArray> m_arrived;
+    bool m_rewriteTold = false;
     QString m_openingProblem;
     QString m_writeProblem;
     bool m_writeProblemTold = false;
     std::function<void(const QString &)> m_problemHandler;
+    std::function<void()> m_checkpointHandler;
 };

@@ -42,6 +42,8 @@ public:
         double real = 0;
     };
     const std::vector<Write> &writes() const { return m_writes; }
+    // One write as another batch holds it.
+    void addWrite(const Write &write) { m_writes.push_back(write); }
 
 private:
     Write &add(QAnyStringView key, Kind kind);

@@ -22,6 +22,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstdio>
+#include <sqlite3.h>
+
 class tst_MainViewController : public QObject
 {
     Q_OBJECT
@@ -77,6 +80,8 @@ private slots:
     void typingThatNeverPausesIsKeptToo();
     void refusedSaveIsSaidAboveTheKeptText();
     void storeInMemoryIsSaidAboveTheText();
+    void bytesThatAreNotTextAreSaidBeforeAnEdit();
+    void typingOverANoteThatArrivedGoesBelowIt();
     void unreadableNotesAreNeverShownAsDefaults();
     void buttonsAreNamedForScreenReaders_data();
     void buttonsAreNamedForScreenReaders();
@@ -1129,6 +1134,53 @@ void tst_MainViewController::refusedSaveIsSaidAboveTheKeptText()
     QVERIFY(control<QLabel>(editor, "problemLabel")->isHidden());
     QCOMPARE(editor->currentNote(), 2);
     QCOMPARE(m_store->defaults->stringForKey("note"), typed);
+}
+
+void tst_MainViewController::bytesThatAreNotTextAreSaidBeforeAnEdit()
+{
+    m_store->notepad.reset();
+    m_store->defaults.reset();
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "INSERT INTO defaults VALUES('note', 'text', CAST(x'61ff62' AS TEXT))",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    m_store->reopen();
+    MainViewController *editor = present();
+    QCOMPARE(editor->noteView()->toPlainText(), QStringLiteral("a\uFFFDb"));
+    QVERIFY(control<QLabel>(editor, QStringLiteral("problemLabel"))->isVisible());
+    QVERIFY(control<QLabel>(editor, QStringLiteral("problemLabel"))->text().contains(u"not text"));
+    QTest::keyClick(editor->noteView(), Qt::Key_C);
+    QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton); // stored as the text on screen
+    QTest::mouseClick(noteButton(editor, 1), Qt::LeftButton);
+    QCOMPARE(m_store->defaults->stringForKey("note"), QStringLiteral("a\uFFFDbc"));
+    QVERIFY(control<QLabel>(editor, QStringLiteral("problemLabel"))->isHidden());
+}
+
+void tst_MainViewController::typingOverANoteThatArrivedGoesBelowIt()
+{
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("old")));
+    MainViewController *editor = present();
+    QTest::keyClicks(editor->noteView(), QStringLiteral(", typed"));
+    // A sync tool delivers a copy of the store with another text of the note.
+    const QString arriving = m_store->dir.filePath(QStringLiteral("arriving.sqlite"));
+    QVERIFY(UserDefaults(arriving).setString("note", QStringLiteral("arrived")));
+    QCOMPARE(::rename(QFile::encodeName(arriving).constData(),
+                      QFile::encodeName(m_store->path()).constData()),
+             0);
+    QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton);
+    QCOMPARE(editor->currentNote(), 1); // the user sees what happened first
+    const QString merged = editor->noteView()->toPlainText();
+    QVERIFY2(merged.startsWith(u"arrived\n\n--- Recovered typing"), qPrintable(merged));
+    QVERIFY2(merged.endsWith(u"---\nold, typed"), qPrintable(merged));
+    QCOMPARE(m_store->defaults->stringForKey("note"), QStringLiteral("arrived"));
+
+    QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton);
+    QCOMPARE(editor->currentNote(), 2);
+    QCOMPARE(m_store->defaults->stringForKey("note"), merged);
+    QVERIFY(!QFile::exists(m_recovery->fileFor(1)));
 }
 
 void tst_MainViewController::storeInMemoryIsSaidAboveTheText()

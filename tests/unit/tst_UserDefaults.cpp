@@ -607,21 +607,26 @@ void tst_UserDefaults::storeOfAnotherShapeIsKeptAsideAndSalvaged_data()
 {
     QTest::addColumn<QString>("schema");
     QTest::addColumn<QString>("salvaged"); // the note once the store is open
+    QTest::addColumn<QString>("said");
     QTest::newRow("no primary key: saves would append, reads return the oldest")
         << "CREATE TABLE defaults(key TEXT, kind TEXT NOT NULL, value);"
            "INSERT INTO defaults VALUES('note', 'text', 'older');"
            "INSERT INTO defaults VALUES('note', 'text', 'newest');"
-        << "newest";
+        << "newest"
+        << "(entries kept: 1). Entries under a key found more than once: 1, kept only in the "
+           "moved file (the last of each key was kept).";
     QTest::newRow("a trigger that drops every save")
         << "CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value);"
            "INSERT INTO defaults VALUES('note', 'text', 'mine');"
            "CREATE TRIGGER eat AFTER INSERT ON defaults BEGIN DELETE FROM defaults; END;"
-        << "mine";
+        << "mine"
+        << "(entries kept: 1).";
     QTest::newRow("a view in place of the table")
         << "CREATE TABLE other(key TEXT, kind TEXT, value);"
            "INSERT INTO other VALUES('note', 'text', 'seen through');"
            "CREATE VIEW defaults AS SELECT * FROM other;"
-        << "seen through";
+        << "seen through"
+        << "(entries kept: 1).";
 }
 
 // A store file of another shape would lose edits silently: it is kept
@@ -630,6 +635,7 @@ void tst_UserDefaults::storeOfAnotherShapeIsKeptAsideAndSalvaged()
 {
     QFETCH(QString, schema);
     QFETCH(QString, salvaged);
+    QFETCH(QString, said);
     TempStore store;
     store.notepad.reset();
     store.defaults.reset();
@@ -644,6 +650,7 @@ void tst_UserDefaults::storeOfAnotherShapeIsKeptAsideAndSalvaged()
     QVERIFY(!defaults.movedAsidePath().isEmpty());
     QVERIFY(QFile::exists(defaults.movedAsidePath()));
     QCOMPARE(defaults.stringForKey("note"), salvaged);
+    QVERIFY2(defaults.openingProblem().endsWith(said), qPrintable(defaults.openingProblem()));
     QVERIFY(defaults.setString("note", QStringLiteral("edited")));
     UserDefaults reopened(store.path());
     QCOMPARE(reopened.stringForKey("note"), QStringLiteral("edited"));

@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "store/DailyCopies.h"
+
+#include "platform/base/Logging.h"
+#include "platform/base/SafeFile.h"
+#include "store/SqliteFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kPrefix[] = "defaults-";
+constexpr char kSuffix[] = ".sqlite";
+
+// A copy that SQLite finds whole, with the store's table in it.
+bool isSound(const QString &path)
+{
+    sqlite3 *raw = nullptr;
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?immutable=1";
+    const int rc =
+        sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const SqliteHandle db(raw);
+    if (rc != SQLITE_OK)
+        return false;
+    sqlite3_stmt *check = nullptr;
+    if (sqlite3_prepare_v2(raw, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
+        return false;
+    const SqliteStatement owner(check);
+    return sqlite3_step(check) == SQLITE_ROW &&
+           qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
+}
+
+} // namespace
+
+DailyCopies::DailyCopies(QString storePath, QString folder)
+    : m_storePath(std::move(storePath))
+    , m_folder(std::move(folder))
+{}
+
+QString DailyCopies::fileFor(QDate day) const
+{
+    return m_folder + u'/' + QLatin1String(kPrefix) + day.toString(Qt::ISODate) +
+           QLatin1String(kSuffix);
+}
+
+QStringList DailyCopies::copies() const
+{
+    static const QRegularExpression name(
+        QStringLiteral("^defaults-\\d{4}-\\d\\d-\\d\\d\\.sqlite$"));
+    QStringList found;
+    if (SafeFile::isLink(m_folder))
+        return found;
+    const QStringList entries = QDir(m_folder).entryList(QDir::Files, QDir::Name | QDir::Reversed);
+    for (const QString &entry : entries) {
+        if (name.match(entry).hasMatch())
+            found << m_folder + u'/' + entry;
+    }
+    return found;
+}
+
+bool DailyCopies::keepTodaysCopy(QDate today)
+{
+    const QString target = fileFor(today);
+    if (QFileInfo::exists(target))
+        return true;
+    if (SafeFile::isLink(m_folder) || !QDir().mkpath(m_folder))
+        return false;
+    SafeFile::restrictToOwner(m_folder);
+    // Made whole beside it, then put in place: a copy cut short by a crash is
+    // never taken for a good one.
+    const QString part =
+        m_folder + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".part");
+    const QByteArray partBytes = QFile::encodeName(part);
+    (void)::unlink(partBytes.constData());
+    const int fd =
+        ::open(partBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+
+    sqlite3 *rawSource = nullptr;
+    sqlite3 *rawCopy = nullptr;
+    // Read-only, through the store's log: what the program stored last.
+    int rc = sqlite3_open_v2(QFile::encodeName(m_storePath).constData(), &rawSource,
+                             SQLITE_OPEN_READONLY, nullptr);
+    const SqliteHandle source(rawSource);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_open_v2(partBytes.constData(), &rawCopy, SQLITE_OPEN_READWRITE, nullptr);
+    SqliteHandle copy(rawCopy);
+    bool done = false;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(rawSource, 100);
+        if (sqlite3_backup *backup = sqlite3_backup_init(rawCopy, "main", rawSource, "main")) {
+            rc = sqlite3_backup_step(backup, -1);
+            done = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
+        }
+    }
+    copy.reset();
+    done = done && isSound(part) && QFile::rename(part, target);
+    if (!done) {
+        (void)::unlink(partBytes.constData());
+        qCWarning(lcStore).noquote() << "could not make today's copy of the store in" << m_folder;
+        return false;
+    }
+    const QStringList all = copies();
+    for (qsizetype i = keptCopies; i < all.size(); ++i)
+        (void)::unlink(QFile::encodeName(all[i]).constData());
+    qCInfo(lcStore).noquote() << "today's copy of the store:" << target;
+    return true;
+}
+
+QString DailyCopies::restoreIfDamaged()
+{
+    const QFileInfo store(m_storePath);
+    if (!store.exists() || !store.isFile() || store.isSymLink())
+        return QString();
+    SqliteFile file(m_storePath);
+    std::vector<SqliteFile::Row> readable;
+    bool damaged = false;
+    if (store.size() > 0) {
+        const SqliteFile::OpenResult opened = file.open();
+        if (opened == SqliteFile::OpenResult::NotADatabase) {
+            damaged = true;
+            readable = file.readableRows();
+        } else if (opened != SqliteFile::OpenResult::Ok || !file.readableRows().empty()) {
+            return QString(); // sound (or locked, or not ours to judge): left to the store
+        }
+        file.close();
+    }
+    // Damaged, or emptied (no bytes, or no row): the newest copy that is sound.
+    for (const QString &copy : copies()) {
+        if (!isSound(copy))
+            continue;
+        const std::vector<SqliteFile::Row> rows = SqliteFile(copy).rowsReadWithoutWriting();
+        if (rows.empty())
+            continue;
+        if (!file.moveAside() || file.open() != SqliteFile::OpenResult::Ok)
+            return QString();
+        file.restoreRows(rows);
+        file.restoreRows(readable); // what the damaged file still says is newer
+        file.close();
+        const QDateTime taken = QFileInfo(copy).lastModified();
+        const QString problem =
+            QCoreApplication::translate(
+                "Store", "The notes file %1 was %2. Scrivlet restored your notes from its copy "
+                         "of %3 (entries: %4); the file found was kept as %5.")
+                .arg(m_storePath,
+                     damaged ? QCoreApplication::translate("Store", "damaged")
+                             : QCoreApplication::translate("Store", "empty"),
+                     QLocale().toString(taken, QLocale::ShortFormat))
+                .arg(rows.size())
+                .arg(file.movedAsidePath());
+        qCCritical(lcStore).noquote() << problem;
+        return problem;
+    }
+    return QString();
+}

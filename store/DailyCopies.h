@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// A copy of the store a day, taken through SQLite's online backup (whole and
+// consistent while the program writes), the last week of them kept in
+// folder as defaults-<yyyy-MM-dd>.sqlite (0600). At start, a store found
+// damaged or emptied is restored from the newest copy that reads as sound,
+// with what is still readable of the damaged file on top (it is newer); the
+// damaged file is moved aside, never deleted.
+class DailyCopies final
+{
+public:
+    static constexpr int keptCopies = 7;
+
+    DailyCopies(QString storePath, QString folder);
+
+    // Before the store is opened. What was restored and from when, for the
+    // user; empty when the store needed nothing.
+    QString restoreIfDamaged();
+    // Today's copy, unless there is one; false when it could not be made.
+    [[nodiscard]] bool keepTodaysCopy(QDate today = QDate::currentDate());
+    // The copies, newest first.
+    QStringList copies() const;
+    QString fileFor(QDate day) const;
+
+private:
+    QString m_storePath;
+    QString m_folder;
+};

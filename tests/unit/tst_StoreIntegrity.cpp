@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The store when the world around it is not as Scrivlet left it: another
+// program removed, damaged or replaced its file, left bytes in it that
+// Scrivlet would not write, or named its folder in bytes that are not UTF-8.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <QScopeGuard>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kRewritten = QStringLiteral(
+    "The notes file was removed or damaged by another program; Scrivlet wrote your notes again.");
+
+// What is stored under key, as SQLite holds it: its type and bytes in hex.
+QByteArray rawValue(const QString &path, const char *key)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT typeof(value) || ':' || hex(value) FROM defaults WHERE key = ?1",
+                       -1, &query, nullptr);
+    sqlite3_bind_text(query, 1, key, -1, SQLITE_STATIC);
+    QByteArray value;
+    if (sqlite3_step(query) == SQLITE_ROW)
+        value = reinterpret_cast<const char *>(sqlite3_column_text(query, 0));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return value;
+}
+
+void exec(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+QStringList entriesBeside(const QString &path, const QString &prefix)
+{
+    return QDir(QFileInfo(path).absolutePath())
+        .entryList({QFileInfo(path).fileName() + prefix + u'*'}, QDir::Files);
+}
+
+// A store as a sync tool delivers it: complete in one file, no log beside.
+void makeStore(const QString &path, const QList<std::pair<const char *, QString>> &notes)
+{
+    UserDefaults copy(path);
+    for (const auto &[key, text] : notes)
+        QVERIFY(copy.setString(key, text));
+}
+
+QList<QByteArray> namesIn(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    while (const dirent *entry = dir ? ::readdir(dir) : nullptr) {
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    }
+    if (dir)
+        ::closedir(dir);
+    return names;
+}
+
+} // namespace
+
+class tst_StoreIntegrity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileRemovedOrDamagedIsWrittenAgain_data();
+    void fileRemovedOrDamagedIsWrittenAgain();
+    void storePutInOurPlaceIsTakenNotWrittenOver();
+    void logOfAnEarlierFileIsNotReplayedAtStart();
+    void foreignBytesGoBackAsTheyWereUnlessEdited_data();
+    void foreignBytesGoBackAsTheyWereUnlessEdited();
+    void folderNamedInBytesNotUtf8IsUsedAsNamed_data();
+    void folderNamedInBytesNotUtf8IsUsedAsNamed();
+};
+
+void tst_StoreIntegrity::fileRemovedOrDamagedIsWrittenAgain_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::addColumn<bool>("writeAfter"); // else Scrivlet quits without a write
+    QTest::addColumn<bool>("keptAside");
+    for (const bool write : {true, false}) {
+        const char *when = write ? ", then a save" : ", then quit";
+        QTest::addRow("removed with its log%s", when) << "rm all" << write << false;
+        QTest::addRow("removed alone%s", when) << "rm file" << write << true;
+        QTest::addRow("truncated to 0%s", when) << "truncate" << write << true;
+        QTest::addRow("8 KiB of noise at its start%s", when) << "noise" << write << true;
+    }
+}
+
+void tst_StoreIntegrity::fileRemovedOrDamagedIsWrittenAgain()
+{
+    QFETCH(QString, harm);
+    QFETCH(bool, writeAfter);
+    QFETCH(bool, keptAside);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cfg/defaults.sqlite"));
+    QStringList told;
+    {
+        UserDefaults defaults(path);
+        defaults.setProblemHandler([&told](const QString &problem) { told << problem; });
+        QVERIFY(defaults.setString("note-1", QStringLiteral("first note")));
+        QVERIFY(defaults.setString("note-2", QStringLiteral("second note")));
+        QVERIFY(defaults.setDouble("fontSize", 17.5));
+        if (harm.startsWith(u"rm")) {
+            QVERIFY(QFile::remove(path));
+            if (harm == u"rm all") {
+                QFile::remove(path + QStringLiteral("-wal"));
+                QFile::remove(path + QStringLiteral("-shm"));
+            }
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            if (harm == u"truncate") {
+                QVERIFY(file.resize(0));
+            } else {
+                QByteArray noise(8192, '\0');
+                QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(noise.data()),
+                                              noise.size() / 4);
+                QCOMPARE(file.write(noise), 8192);
+            }
+        }
+        if (writeAfter) {
+            QVERIFY(defaults.setString("note-1", QStringLiteral("first note, edited")));
+            QVERIFY(defaults.setString("note-3", QStringLiteral("third")));
+            QCOMPARE(told, QStringList{kRewritten}); // once, not at every write
+        }
+    }
+    if (!writeAfter)
+        QCOMPARE(told, QStringList{kRewritten});
+    QCOMPARE(entriesBeside(path, QStringLiteral(".corrupt-")).isEmpty(), !keptAside);
+
+    UserDefaults again(path);
+    QVERIFY(again.openingProblem().isEmpty());
+    QCOMPARE(again.stringForKey("note-1"),
+             writeAfter ? QStringLiteral("first note, edited") : QStringLiteral("first note"));
+    QCOMPARE(again.stringForKey("note-2"), QStringLiteral("second note"));
+    QCOMPARE(again.doubleForKey("fontSize"), 17.5);
+}
+
+void tst_StoreIntegrity::storePutInOurPlaceIsTakenNotWrittenOver()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString arriving = dir.filePath(QStringLiteral("arriving.sqlite"));
+    makeStore(arriving,
+              {{"note-1", QStringLiteral("newer note 1")}, {"note-2", QStringLiteral("note 2")}});
+    QStringList told;
+    {
+        UserDefaults defaults(path);
+        defaults.setProblemHandler([&told](const QString &problem) { told << problem; });
+        QVERIFY(defaults.setString("note-1", QStringLiteral("older note 1")));
+        QVERIFY(defaults.setString("note-2", QStringLiteral("note 2")));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
+        QCOMPARE(
+            ::rename(QFile::encodeName(arriving).constData(), QFile::encodeName(path).constData()),
+            0);
+
+        // Typed over the old note 1: not over the one that arrived.
+        QVERIFY(!defaults.setString("note-1", QStringLiteral("older note 1, typed on")));
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told.first().contains(QStringLiteral("marker line")));
+        QVERIFY(defaults.writeProblem().isEmpty()); // nothing is wrong with the file
+        // Note 2 arrived as it was: typing over it goes in.
+        QVERIFY(defaults.setString("note-2", QStringLiteral("note 2, typed on")));
+        // Once what arrived is read, typing goes over it.
+        QCOMPARE(defaults.stringForKey("note-1"), QStringLiteral("newer note 1"));
+        QVERIFY(defaults.setString("note-1", QStringLiteral("newer note 1, typed on")));
+        QCOMPARE(told.size(), 1);
+    }
+    QCOMPARE(entriesBeside(path, QStringLiteral(".log-of-replaced-file-*-wal")).size(), 1);
+    QCOMPARE(rawValue(path, "note-1"),
+             "text:" + QByteArray("newer note 1, typed on").toHex().toUpper());
+    UserDefaults again(path);
+    QCOMPARE(again.stringForKey("note-1"), QStringLiteral("newer note 1, typed on"));
+    QCOMPARE(again.stringForKey("note-2"), QStringLiteral("note 2, typed on"));
+}
+
+void tst_StoreIntegrity::logOfAnEarlierFileIsNotReplayedAtStart()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString arriving = dir.filePath(QStringLiteral("arriving.sqlite"));
+    makeStore(arriving, {{"note-1", QStringLiteral("arrived while Scrivlet was stopped")}});
+    // A run ended by SIGKILL: its last save only in the log.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        auto *defaults = new UserDefaults(path);
+        (void)defaults->setString("note-1", QStringLiteral("saved just before the kill"));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+    QCOMPARE(::rename(QFile::encodeName(arriving).constData(), QFile::encodeName(path).constData()),
+             0);
+
+    UserDefaults defaults(path);
+    QCOMPARE(defaults.stringForKey("note-1"), QStringLiteral("arrived while Scrivlet was stopped"));
+    QVERIFY(defaults.openingProblem().contains(QStringLiteral("not applied")));
+    QVERIFY(QFileInfo(defaults.openingProblem().section(u' ', -1).chopped(1)).size() > 0);
+    // The same start again: the log beside it now is its own.
+    QVERIFY(defaults.setString("note-2", QStringLiteral("x")));
+    UserDefaults again(path);
+    QVERIFY(again.openingProblem().isEmpty());
+}
+
+void tst_StoreIntegrity::foreignBytesGoBackAsTheyWereUnlessEdited_data()
+{
+    QTest::addColumn<QByteArray>("insert");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("invalid UTF-8 as text")
+        << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', CAST(x'61ff6220fe' AS TEXT))")
+        << QByteArray("text:61FF6220FE");
+    QTest::newRow("odd-length UTF-16 blob")
+        << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', x'6100620063')")
+        << QByteArray("blob:6100620063");
+}
+
+void tst_StoreIntegrity::foreignBytesGoBackAsTheyWereUnlessEdited()
+{
+    QFETCH(QByteArray, insert);
+    QFETCH(QByteArray, raw);
+    TempStore store;
+    store.defaults.reset();
+    store.notepad.reset();
+    exec(store.path(), insert.constData());
+    store.reopen();
+    QVERIFY(store.defaults->holdsInexactText("note-2"));
+    const QString shown = store.notepad->noteText(2);
+    QVERIFY(store.notepad->saveNoteText(2, shown)); // closed without an edit
+    QCOMPARE(rawValue(store.path(), "note-2"), raw);
+    store.reopen();
+    QCOMPARE(rawValue(store.path(), "note-2"), raw);
+
+    QVERIFY(store.notepad->saveNoteText(2, shown + u'!'));
+    QVERIFY(rawValue(store.path(), "note-2") != raw);
+    QVERIFY(!store.defaults->holdsInexactText("note-2"));
+    QCOMPARE(store.notepad->noteText(2), shown + u'!');
+}
+
+void tst_StoreIntegrity::folderNamedInBytesNotUtf8IsUsedAsNamed_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<QByteArray>("suffix"); // under the variable's folder
+    QTest::newRow("XDG_CONFIG_HOME") << QByteArray("XDG_CONFIG_HOME") << QByteArray();
+    QTest::newRow("HOME") << QByteArray("HOME") << QByteArray("/.config");
+}
+
+void tst_StoreIntegrity::folderNamedInBytesNotUtf8IsUsedAsNamed()
+{
+    QFETCH(QByteArray, variable);
+    QFETCH(QByteArray, suffix);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xe9-\xff\xfe";
+    const QByteArray saved = qgetenv(variable);
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] {
+        qputenv(variable, saved);
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    });
+    if (variable == "HOME")
+        qunsetenv("XDG_CONFIG_HOME");
+    qputenv(variable, folder);
+    QVERIFY(::mkdir(folder.constData(), 0700) == 0);
+    const QByteArray store = folder + suffix + "/org.example.Bytes/defaults.sqlite";
+    {
+        UserDefaults defaults(UserDefaults::defaultPath(QStringLiteral("org.example.Bytes")));
+        QVERIFY(defaults.isPersistent());
+        QVERIFY(defaults.setString("note", QStringLiteral("stored where the bytes say")));
+    }
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(store.constData(), &info), 0);
+    // Nothing made at the folder Qt would have read the name as (Qt lists
+    // neither, so the folder is read as bytes).
+    QCOMPARE(namesIn(QFile::encodeName(dir.path())),
+             QList<QByteArray>{folder.mid(folder.lastIndexOf('/') + 1)});
+    UserDefaults again(
+        QString::fromUtf8("/proc/self/fd/") +
+        QString::number(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)) +
+        QString::fromUtf8(suffix + "/org.example.Bytes/defaults.sqlite"));
+    QCOMPARE(again.stringForKey("note"), QStringLiteral("stored where the bytes say"));
+}
+
+QTEST_GUILESS_MAIN(tst_StoreIntegrity)
+#include "tst_StoreIntegrity.moc"
