@@ -97,15 +97,21 @@ NoTrayHint *TrayFallback::makeHint(QWidget *window)
             m_extensions->enable(uuid);
     });
     // The tray is looked for only while the hint is on screen.
+    m_hintObject = m_hint;
     m_hint->installEventFilter(this);
+    connect(m_hint, &QObject::destroyed, this, [this] { m_hintObject = nullptr; });
     return m_hint;
 }
 
 bool TrayFallback::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_hint && event->type() == QEvent::Show)
+    // Compared as objects: the hint's last hide comes while it is being
+    // destroyed, no longer a NoTrayHint.
+    if (watched != m_hintObject)
+        return QObject::eventFilter(watched, event);
+    if (event->type() == QEvent::Show)
         m_trayCheck.start();
-    else if (watched == m_hint && event->type() == QEvent::Hide)
+    else if (event->type() == QEvent::Hide)
         m_trayCheck.stop();
     return QObject::eventFilter(watched, event);
 }

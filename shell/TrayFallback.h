@@ -52,6 +52,7 @@ private:
     QTimer m_wait;
     QTimer m_trayCheck; // runs only while a hint is on screen
     QPointer<NoTrayHint> m_hint;
+    const QObject *m_hintObject = nullptr; // the same, for the event filter
     QString m_disabledExtension;
     bool m_atLogin = false;
     bool m_waited = false;
