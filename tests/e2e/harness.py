@@ -470,6 +470,29 @@ def seed_store(desktop, rows):
     return path
 
 
+def gnome_shell_on_x11(tray_extension=True):
+    """A Desktop running GNOME Shell on X11 (its own window manager and top bar)
+    with Debian's AppIndicator extension enabled, or installed but off; the
+    path of the shell's settings file beside it."""
+    desktop = Desktop(tray=False, window_manager=False,
+                      env={"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11",
+                           "GSETTINGS_BACKEND": "keyfile"})
+    # The shell asks the system bus for logind, accounts and more: a private
+    # one that can start nothing, so nothing of the machine's is reached.
+    desktop.start_system_bus()
+    folder = os.path.join(desktop.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
+    os.makedirs(folder)
+    keyfile = os.path.join(folder, "keyfile")
+    enabled = "['ubuntu-appindicators@ubuntu.com']" if tray_extension else "@as []"
+    with open(keyfile, "w") as f:
+        f.write("[org/gnome/shell]\n"
+                f"enabled-extensions={enabled}\n"
+                "disable-user-extensions=false\n"
+                "welcome-dialog-last-shown-version='999'\n")
+    desktop.spawn(["gnome-shell", "--x11", "--replace"], "gnome-shell")
+    return desktop, keyfile
+
+
 def mount_namespace(mounts):
     """A mount namespace of its own that outlives each run of the program in it
     (a process holding it; kill() it to end it), after the shell commands

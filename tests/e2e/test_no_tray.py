@@ -7,7 +7,7 @@ import os
 import time
 import unittest
 
-from harness import Desktop, Scrivlet, bus_names, wait_for
+from harness import Desktop, Scrivlet, bus_names, gnome_shell_on_x11, wait_for
 from sessions import GnomeWaylandSession
 
 HELPER = os.path.join(os.path.dirname(os.environ["SCRIVLET_BIN"]), "scrivlet-helper")
@@ -92,20 +92,7 @@ class GnomeWithoutTheExtensionTest(unittest.TestCase):
         self.desktop.stop()
 
     def test_the_hints_button_turns_the_extension_on(self):
-        self.desktop = Desktop(tray=False, window_manager=False,
-                               env={"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11",
-                                    "GSETTINGS_BACKEND": "keyfile"})
-        # The shell's own system services: a private bus that can start nothing.
-        self.desktop.start_system_bus()
-        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-        os.makedirs(folder)
-        keyfile = os.path.join(folder, "keyfile")
-        with open(keyfile, "w") as f:
-            f.write("[org/gnome/shell]\n"
-                    "enabled-extensions=@as []\n"
-                    "disable-user-extensions=false\n"
-                    "welcome-dialog-last-shown-version='999'\n")
-        self.desktop.spawn(["gnome-shell", "--x11", "--replace"], "gnome-shell")
+        self.desktop, keyfile = gnome_shell_on_x11(tray_extension=False)
         wait_for(lambda: "org.gnome.Shell" in bus_names(self.desktop), timeout=60,
                  what="GNOME Shell on the bus")
         # The shell starts in its overview; leave it, as a person does after logging in.

@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, Scrivlet, bus_names, poll, wait_for
+from harness import Desktop, Scrivlet, bus_names, gnome_shell_on_x11, poll, wait_for
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 
@@ -242,20 +242,7 @@ class PanelTest(unittest.TestCase):
 
     # --- GNOME Shell with Debian's AppIndicator extension --------------------
     def start_gnome_shell(self):
-        self.desktop = Desktop(tray=False, window_manager=False,
-                               env={"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "x11",
-                                    "GSETTINGS_BACKEND": "keyfile"})
-        # The shell asks the system bus for logind, accounts and more: a private
-        # one that can start nothing, so nothing of the machine's is reached.
-        self.desktop.start_system_bus()
-        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "glib-2.0", "settings")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "keyfile"), "w") as f:
-            f.write("[org/gnome/shell]\n"
-                    "enabled-extensions=['ubuntu-appindicators@ubuntu.com']\n"
-                    "disable-user-extensions=false\n"
-                    "welcome-dialog-last-shown-version='999'\n")
-        self.desktop.spawn(["gnome-shell", "--x11", "--replace"], "gnome-shell")
+        self.desktop, _ = gnome_shell_on_x11()
         wait_for(lambda: WATCHER in bus_names(self.desktop), timeout=60,
                  what="the extension's watcher")
         return self.work_area_top()
