@@ -45,22 +45,7 @@ class Desktop:
         directory) the private bus may start; no other service can be started.
         env: more variables for everything started, services the bus starts included."""
         self.root = tempfile.mkdtemp(prefix="scrivlet-e2e-")
-        self.home = os.path.join(self.root, "home")
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
-            "LANG": "C.UTF-8",
-            "LC_ALL": "C.UTF-8",
-        }
-        self.env.update(env or {})
-        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
-                    "XDG_RUNTIME_DIR"):
-            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
+        self.make_folders(env)
         self._processes = []
         self._logs = []
         self.tray = None
@@ -74,6 +59,26 @@ class Desktop:
             wait_for(self._wm_running, what="openbox")
         if tray:
             self.start_tray()
+
+    def make_folders(self, env=None):
+        """HOME and the XDG folders under root, in self.env with env's variables."""
+        self.home = os.path.join(self.root, "home")
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        }
+        self.env.update(env or {})
+        os.makedirs(self.home, mode=0o700, exist_ok=True)
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                    "XDG_RUNTIME_DIR"):
+            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
 
     # --- processes -------------------------------------------------------
     def spawn(self, argv, name, env=None, stdout=None):

@@ -57,24 +57,8 @@ class Session(Desktop):
     def __init__(self, env=None, user=None):
         self.root = tempfile.mkdtemp(prefix=f"scrivlet-{self.name}-")
         os.chmod(self.root, 0o755)
-        self.home = os.path.join(self.root, "home")
         self.user = user  # (uid, gid) everything runs as, or None for ourselves
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self.home,
-            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
-            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-            "XDG_STATE_HOME": os.path.join(self.home, ".local", "state"),
-            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
-            "XDG_RUNTIME_DIR": os.path.join(self.root, "runtime"),
-            "LANG": "C.UTF-8",
-            "LC_ALL": "C.UTF-8",
-        }
-        self.env.update(env or {})
-        os.makedirs(self.home, mode=0o700)
-        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
-                    "XDG_RUNTIME_DIR"):
-            os.makedirs(self.env[key], mode=0o700, exist_ok=True)
+        self.make_folders(env)
         self._processes = []
         self._logs = []
         self.tray = None
