@@ -28,14 +28,7 @@ std::optional<QRect> netWorkArea()
         return std::nullopt;
     // Interned once (the process has one X connection): a showing asks for
     // the property alone.
-    static const xcb_atom_t atom = [connection] {
-        const char name[] = "_NET_WORKAREA";
-        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-            xcb_intern_atom_reply(
-                connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
-            &std::free);
-        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }();
+    static const xcb_atom_t atom = internAtom(connection, "_NET_WORKAREA");
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

@@ -15,15 +15,6 @@ namespace {
 
 using Reply = std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>;
 
-xcb_atom_t atomNamed(xcb_connection_t *connection, const char *name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // The property's 32-bit values (up to count), or none.
 std::vector<quint32> cardinals(Reply reply)
 {
@@ -43,9 +34,9 @@ std::optional<Reserved> read()
     if (!connection)
         return std::nullopt;
     // Interned once; a showing then costs the list and one pipelined batch.
-    static const xcb_atom_t clientList = atomNamed(connection, "_NET_CLIENT_LIST");
-    static const xcb_atom_t partial = atomNamed(connection, "_NET_WM_STRUT_PARTIAL");
-    static const xcb_atom_t plain = atomNamed(connection, "_NET_WM_STRUT");
+    static const xcb_atom_t clientList = internAtom(connection, "_NET_CLIENT_LIST");
+    static const xcb_atom_t partial = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
+    static const xcb_atom_t plain = internAtom(connection, "_NET_WM_STRUT");
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const std::vector<quint32> clients = cardinals(
         Reply(xcb_get_property_reply(connection,

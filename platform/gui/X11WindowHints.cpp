@@ -37,15 +37,6 @@ void X11WindowHints::internAtoms(xcb_connection_t *connection)
 
 namespace {
 
-xcb_atom_t atom(xcb_connection_t *connection, const char *name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
 // Ids are tokens of a few dozen characters; anything else is no id of a launch.
 bool isPlainId(const QByteArray &id)
 {
@@ -62,15 +53,16 @@ void X11WindowHints::activateForLaunch(QWidget *window, const QByteArray &startu
     if (!connection || !window || !isPlainId(startupId))
         return;
     const auto id = xcb_window_t(window->winId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_STARTUP_ID"),
-                        atom(connection, "UTF8_STRING"), 8, uint32_t(startupId.size()),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id,
+                        internAtom(connection, "_NET_STARTUP_ID"),
+                        internAtom(connection, "UTF8_STRING"), 8, uint32_t(startupId.size()),
                         startupId.constData());
     // The startup notification protocol: "remove: ID=…" with its NUL, in
     // pieces of 20 bytes to the root window, the first as _BEGIN.
     const QByteArray message = QByteArrayLiteral("remove: ID=") + startupId + '\0';
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const xcb_atom_t begin = atom(connection, "_NET_STARTUP_INFO_BEGIN");
-    const xcb_atom_t more = atom(connection, "_NET_STARTUP_INFO");
+    const xcb_atom_t begin = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");
+    const xcb_atom_t more = internAtom(connection, "_NET_STARTUP_INFO");
     for (qsizetype at = 0; screen && at < message.size(); at += 20) {
         xcb_client_message_event_t event = {};
         event.response_type = XCB_CLIENT_MESSAGE;
