@@ -3,7 +3,9 @@
 
 #include "editor/EditorButton.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <csignal>
@@ -60,6 +62,18 @@ void TempStore::reopen()
     defaults.reset();
     defaults = std::make_unique<UserDefaults>(path());
     notepad = std::make_unique<Notepad>(*defaults);
+}
+
+bool TempStore::reopenThroughLink()
+{
+    notepad.reset();
+    defaults.reset();
+    const QString linked = dir.filePath(QStringLiteral("linked/defaults.sqlite"));
+    if (!QDir().mkpath(QFileInfo(linked).absolutePath()) || !QFile::link(path(), linked))
+        return false;
+    defaults = std::make_unique<UserDefaults>(linked);
+    notepad = std::make_unique<Notepad>(*defaults);
+    return true;
 }
 
 void limitFileSize(rlim_t bytes)

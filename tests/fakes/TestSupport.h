@@ -62,6 +62,9 @@ struct TempStore
     TempStore();
     QString path() const { return dir.filePath(QStringLiteral("config/defaults.sqlite")); }
     void reopen();
+    // Opens the store again through a link to it, as a user's folder behind a
+    // link would: false when the link could not be made.
+    [[nodiscard]] bool reopenThroughLink();
 
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> defaults;

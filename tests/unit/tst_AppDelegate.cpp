@@ -749,13 +749,7 @@ void tst_AppDelegate::noteRequestsLeaveUnreadableNotesAlone()
     // editor holds a scratch, not the note.
     QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("the real note")));
     const QString real = m_store->path();
-    m_store->notepad.reset();
-    m_store->defaults.reset();
-    const QString linked = m_store->dir.filePath(QStringLiteral("linked/defaults.sqlite"));
-    QVERIFY(QDir().mkpath(QFileInfo(linked).absolutePath()));
-    QVERIFY(QFile::link(real, linked));
-    m_store->defaults = std::make_unique<UserDefaults>(linked);
-    m_store->notepad = std::make_unique<Notepad>(*m_store->defaults);
+    QVERIFY(m_store->reopenThroughLink());
     launch();
     leftClick();
     NoteRequestHandler requests(*m_delegate);

@@ -1211,13 +1211,7 @@ void tst_MainViewController::unreadableNotesAreNeverShownAsDefaults()
 {
     const QString real = m_store->path();
     QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("the real note")));
-    m_store->notepad.reset();
-    m_store->defaults.reset();
-    const QString linked = m_store->dir.filePath(QStringLiteral("linked/defaults.sqlite"));
-    QVERIFY(QDir().mkpath(QFileInfo(linked).absolutePath()));
-    QVERIFY(QFile::link(real, linked));
-    m_store->defaults = std::make_unique<UserDefaults>(linked);
-    m_store->notepad = std::make_unique<Notepad>(*m_store->defaults);
+    QVERIFY(m_store->reopenThroughLink());
 
     MainViewController *editor = present();
     QCOMPARE(editor->noteView()->toPlainText(), QString());
