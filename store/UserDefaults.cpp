@@ -526,6 +526,25 @@ QString textOfRow(const SqliteFile::Row &row)
     return QString::fromUtf8(row.bytes);
 }
 
+// Valid UTF-8 without a byte-order mark (which reading drops): the one
+// form of its text, read and written again byte for byte. The bytes then
+// tell texts apart without decoding megabytes at every close.
+bool isPlainUtf8(const SqliteFile::Row &row)
+{
+    return row.type == SQLITE_TEXT && !row.bytes.startsWith("\xEF\xBB\xBF") &&
+           QUtf8StringView(row.bytes).isValidUtf8();
+}
+
+// Whether two rows of the text kind read as the same text.
+bool sameText(const SqliteFile::Row &a, const SqliteFile::Row &b)
+{
+    if (a.type == b.type && a.bytes == b.bytes)
+        return true;
+    if (isPlainUtf8(a) && isPlainUtf8(b))
+        return false;
+    return textOfRow(a) == textOfRow(b);
+}
+
 } // namespace
 
 int UserDefaults::stepWrite(const WriteBatch::Write &write)
@@ -650,8 +669,7 @@ SqliteFile::Row UserDefaults::rowFor(const WriteBatch::Write &write) const
         // goes back byte for byte (invalid UTF-8, an odd-length blob would not).
         const auto held = m_held.constFind(write.key);
         if (held != m_held.cend() && held->kind == row.kind &&
-            (held->type == SQLITE_TEXT || held->type == SQLITE_BLOB) &&
-            textOfRow(*held) == textOfRow(row))
+            (held->type == SQLITE_TEXT || held->type == SQLITE_BLOB) && sameText(*held, row))
             return *held;
         break;
     }
@@ -774,7 +792,7 @@ bool UserDefaults::holdsInexactText(QAnyStringView key) const
         return false;
     if (it->type == SQLITE_BLOB)
         return it->bytes.size() % 2 != 0;
-    return it->type == SQLITE_TEXT && Utf8::exact(textOfRow(*it)) != it->bytes;
+    return it->type == SQLITE_TEXT && !isPlainUtf8(*it);
 }
 
 bool UserDefaults::setString(QAnyStringView key, const QString &value)

@@ -232,6 +232,13 @@ void tst_StoreIntegrity::foreignBytesGoBackAsTheyWereUnlessEdited_data()
     QTest::newRow("invalid UTF-8 as text")
         << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', CAST(x'61ff6220fe' AS TEXT))")
         << QByteArray("text:61FF6220FE");
+    // Valid UTF-8, but read without its mark: the text alone would drop it.
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', CAST(x'efbbbf61' AS TEXT))")
+        << QByteArray("text:EFBBBF61");
+    QTest::newRow("a surrogate half in UTF-8")
+        << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', CAST(x'61eda080' AS TEXT))")
+        << QByteArray("text:61EDA080");
     QTest::newRow("odd-length UTF-16 blob")
         << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', x'6100620063')")
         << QByteArray("blob:6100620063");
