@@ -134,7 +134,9 @@ QByteArray RecoveryStore::baseHashOf(const QString &base)
     // Typing is kept every second over the same base: hashed once, not at
     // each write (a 5 MB note's base took longer to hash than to write).
     // Held here, the base's text cannot change under the same data pointer.
-    if (base.constData() != m_hashedBase.constData() || base.size() != m_hashedBase.size()) {
+    // (Nothing hashed yet: an empty base shares its data with the null one held.)
+    if (m_hashedBaseHash.isEmpty() || base.constData() != m_hashedBase.constData() ||
+        base.size() != m_hashedBase.size()) {
         m_hashedBase = base;
         m_hashedBaseHash = fingerprintOf(base);
     }

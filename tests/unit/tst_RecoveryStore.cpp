@@ -34,6 +34,8 @@ private slots:
     void longJournalStartsAgainAsTheWholeText();
     void editsApply_data();
     void editsApply();
+    void typingIntoAnEmptyNoteComesBackAsTyped_data();
+    void typingIntoAnEmptyNoteComesBackAsTyped();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -378,5 +380,28 @@ void tst_RecoveryStore::editsApply()
         QCOMPARE(NoteEdit::apply(base, folded), applied);
 }
 
+void tst_RecoveryStore::typingIntoAnEmptyNoteComesBackAsTyped_data()
+{
+    QTest::addColumn<QString>("empty");
+    QTest::newRow("null") << QString();
+    QTest::newRow("empty") << QStringLiteral("");
+}
+
+// Typed over a note that was empty: it comes back as typed, not below a
+// line saying it was typed over an earlier version.
+void tst_RecoveryStore::typingIntoAnEmptyNoteComesBackAsTyped()
+{
+    QFETCH(QString, empty);
+    {
+        RecoveryStore lastRun(folder());
+        QVERIFY(lastRun.append(1, {NoteEdit{0, 0, QStringLiteral("typed")}}, empty));
+    }
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QVERIFY(nextRun.typedOver(1, empty));
+    QCOMPARE(nextRun.textToShow(1, empty), QStringLiteral("typed"));
+}
+
 QTEST_MAIN(tst_RecoveryStore)
+
 #include "tst_RecoveryStore.moc"
