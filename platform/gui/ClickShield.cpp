@@ -12,13 +12,25 @@ ClickShield::ClickShield(QObject *parent)
 
 ClickShield::~ClickShield() = default;
 
-bool ClickShield::isNeeded()
+ClickShield::Reach ClickShield::needed()
 {
-    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
-    return wayland && QGuiApplication::platformName() == QLatin1String("xcb") &&
-           desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+    return reachFor(QGuiApplication::platformName(),
+                    qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"),
+                    qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+}
+
+ClickShield::Reach ClickShield::reachFor(const QString &platform, bool wayland,
+                                         const QString &desktops)
+{
+    if (!wayland || platform != QLatin1String("xcb"))
+        return Reach::None;
+    const QStringList names = desktops.split(u':');
+    if (names.contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+        return Reach::AllButHole;
+    if (names.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return Reach::Panels;
+    return Reach::None;
 }
 
 std::array<QRect, 4> ClickShield::stripsAround(const QRect &hole, const QRect &area)
@@ -38,12 +50,14 @@ std::array<QRect, 4> ClickShield::stripsAround(const QRect &hole, const QRect &a
     return strips;
 }
 
-void ClickShield::cover(const QRect &hole)
+void ClickShield::cover(const QRect &hole, const QRect &area)
 {
-    QRect area;
-    for (const QScreen *screen : QGuiApplication::screens())
-        area |= screen->geometry();
-    const std::array<QRect, 4> strips = stripsAround(hole, area);
+    QRect covered = area;
+    if (covered.isEmpty()) {
+        for (const QScreen *screen : QGuiApplication::screens())
+            covered |= screen->geometry();
+    }
+    const std::array<QRect, 4> strips = stripsAround(hole, covered);
     for (size_t i = 0; i < strips.size(); ++i) {
         if (strips[i].isEmpty()) {
             if (m_strips[i])

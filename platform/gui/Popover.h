@@ -84,5 +84,6 @@ private:
     bool m_placeBySway = false; // the next paint asks sway to put it where it is meant to be
     OutsideClickWatcher m_clicks;
     std::unique_ptr<ClickShield> m_shield; // only where no click elsewhere reaches us
+    ClickShield::Reach m_shieldReach = ClickShield::Reach::None;
     X11WindowHints m_hints;
 };

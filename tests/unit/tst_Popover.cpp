@@ -22,6 +22,8 @@ private slots:
     void panelStripsPerMonitor();
     void shieldStripsLeaveTheNoteClear_data();
     void shieldStripsLeaveTheNoteClear();
+    void shieldReachPerDesktop_data();
+    void shieldReachPerDesktop();
     void transientClosesWhenAnotherWindowIsActivated_data();
     void transientClosesWhenAnotherWindowIsActivated();
 };
@@ -183,6 +185,29 @@ void tst_Popover::shieldStripsLeaveTheNoteClear()
     QFETCH(QList<QRect>, expected);
     const auto strips = ClickShield::stripsAround(hole, area);
     QCOMPARE(QList<QRect>(strips.begin(), strips.end()), expected);
+}
+
+void tst_Popover::shieldReachPerDesktop_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QString>("desktops");
+    QTest::addColumn<int>("reach"); // 0 none, 1 all but the note, 2 the panels
+    QTest::newRow("GNOME on Wayland") << "xcb" << true << "ubuntu:GNOME" << 1;
+    QTest::newRow("Plasma on Wayland: its panel takes no focus") << "xcb" << true << "KDE" << 2;
+    QTest::newRow("Plasma on X11: XInput sees every click") << "xcb" << false << "KDE" << 0;
+    QTest::newRow("GNOME on X11") << "xcb" << false << "GNOME" << 0;
+    QTest::newRow("sway") << "xcb" << true << "sway" << 0;
+    QTest::newRow("a native Wayland window") << "wayland" << true << "KDE" << 0;
+}
+
+void tst_Popover::shieldReachPerDesktop()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, wayland);
+    QFETCH(QString, desktops);
+    QFETCH(int, reach);
+    QCOMPARE(int(ClickShield::reachFor(platform, wayland, desktops)), reach);
 }
 
 void tst_Popover::transientClosesWhenAnotherWindowIsActivated_data()
