@@ -1121,9 +1121,22 @@ class KWinFakeInput(Wayland):
         return True
 
 
-def kwin_screenshot(path):
+def kwin_screenshot(path, tries=20):
     """org.kde.KWin.ScreenShot2.CaptureWorkspace into path, raw as KWin
-    writes it to the pipe; its width, height, stride and QImage format."""
+    writes it to the pipe; its width, height, stride and QImage format.
+    KWin looks the caller's desktop entry up at each call, and refuses while
+    kded5 rebuilds the service cache: a refusal is tried again."""
+    for _ in range(tries - 1):
+        try:
+            return kwin_screenshot_once(path)
+        except GLib.Error as error:
+            if "NoAuthorized" not in str(error):
+                raise
+            time.sleep(0.2)
+    return kwin_screenshot_once(path)
+
+
+def kwin_screenshot_once(path):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     read_end, write_end = os.pipe()
     fds = Gio.UnixFDList()

@@ -53,6 +53,7 @@ class KWinWaylandTest(unittest.TestCase):
         popover = self.open_note()
         self.assert_above_the_icon(popover)
         if self.shots:
+            time.sleep(1.5)  # the icon's pressed look fades
             self.session.screenshot(os.path.join(self.shots, "kwin-wayland.png"))
         self.session.type("kwin typed")
         # KWin moves the focus to the desktop, which closes the note.
@@ -101,10 +102,11 @@ class KWinWaylandTest(unittest.TestCase):
         lines = {}
         for text, x, y, w, h in words:
             lines.setdefault(round(y / 8), []).append((x, text))
-        first = " ".join(text for _, text in sorted(lines[min(lines)]))
+        first = sorted(lines[min(lines)])
         windowed = next(word for word in words if word[0] == "Windowed")
-        return {"first": first, "windowed": windowed[1:],
-                "checked": self.check_box_filled(shot, windowed[1:])}
+        return {"first": " ".join(text for _, text in first),
+                "first box": next(word[1:] for word in words if word[1] == first[0][0]),
+                "windowed": windowed[1:], "checked": self.check_box_filled(shot, windowed[1:])}
 
     @staticmethod
     def check_box_filled(shot, item):
@@ -123,10 +125,14 @@ class KWinWaylandTest(unittest.TestCase):
 
     def test_3_the_menu_says_hide_note_and_shows_the_windowed_check(self):
         menu = self.open_menu()
-        if self.shots:
-            self.session.screenshot(os.path.join(self.shots, "kwin-wayland-menu-before.png"))
         self.assertEqual(menu["first"], "Show Note")
         self.assertLess(menu["checked"], 0.05, "Windowed Mode shows a check while off")
+        # Show Note opens the note where the icon was clicked last.
+        self.choose(menu["first box"])
+        self.assert_above_the_icon(wait_for(self.app.popover, what="the note from Show Note"))
+        self.session.key("Escape")
+        wait_for(lambda: self.app.popover() is None, what="Escape to close the note")
+        menu = self.open_menu()
         self.choose(menu["windowed"])
         self.app.wait_stored({"windowed": 1})
         self.click_icon()
