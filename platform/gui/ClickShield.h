@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -43,14 +44,21 @@ public:
     static Reach reachFor(const QString &platform, bool wayland, const QString &desktops);
 
     // Covers area (every screen when empty) but hole (global coordinates)
-    // until uncover().
-    void cover(const QRect &hole, const QRect &area = QRect());
+    // until uncover(). A strip that keepOpen lies on keeps a square as thick
+    // as the strip open around it: the icon the note belongs to takes its own
+    // clicks (a right click opens the panel's menu).
+    void cover(const QRect &hole, const QRect &area = QRect(),
+               std::optional<QPoint> keepOpen = std::nullopt);
     void uncover();
     bool isCovering() const { return m_covering; }
 
     // The strips around hole within area, in the order top, bottom, left, right;
     // empty rectangles where hole touches area's edge.
     static std::array<QRect, 4> stripsAround(const QRect &hole, const QRect &area);
+    // The same, with the square at keepOpen cut out of the strip it lies on:
+    // that strip is the first piece, the rest of it the fifth.
+    static std::array<QRect, 5> piecesAround(const QRect &hole, const QRect &area,
+                                             std::optional<QPoint> keepOpen);
 
 signals:
     void pressed();
@@ -59,6 +67,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::array<std::unique_ptr<QWidget>, 4> m_strips;
+    std::array<std::unique_ptr<QWidget>, 5> m_strips;
     bool m_covering = false;
 };

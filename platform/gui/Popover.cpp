@@ -63,7 +63,7 @@ void Popover::watchClicks()
         m_clicks.stop();
     const QScreen *onScreen = screen();
     if (listen && m_shield && m_shieldReach == ClickShield::Reach::Panels && onScreen)
-        m_shield->cover(WorkArea::of(*onScreen), onScreen->geometry());
+        m_shield->cover(WorkArea::of(*onScreen), onScreen->geometry(), m_anchor.center());
     else if (listen && m_shield)
         m_shield->cover(frameGeometry());
     else if (m_shield)
@@ -102,6 +102,7 @@ void Popover::showRelativeToRect(const QRect &anchor)
     const QRect whole = screen ? screen->geometry() : available;
     if (anchor.isEmpty())
         target = IconPlace::panelAtPointer(target.topLeft(), whole, available);
+    m_anchor = target;
     m_placedAt = PanelPlacement::place(target, m_contentSize, available, whole, kGap);
     move(m_placedAt);
     // sway centres every floating X11 window it manages, wherever it asks to

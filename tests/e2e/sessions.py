@@ -847,6 +847,22 @@ def columns_not_of_colour(image, strip, fuzz="10%"):
     return runs
 
 
+def changed_box(before, after, strip):
+    """The box (x, y, w, h) on screen of what in strip differs between two
+    screenshots, or None."""
+    x, y, w, h = strip
+    out = subprocess.run(["convert", before, after, "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                          "-compose", "difference", "-composite", "-threshold", "3%", "-trim",
+                          "info:"], capture_output=True, text=True).stdout
+    match = re.search(r" (\d+)x(\d+) \d+x\d+\+(-?\d+)\+(-?\d+) ", out)
+    if not match:
+        return None
+    bw, bh, bx, by = map(int, match.groups())
+    if bw <= 1 or bh <= 1 or bx < 0:
+        return None
+    return (x + bx, y + by, bw, bh)
+
+
 def words_on_screen(image, box):
     """The words tesseract reads in box of image: [(text, x, y, w, h)] on screen."""
     x, y, w, h = box

@@ -11,7 +11,7 @@ import time
 import unittest
 
 from harness import Scrivlet, wait_for
-from sessions import KWinWaylandSession, words_on_screen
+from sessions import KWinWaylandSession, changed_box, words_on_screen
 
 
 class KWinWaylandTest(unittest.TestCase):
@@ -86,32 +86,40 @@ class KWinWaylandTest(unittest.TestCase):
 
     # --- the menu as plasmashell draws it ---------------------------------------
     def open_menu(self):
-        """A right click on the icon; plasmashell's menu, read off the screen:
-        {first line, the Windowed Mode item's box, whether its box is checked}."""
+        """A right click on the icon; plasmashell's menu, read off the screen
+        where it differs from before the click (above the panel, whose clock
+        may tick): {first line and its box, the Windowed Mode item's box,
+        how filled its check box is}."""
+        root = self.session.root
+        before, shot = os.path.join(root, "before-menu.png"), os.path.join(root, "menu.png")
+        self.session.screenshot(before)
         self.click_icon(3)
-        ix, iy, iw, ih = self.icon
-        area = (max(0, ix - 300), max(0, iy - 320), 600, 320)
-        area = (area[0], area[1], min(area[2], self.session.width - area[0]), area[3])
-        shot = os.path.join(self.session.root, "menu.png")
+        above_panel = (0, 0, self.session.width, self.session.panel[1])
 
         def read():
             self.session.screenshot(shot)
-            words = words_on_screen(shot, area)
+            box = changed_box(before, shot, above_panel)
+            words = words_on_screen(shot, box) if box else []
             return words if any(word[0] == "Windowed" for word in words) else None
         words = wait_for(read, timeout=5, interval=0.2, what="plasmashell's menu of the icon")
-        lines = {}
-        for text, x, y, w, h in words:
-            lines.setdefault(round(y / 8), []).append((x, text))
-        first = sorted(lines[min(lines)])
         windowed = next(word for word in words if word[0] == "Windowed")
-        return {"first": " ".join(text for _, text in first),
-                "first box": next(word[1:] for word in words if word[1] == first[0][0]),
+        # The menu's lines: labels that start where Windowed Mode's does
+        # (what else changed on screen, a window opening, reads as well).
+        lines = []
+        for word in sorted(words, key=lambda word: word[2]):
+            if lines and word[2] - lines[-1][0][2] <= 6:
+                lines[-1].append(word)
+            else:
+                lines.append([word])
+        items = [sorted(line, key=lambda word: word[1]) for line in lines]
+        first = next(line for line in items if abs(line[0][1] - windowed[1]) <= 4)
+        return {"first": " ".join(word[0] for word in first), "first box": first[0][1:],
                 "windowed": windowed[1:], "checked": self.check_box_filled(shot, windowed[1:])}
 
     @staticmethod
     def check_box_filled(shot, item):
-        """Whether the check box left of a menu item's label holds a mark: its
-        dark pixels, as a share of the box."""
+        """How much of the check box left of a menu item's label is dark: a
+        share of its pixels."""
         x, y, w, h = item
         out = subprocess.run(["convert", shot, "-crop", f"{h + 4}x{h + 4}+{x - h - 16}+{y - 2}",
                               "+repage", "-colorspace", "gray", "-threshold", "60%", "-negate",
@@ -123,15 +131,23 @@ class KWinWaylandTest(unittest.TestCase):
         x, y, w, h = item
         self.session.click(x + w // 2, y + h // 2)
 
-    def test_3_the_menu_says_hide_note_and_shows_the_windowed_check(self):
+    def test_3_the_menu_follows_the_note_and_windowed_mode(self):
         menu = self.open_menu()
         self.assertEqual(menu["first"], "Show Note")
         self.assertLess(menu["checked"], 0.05, "Windowed Mode shows a check while off")
         # Show Note opens the note where the icon was clicked last.
         self.choose(menu["first box"])
         self.assert_above_the_icon(wait_for(self.app.popover, what="the note from Show Note"))
-        self.session.key("Escape")
-        wait_for(lambda: self.app.popover() is None, what="Escape to close the note")
+        # The icon takes its own clicks while the note is open: a right click
+        # opens the menu, which says what its first item does now.
+        menu = self.open_menu()
+        self.assertEqual(menu["first"], "Hide Note")
+        self.session.compositor_key("Escape")  # to plasmashell's menu
+        time.sleep(0.5)
+        self.assertIsNotNone(self.app.popover(), "closing the menu closed the note")
+        self.click_icon()
+        wait_for(lambda: self.app.popover() is None, timeout=3,
+                 what="a click on the icon to close the note")
         menu = self.open_menu()
         self.choose(menu["windowed"])
         self.app.wait_stored({"windowed": 1})
