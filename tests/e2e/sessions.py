@@ -8,6 +8,10 @@
 - SwaySession: sway with waybar's tray, as an unprivileged user; clicks
   through a wlroots virtual pointer, grim for screenshots, xdotool on
   XWayland for typing.
+- KWinWaylandSession: KWin on Wayland with plasmashell's bottom panel and
+  system tray, as an unprivileged user; the pointer and keys through KWin's
+  fake input, screenshots through its ScreenShot2 interface, xdotool on
+  XWayland for typing.
 - TwoMonitorDesktop: one Xvfb 2560x800 split into two monitors with
   xrandr --setmonitor, openbox, no tray (start the panel you want).
 
@@ -619,7 +623,8 @@ class KWinWaylandSession(Session):
         self.display = self.wait_started(lambda: self._alive() and x_display_of(self.kwin.pid),
                                          "XWayland's display", "kwin")
         self.env["DISPLAY"] = self.display
-        # KWin runs its XWayland without an authority file: local clients may connect.
+        # KWin's XWayland has no authority file: it takes the clients of the
+        # session's own user.
         self.x(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                 "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
                 "dict:string:string:" + ",".join(
@@ -634,8 +639,8 @@ class KWinWaylandSession(Session):
                           "the system tray's watcher (kded5)", "plasmashell")
         self._input = self.spawn([python, helper, "kwin-input"], "kwin-input",
                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-        # kded5 rebuilds the service cache as it starts; KWin may read it
-        # half written and refuse a first connection.
+        # KWin looks the helper up in the service cache, which kded5 rebuilds
+        # as it starts: a first connection may be refused.
         refused = []
 
         def input_ready():
