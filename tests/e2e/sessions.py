@@ -9,9 +9,8 @@
   through a wlroots virtual pointer, grim for screenshots, xdotool on
   XWayland for typing.
 - KWinWaylandSession: KWin on Wayland with plasmashell's bottom panel and
-  system tray, as an unprivileged user; the pointer and keys through KWin's
-  fake input, screenshots through its ScreenShot2 interface, xdotool on
-  XWayland for typing.
+  system tray, as an unprivileged user; the pointer, keys and typing through
+  KWin's fake input, screenshots through its ScreenShot2 interface.
 - TwoMonitorDesktop: one Xvfb 2560x800 split into two monitors with
   xrandr --setmonitor, openbox, no tray (start the panel you want).
 
@@ -583,9 +582,8 @@ KDE_BUS_SERVICES = ("org.kde.kded5", "org.kde.kglobalaccel")
 class KWinWaylandSession(Session):
     """kwin_wayland (virtual backend) with XWayland, kactivitymanagerd and
     plasmashell in its default layout (a bottom panel with the system tray),
-    as an unprivileged user. Pointer and keys go through KWin's fake input
-    (kwin-input helper), screenshots through org.kde.KWin.ScreenShot2,
-    typing through xdotool on XWayland."""
+    as an unprivileged user. Pointer, keys and typing go through KWin's fake
+    input (kwin-input helper), screenshots through org.kde.KWin.ScreenShot2."""
 
     name = "kwin-wayland"
     start_timeout = 90.0
@@ -748,6 +746,21 @@ class KWinWaylandSession(Session):
                 self._input_request("key", code, True)
             for code in reversed(codes):
                 self._input_request("key", code, False)
+            time.sleep(0.02)
+
+    # Keys go through KWin's seat, as a keyboard's do: xdotool's go into
+    # XWayland beside it, where the modifiers KWin sends with the keyboard
+    # focus can overtake a Ctrl pressed just before.
+    def key(self, *keys):
+        self.compositor_key(*keys)
+
+    def type(self, text):
+        """text (letters, digits, spaces) typed through KWin."""
+        for char in text:
+            name = {" ": "space"}.get(char, char.lower())
+            if name not in EVDEV_KEYS:
+                raise SessionError(f"{self.name}: no key for {char!r}")
+            self.compositor_key(("shift+" if char.isupper() else "") + name)
 
     def screenshot(self, path):
         """The whole screen as KWin composes it, as a PNG at path."""

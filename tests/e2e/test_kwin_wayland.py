@@ -142,7 +142,7 @@ class KWinWaylandTest(unittest.TestCase):
         # opens the menu, which says what its first item does now.
         menu = self.open_menu()
         self.assertEqual(menu["first"], "Hide Note")
-        self.session.compositor_key("Escape")  # to plasmashell's menu
+        self.session.key("Escape")  # to plasmashell's menu, which has the keyboard
         time.sleep(0.5)
         self.assertIsNotNone(self.app.popover(), "closing the menu closed the note")
         self.click_icon()
