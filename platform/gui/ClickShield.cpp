@@ -12,13 +12,25 @@ ClickShield::ClickShield(QObject *parent)
 
 ClickShield::~ClickShield() = default;
 
-bool ClickShield::isNeeded()
+ClickShield::Reach ClickShield::needed()
 {
-    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-                         qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
-    return wayland && QGuiApplication::platformName() == QLatin1String("xcb") &&
-           desktops.contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+    return reachFor(QGuiApplication::platformName(),
+                    qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"),
+                    qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+}
+
+ClickShield::Reach ClickShield::reachFor(const QString &platform, bool wayland,
+                                         const QString &desktops)
+{
+    if (!wayland || platform != QLatin1String("xcb"))
+        return Reach::None;
+    const QStringList names = desktops.split(u':');
+    if (names.contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+        return Reach::AllButHole;
+    if (names.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return Reach::Panels;
+    return Reach::None;
 }
 
 std::array<QRect, 4> ClickShield::stripsAround(const QRect &hole, const QRect &area)
@@ -38,12 +50,43 @@ std::array<QRect, 4> ClickShield::stripsAround(const QRect &hole, const QRect &a
     return strips;
 }
 
-void ClickShield::cover(const QRect &hole)
+std::array<QRect, 5> ClickShield::piecesAround(const QRect &hole, const QRect &area,
+                                               std::optional<QPoint> keepOpen)
 {
-    QRect area;
-    for (const QScreen *screen : QGuiApplication::screens())
-        area |= screen->geometry();
     const std::array<QRect, 4> strips = stripsAround(hole, area);
+    std::array<QRect, 5> pieces{strips[0], strips[1], strips[2], strips[3], QRect()};
+    for (size_t i = 0; keepOpen && i < strips.size(); ++i) {
+        const QRect strip = strips[i];
+        if (!strip.contains(*keepOpen))
+            continue;
+        // Across a horizontal strip the square runs from its top to its
+        // bottom; along a vertical one from its left to its right.
+        const bool horizontal = strip.width() >= strip.height();
+        const int thickness = horizontal ? strip.height() : strip.width();
+        const QPoint start = horizontal ? QPoint(keepOpen->x() - thickness / 2, strip.top())
+                                        : QPoint(strip.left(), keepOpen->y() - thickness / 2);
+        const QRect square(start, QSize(thickness, thickness));
+        const QRect before = horizontal
+                                 ? QRect(strip.topLeft(), QPoint(square.left() - 1, strip.bottom()))
+                                 : QRect(strip.topLeft(), QPoint(strip.right(), square.top() - 1));
+        const QRect after =
+            horizontal ? QRect(QPoint(square.right() + 1, strip.top()), strip.bottomRight())
+                       : QRect(QPoint(strip.left(), square.bottom() + 1), strip.bottomRight());
+        pieces[i] = before.isEmpty() ? QRect() : before & strip;
+        pieces[4] = after.isEmpty() ? QRect() : after & strip;
+        break;
+    }
+    return pieces;
+}
+
+void ClickShield::cover(const QRect &hole, const QRect &area, std::optional<QPoint> keepOpen)
+{
+    QRect covered = area;
+    if (covered.isEmpty()) {
+        for (const QScreen *screen : QGuiApplication::screens())
+            covered |= screen->geometry();
+    }
+    const std::array<QRect, 5> strips = piecesAround(hole, covered, keepOpen);
     for (size_t i = 0; i < strips.size(); ++i) {
         if (strips[i].isEmpty()) {
             if (m_strips[i])

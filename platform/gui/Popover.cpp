@@ -34,7 +34,8 @@ Popover::Popover(QWidget *parent)
     setWindowTitle(tr("Scrivlet Note"));
     AccessibleWindowRole::set(*this, QAccessible::Window);
     connect(&m_clicks, &OutsideClickWatcher::pressed, this, &Popover::pressedSomewhere);
-    if (ClickShield::isNeeded()) {
+    m_shieldReach = ClickShield::needed();
+    if (m_shieldReach != ClickShield::Reach::None) {
         m_shield = std::make_unique<ClickShield>();
         connect(m_shield.get(), &ClickShield::pressed, this,
                 [this] { closeAsClickedAway(QCursor::pos()); });
@@ -60,7 +61,10 @@ void Popover::watchClicks()
         m_clicks.start();
     else
         m_clicks.stop();
-    if (listen && m_shield)
+    const QScreen *onScreen = screen();
+    if (listen && m_shield && m_shieldReach == ClickShield::Reach::Panels && onScreen)
+        m_shield->cover(WorkArea::of(*onScreen), onScreen->geometry(), m_anchor.center());
+    else if (listen && m_shield)
         m_shield->cover(frameGeometry());
     else if (m_shield)
         m_shield->uncover();
@@ -98,6 +102,7 @@ void Popover::showRelativeToRect(const QRect &anchor)
     const QRect whole = screen ? screen->geometry() : available;
     if (anchor.isEmpty())
         target = IconPlace::panelAtPointer(target.topLeft(), whole, available);
+    m_anchor = target;
     m_placedAt = PanelPlacement::place(target, m_contentSize, available, whole, kGap);
     move(m_placedAt);
     // sway centres every floating X11 window it manages, wherever it asks to

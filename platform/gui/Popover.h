@@ -81,8 +81,10 @@ private:
     bool m_activeSinceShown = false;
     QPoint m_autoClosePointer;
     QPoint m_placedAt;          // where this showing is meant to be
+    QRect m_anchor;             // the icon (or what stands in for it) it was placed at
     bool m_placeBySway = false; // the next paint asks sway to put it where it is meant to be
     OutsideClickWatcher m_clicks;
     std::unique_ptr<ClickShield> m_shield; // only where no click elsewhere reaches us
+    ClickShield::Reach m_shieldReach = ClickShield::Reach::None;
     X11WindowHints m_hints;
 };

@@ -8,6 +8,9 @@
 - SwaySession: sway with waybar's tray, as an unprivileged user; clicks
   through a wlroots virtual pointer, grim for screenshots, xdotool on
   XWayland for typing.
+- KWinWaylandSession: KWin on Wayland with plasmashell's bottom panel and
+  system tray, as an unprivileged user; the pointer, keys and typing through
+  KWin's fake input, screenshots through its ScreenShot2 interface.
 - TwoMonitorDesktop: one Xvfb 2560x800 split into two monitors with
   xrandr --setmonitor, openbox, no tray (start the panel you want).
 
@@ -19,6 +22,7 @@ starts within a bounded time or raises SessionError saying what did not come
 up (its log beside it); stop() ends every process group it started, also
 after a failed start. Use as a context manager or call stop() in a cleanup.
 """
+import glob
 import json
 import os
 import re
@@ -214,6 +218,22 @@ class Session(Desktop):
         out = self.xdotool("getmouselocation", "--shell")
         values = dict(re.findall(r"(\w+)=(-?\d+)", out))
         return int(values.get("X", -1)), int(values.get("Y", -1))
+
+
+def x_display_of(pid):
+    """The X display whose lock file names pid (wlroots and KWin take one for
+    XWayland at start and run it with the first client), or None."""
+    for name in os.listdir("/tmp"):
+        match = re.fullmatch(r"\.X(\d+)-lock", name)
+        if not match:
+            continue
+        try:
+            with open(os.path.join("/tmp", name)) as f:
+                if int(f.read().strip("\0 \n")) == pid:
+                    return ":" + match.group(1)
+        except (OSError, ValueError):
+            continue
+    return None
 
 
 # --- GNOME Shell on Wayland ----------------------------------------------------
@@ -501,28 +521,14 @@ class SwaySession(Session):
         self.waybar = self.spawn(["waybar", "-c", waybar_config, "-s", waybar_style], "waybar")
         self.wait_started(lambda: WATCHER in self.bus_names(), "waybar's tray (its watcher)",
                           "waybar", timeout=20)
-        self.display = self.wait_started(self._x_display, "XWayland's display", "sway")
+        self.display = self.wait_started(lambda: x_display_of(self.sway.pid),
+                                         "XWayland's display", "sway")
         self.env["DISPLAY"] = self.display
         self._pointer = self.spawn([SYSTEM_PYTHON, os.path.abspath(__file__), "wl-pointer"],
                                    "wl-pointer", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self._pointer_request("hello")
         self.wait_started(lambda: self.x(["xdpyinfo"], check=False), "XWayland", "sway",
                           timeout=20)
-
-    def _x_display(self):
-        # wlroots takes a display for XWayland at start (it runs it with the
-        # first client) and writes its own PID into the display's lock file.
-        for name in os.listdir("/tmp"):
-            match = re.fullmatch(r"\.X(\d+)-lock", name)
-            if not match:
-                continue
-            try:
-                with open(os.path.join("/tmp", name)) as f:
-                    if int(f.read().strip("\0 \n")) == self.sway.pid:
-                        return ":" + match.group(1)
-            except (OSError, ValueError):
-                continue
-        return None
 
     def swaymsg(self, *args):
         result = subprocess.run(["swaymsg", "-s", self.env.get("SWAYSOCK", ""), *args],
@@ -551,6 +557,223 @@ class SwaySession(Session):
         path = os.path.join(self.root, "bar.png")
         self.screenshot(path)
         return box_not_of_colour(path, (self.width - 200, 0, 200, self.bar_height), "303030")
+
+
+# --- KDE Plasma on Wayland ------------------------------------------------------
+
+# KWin gives its fake input protocol and its screenshot interface only to a
+# program that a desktop entry names with them (the first entry whose Exec is
+# the program's own file): this one names a copy of the system Python made
+# for the kwin-input helper below, since the machine's own entry for Python
+# could come first.
+KWIN_INPUT_ENTRY = """[Desktop Entry]
+Type=Application
+Name=Scrivlet test input
+Exec={python} {helper} kwin-input
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
+"""
+# What plasmashell and its tray start over the bus: kded5 (the tray's
+# StatusNotifierWatcher is one of its modules) and the global shortcuts.
+KDE_BUS_SERVICES = ("org.kde.kded5", "org.kde.kglobalaccel")
+
+
+class KWinWaylandSession(Session):
+    """kwin_wayland (virtual backend) with XWayland, kactivitymanagerd and
+    plasmashell in its default layout (a bottom panel with the system tray),
+    as an unprivileged user. Pointer, keys and typing go through KWin's fake
+    input (kwin-input helper), screenshots through org.kde.KWin.ScreenShot2."""
+
+    name = "kwin-wayland"
+    start_timeout = 90.0
+
+    def __init__(self, width=1280, height=800, user=(65534, 65534), env=None):
+        self.width, self.height = width, height
+        self._input = None
+        self.panel = None
+        super().__init__(env={"XDG_CURRENT_DESKTOP": "KDE", "XDG_SESSION_TYPE": "wayland",
+                              "XDG_SESSION_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+                              "KDE_SESSION_VERSION": "5", **(env or {})}, user=user)
+
+    def _start(self):
+        helper = os.path.join(self.root, "bin", "sessions.py")
+        python = os.path.join(self.root, "bin", "scrivlet-kwin-input")
+        os.makedirs(os.path.dirname(helper))
+        shutil.copy2(os.path.abspath(__file__), helper)
+        shutil.copy(os.path.realpath(SYSTEM_PYTHON), python)
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "scrivlet-test-input.desktop"), "w") as f:
+            f.write(KWIN_INPUT_ENTRY.format(python=python, helper=helper))
+        self.own(self.root)
+        self._start_bus(KDE_BUS_SERVICES)
+        # KWin finds the entry above through the service cache.
+        self.spawn(["kbuildsycoca5", "--noincremental"], "kbuildsycoca5").wait(60)
+        self.env["WAYLAND_DISPLAY"] = f"wayland-kwin-{os.getpid()}-{id(self) & 0xffff:x}"
+        self.kwin = self.spawn([self._kwin_binary(), "--virtual", "--xwayland", "--width",
+                                str(self.width), "--height", str(self.height),
+                                "--no-lockscreen", "--socket", self.env["WAYLAND_DISPLAY"]],
+                               "kwin")
+        runtime = self.env["XDG_RUNTIME_DIR"]
+        self.wait_started(lambda: self._alive() and os.path.exists(
+            os.path.join(runtime, self.env["WAYLAND_DISPLAY"])), "KWin's Wayland socket", "kwin")
+        self.display = self.wait_started(lambda: self._alive() and x_display_of(self.kwin.pid),
+                                         "XWayland's display", "kwin")
+        self.env["DISPLAY"] = self.display
+        # KWin's XWayland has no authority file: it takes the clients of the
+        # session's own user.
+        self.x(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                "/org/freedesktop/DBus", "org.freedesktop.DBus.UpdateActivationEnvironment",
+                "dict:string:string:" + ",".join(
+                    f"{key},{self.env[key]}" for key in ("WAYLAND_DISPLAY", "DISPLAY"))])
+        kde = {**self.env, "QT_QPA_PLATFORM": "wayland"}
+        activities = glob.glob("/usr/lib/*/libexec/kactivitymanagerd")
+        if not activities:
+            raise SessionError(f"{self.name}: no kactivitymanagerd (plasma-workspace)")
+        self.spawn(activities[:1], "kactivitymanagerd", env=kde)
+        self.plasmashell = self.spawn(["plasmashell", "--no-respawn"], "plasmashell", env=kde)
+        self.wait_started(lambda: self._alive() and WATCHER in self.bus_names(),
+                          "the system tray's watcher (kded5)", "plasmashell")
+        self._input = self.spawn([python, helper, "kwin-input"], "kwin-input",
+                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        # KWin looks the helper up in the service cache, which kded5 rebuilds
+        # as it starts: a first connection may be refused.
+        refused = []
+
+        def input_ready():
+            try:
+                return self._input_request("hello")
+            except SessionError as error:
+                refused[:] = [str(error)]
+                return False
+        if not poll(input_ready, 20, 0.5):
+            raise SessionError(f"{self.name}: KWin's fake input did not come up within 20 s: "
+                               f"{refused[0]}")
+        self.panel = self.wait_started(self._panel, "plasmashell's panel", "plasmashell")
+        self.wait_started(lambda: self.x(["xdpyinfo"], check=False), "XWayland", "kwin",
+                          timeout=20)
+        # The tray as drawn before any program's icon is in it.
+        self.panel_shot = os.path.join(self.root, "panel-at-start.png")
+        self.wait_started(self._tray_drawn, "the panel's tray (drawn and still)", "plasmashell",
+                          timeout=20)
+
+    def _kwin_binary(self):
+        """kwin_wayland, or a plain copy where its file capability may not be
+        taken (EPERM in a container)."""
+        try:
+            self.x(["kwin_wayland", "--version"])
+            return "kwin_wayland"
+        except PermissionError:
+            copy = os.path.join(self.root, "bin", "kwin_wayland")
+            shutil.copy(shutil.which("kwin_wayland"), copy)
+            self.own(copy)
+            return copy
+
+    def _alive(self):
+        for process, log in ((self.kwin, "kwin"), (getattr(self, "plasmashell", None),
+                                                   "plasmashell")):
+            if process and process.poll() is not None:
+                raise SessionError(f"{self.name}: {log} exited ({process.returncode}):\n" +
+                                   self.log_text(log)[-2000:])
+        return True
+
+    def _input_request(self, *request):
+        return self.ask_helper(self._input, "kwin-input", request)
+
+    def _panel(self):
+        """The panel's box (x, y, w, h) once plasmashell has laid it out."""
+        out = self.plasma_script("var p = panels()[0]; "
+                                 "if (p) print(p.location + ' ' + p.height)")
+        match = re.fullmatch(r"bottom (\d+)", out.strip())
+        if not match or int(match.group(1)) <= 0:
+            return None
+        height = int(match.group(1))
+        return (0, self.height - height, self.width, height)
+
+    def tray_strip(self):
+        """The right half of the panel, where the tray and the clock are."""
+        x, y, w, h = self.panel
+        return (x + w // 2, y, w - w // 2, h)
+
+    def _tray_drawn(self):
+        first = os.path.join(self.root, "panel-first.png")
+        self.screenshot(first)
+        shapes = columns_not_of_colour(first, self.tray_strip())
+        time.sleep(0.3)
+        self.screenshot(self.panel_shot)
+        return shapes and columns_not_of_colour(self.panel_shot, self.tray_strip()) == shapes
+
+    def tray_icon(self):
+        """The box (x, y, w, h) of the icon that joined the tray since the
+        session started: the run of drawn columns in the tray that overlaps
+        none drawn then (the tray grows to the left as icons join)."""
+        now = os.path.join(self.root, "panel-now.png")
+        self.screenshot(now)
+        strip = self.tray_strip()
+        before = columns_not_of_colour(self.panel_shot, strip)
+        joined = [(x, w) for x, w in columns_not_of_colour(now, strip)
+                  if not any(x < bx + bw and bx < x + w for bx, bw in before)]
+        if len(joined) != 1:
+            return None
+        x, w = joined[0]
+        return box_not_of_colour(now, (x - 1, strip[1], w + 2, strip[3]),
+                                 pixel_colour(now, strip[0], strip[1] + strip[3] // 2))
+
+    def plasma_script(self, code):
+        """plasmashell's desktop scripting; what the script print()s."""
+        out = self.x(["dbus-send", "--session", "--print-reply", "--dest=org.kde.plasmashell",
+                      "/PlasmaShell", "org.kde.PlasmaShell.evaluateScript", "string:" + code],
+                     check=False)
+        match = re.search(r'string "(.*)"', out, re.S)
+        return match.group(1) if match else ""
+
+    # --- input ------------------------------------------------------------------
+    def move(self, x, y, steps=1):
+        self._input_request("move", x, y)
+
+    def click(self, x, y, button=1, steps=1):
+        self.move(x, y)
+        code = {1: BTN_LEFT, 3: BTN_RIGHT}[button]
+        self._input_request("button", code, True)
+        self._input_request("button", code, False)
+
+    def compositor_key(self, *keys):
+        """Each of keys ("ctrl+2", "Escape") pressed and released through KWin."""
+        for combination in keys:
+            codes = [EVDEV_KEYS[name] for name in combination.split("+")]
+            for code in codes:
+                self._input_request("key", code, True)
+            for code in reversed(codes):
+                self._input_request("key", code, False)
+            time.sleep(0.02)
+
+    # Keys go through KWin's seat, as a keyboard's do: xdotool's go into
+    # XWayland beside it, where the modifiers KWin sends with the keyboard
+    # focus can overtake a Ctrl pressed just before.
+    def key(self, *keys):
+        self.compositor_key(*keys)
+
+    def type(self, text):
+        """text (letters, digits, spaces) typed through KWin."""
+        for char in text:
+            name = {" ": "space"}.get(char, char.lower())
+            if name not in EVDEV_KEYS:
+                raise SessionError(f"{self.name}: no key for {char!r}")
+            self.compositor_key(("shift+" if char.isupper() else "") + name)
+
+    def screenshot(self, path):
+        """The whole screen as KWin composes it, as a PNG at path."""
+        raw = os.path.join(self.root, "screenshot.raw")
+        shot = self._input_request("screenshot", raw)
+        if shot["format"] not in (4, 5, 6):  # QImage's 32-bit formats: B, G, R, A in memory
+            raise SessionError(f"{self.name}: a screenshot in QImage format {shot['format']}")
+        # Written as the test's own user, where the test wants it.
+        subprocess.run(["convert", "-size", f"{shot['stride'] // 4}x{shot['height']}", "-depth",
+                        "8", "bgra:" + raw, "-crop", f"{shot['width']}x{shot['height']}+0+0",
+                        "+repage", "-alpha", "off", os.path.abspath(path)], check=True,
+                       timeout=20)
+        os.unlink(raw)
 
 
 # --- two monitors on one X server ----------------------------------------------
@@ -612,6 +835,68 @@ def box_not_of_colour(image, strip, colour, fuzz="8%"):
     if bw >= w or bh >= h or bw <= 1 and bh <= 1:
         return None
     return (x + bx - 1, y + by - 1, bw, bh)
+
+
+def pixel_colour(image, x, y):
+    """The colour of one pixel as RRGGBB."""
+    return subprocess.run(["convert", image, "-format", f"%[hex:p{{{x},{y}}}]", "info:"],
+                          capture_output=True, text=True).stdout.strip()[:6]
+
+
+def columns_not_of_colour(image, strip, fuzz="10%"):
+    """The runs (x, width) on screen of strip's columns that hold a pixel not
+    of the colour at strip's left middle (its background)."""
+    x, y, w, h = strip
+    background = pixel_colour(image, x, y + h // 2)
+    out = subprocess.run(["convert", image, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-alpha",
+                          "off", "-fuzz", fuzz, "-fill", "black", "-opaque", "#" + background,
+                          "-fill", "white", "+opaque", "black", "-colorspace", "gray", "-scale",
+                          f"{w}x1!", "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
+    drawn = [False] * (w + 1)
+    for match in re.finditer(r"^(\d+),0: \((\d+)", out, re.M):
+        drawn[int(match.group(1))] = int(match.group(2)) > 0
+    runs, start = [], None
+    for i, on in enumerate(drawn):
+        if on and start is None:
+            start = i
+        elif not on and start is not None:
+            runs.append((x + start, i - start))
+            start = None
+    return runs
+
+
+def changed_box(before, after, strip):
+    """The box (x, y, w, h) on screen of what in strip differs between two
+    screenshots, or None."""
+    x, y, w, h = strip
+    out = subprocess.run(["convert", before, after, "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                          "-compose", "difference", "-composite", "-threshold", "3%", "-trim",
+                          "info:"], capture_output=True, text=True).stdout
+    match = re.search(r" (\d+)x(\d+) \d+x\d+\+(-?\d+)\+(-?\d+) ", out)
+    if not match:
+        return None
+    bw, bh, bx, by = map(int, match.groups())
+    if bw <= 1 or bh <= 1 or bx < 0:
+        return None
+    return (x + bx, y + by, bw, bh)
+
+
+def words_on_screen(image, box):
+    """The words tesseract reads in box of image: [(text, x, y, w, h)] on screen."""
+    x, y, w, h = box
+    scale = 3  # menu text is small for OCR
+    crop = subprocess.run(["convert", image, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-scale",
+                           f"{scale * 100}%", "-colorspace", "gray", "png:-"],
+                          capture_output=True, check=True).stdout
+    out = subprocess.run(["tesseract", "-", "-", "tsv"], input=crop, capture_output=True,
+                         check=True).stdout.decode("utf-8", "replace")
+    words = []
+    for line in out.splitlines()[1:]:
+        fields = line.split("\t")
+        if len(fields) == 12 and fields[11].strip():
+            left, top, width, height = (int(v) // scale for v in fields[6:10])
+            words.append((fields[11].strip(), x + left, y + top, width, height))
+    return words
 
 
 # --- helpers run as processes of their own: python3 sessions.py NAME ------------
@@ -708,6 +993,9 @@ KEYMAP = """xkb_keymap {
 
 
 class Wayland:
+    """A Wayland client on the wire protocol itself: the registry and a few
+    requests, no library."""
+
     def __init__(self):
         path = os.path.join(os.environ["XDG_RUNTIME_DIR"],
                             os.environ.get("WAYLAND_DISPLAY", "wayland-0"))
@@ -718,28 +1006,6 @@ class Wayland:
         self.globals = {}
         self.registry = self.new_id()
         self.send(WL_DISPLAY, 1, self.uint(self.registry))  # get_registry
-        self.roundtrip()
-        seat = self.globals.get("wl_seat")
-        manager = self.globals.get("zwlr_virtual_pointer_manager_v1")
-        keyboards = self.globals.get("zwp_virtual_keyboard_manager_v1")
-        if not seat or not manager or not keyboards:
-            raise RuntimeError("the compositor offers no seat or no virtual input managers")
-        self.seat = self.bind(seat, "wl_seat", 1)
-        manager = self.bind(manager, "zwlr_virtual_pointer_manager_v1", 1)
-        self.pointer = self.new_id()
-        self.send(manager, 0, self.uint(self.seat) + self.uint(self.pointer))  # create_virtual_pointer
-        # A keyboard too, for as long as this runs: a seat without one gives
-        # no window the keyboard, so XWayland would take no typing at all.
-        keyboards = self.bind(keyboards, "zwp_virtual_keyboard_manager_v1", 1)
-        self.keyboard = self.new_id()
-        self.send(keyboards, 0, self.uint(self.seat) + self.uint(self.keyboard))
-        keymap = KEYMAP.encode() + b"\0"
-        fd = os.memfd_create("keymap")
-        os.write(fd, keymap)
-        message = struct.pack("<II", self.keyboard, (16 << 16) | 0) + self.uint(1) + \
-            self.uint(len(keymap))  # keymap(XKB_V1, fd, size): the fd goes beside
-        self.sock.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, struct.pack("i", fd))])
-        os.close(fd)
         self.roundtrip()
 
     def new_id(self):
@@ -795,6 +1061,35 @@ class Wayland:
                 raise RuntimeError("the compositor closed the connection")
             self.buffer += chunk
 
+
+class WlrootsDevices(Wayland):
+    """A pointer and a keyboard of a wlroots compositor's seat."""
+
+    def __init__(self):
+        super().__init__()
+        seat = self.globals.get("wl_seat")
+        manager = self.globals.get("zwlr_virtual_pointer_manager_v1")
+        keyboards = self.globals.get("zwp_virtual_keyboard_manager_v1")
+        if not seat or not manager or not keyboards:
+            raise RuntimeError("the compositor offers no seat or no virtual input managers")
+        self.seat = self.bind(seat, "wl_seat", 1)
+        manager = self.bind(manager, "zwlr_virtual_pointer_manager_v1", 1)
+        self.pointer = self.new_id()
+        self.send(manager, 0, self.uint(self.seat) + self.uint(self.pointer))  # create_virtual_pointer
+        # A keyboard too, for as long as this runs: a seat without one gives
+        # no window the keyboard, so XWayland would take no typing at all.
+        keyboards = self.bind(keyboards, "zwp_virtual_keyboard_manager_v1", 1)
+        self.keyboard = self.new_id()
+        self.send(keyboards, 0, self.uint(self.seat) + self.uint(self.keyboard))
+        keymap = KEYMAP.encode() + b"\0"
+        fd = os.memfd_create("keymap")
+        os.write(fd, keymap)
+        message = struct.pack("<II", self.keyboard, (16 << 16) | 0) + self.uint(1) + \
+            self.uint(len(keymap))  # keymap(XKB_V1, fd, size): the fd goes beside
+        self.sock.sendmsg([message], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, struct.pack("i", fd))])
+        os.close(fd)
+        self.roundtrip()
+
     @staticmethod
     def now():
         return int(time.monotonic() * 1000)
@@ -815,6 +1110,112 @@ class Wayland:
 
 
 
+
+# Evdev codes of the keys the tests press through KWin (linux/input-event-codes.h).
+EVDEV_KEYS = {"Escape": 1, "BackSpace": 14, "Tab": 15, "Return": 28, "ctrl": 29, "shift": 42,
+              "alt": 56, "space": 57, "Home": 102, "Up": 103, "Left": 105, "Right": 106,
+              "End": 107, "Down": 108, "super": 125, "F10": 68,
+              **{str(n): 1 + n for n in range(1, 10)}, "0": 11,
+              **{c: code for codes in ((16, "qwertyuiop"), (30, "asdfghjkl"), (44, "zxcvbnm"))
+                 for code, c in enumerate(codes[1], codes[0])}}
+
+
+class KWinFakeInput(Wayland):
+    """KWin's org_kde_kwin_fake_input: a pointer and keys of KWin's own seat,
+    for a client that a desktop entry allows it."""
+
+    def __init__(self):
+        super().__init__()
+        name = self.globals.get("org_kde_kwin_fake_input")
+        if not name:
+            raise RuntimeError("KWin offers no org_kde_kwin_fake_input to this client (is its "
+                               "desktop entry in the service cache?)")
+        self.input = self.bind(name, "org_kde_kwin_fake_input", 4)
+        self.send(self.input, 0, self.string("Scrivlet tests") +
+                  self.string("end-to-end tests"))  # authenticate
+        self.roundtrip()
+
+    @staticmethod
+    def fixed(value):
+        return struct.pack("<i", int(round(value * 256)))
+
+    def move(self, x, y):
+        self.send(self.input, 9, self.fixed(x) + self.fixed(y))  # pointer_motion_absolute
+        self.roundtrip()
+        return True
+
+    def button(self, code, pressed):
+        self.send(self.input, 2, self.uint(code) + self.uint(1 if pressed else 0))
+        self.roundtrip()
+        return True
+
+    def key(self, code, pressed):
+        self.send(self.input, 10, self.uint(code) + self.uint(1 if pressed else 0))  # keyboard_key
+        self.roundtrip()
+        return True
+
+
+def kwin_screenshot(path, tries=20):
+    """org.kde.KWin.ScreenShot2.CaptureWorkspace into path, raw as KWin
+    writes it to the pipe; its width, height, stride and QImage format.
+    KWin looks the caller's desktop entry up at each call, and refuses while
+    kded5 rebuilds the service cache: a refusal is tried again."""
+    for _ in range(tries - 1):
+        try:
+            return kwin_screenshot_once(path)
+        except GLib.Error as error:
+            if "NoAuthorized" not in str(error):
+                raise
+            time.sleep(0.2)
+    return kwin_screenshot_once(path)
+
+
+def kwin_screenshot_once(path):
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    read_end, write_end = os.pipe()
+    fds = Gio.UnixFDList()
+    fds.append(write_end)
+    os.close(write_end)
+    reply, _ = bus.call_with_unix_fd_list_sync(
+        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+        "CaptureWorkspace", GLib.Variant("(a{sv}h)", ({}, 0)), GLib.VariantType("(a{sv})"),
+        Gio.DBusCallFlags.NONE, 10000, fds, None)
+    for fd in fds.steal_fds():
+        os.close(fd)
+    shot = reply.unpack()[0]
+    size = shot["stride"] * shot["height"]
+    data = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while len(data) < size:
+            chunk = pipe.read(size - len(data))
+            if not chunk:
+                raise RuntimeError(f"the screenshot ended after {len(data)} of {size} bytes")
+            data += chunk
+    with open(path, "wb") as f:
+        f.write(data)
+    return {key: int(shot[key]) for key in ("width", "height", "stride", "format")}
+
+
+def kwin_input_requests():
+    wayland = []
+
+    def handle(request):
+        verb = request[0]
+        if verb == "screenshot":
+            return kwin_screenshot(request[1])
+        if verb == "hello":
+            wayland[:] = [KWinFakeInput()]  # a fresh connection, for a refused one
+            return True
+        if verb == "move":
+            return wayland[0].move(float(request[1]), float(request[2]))
+        if verb == "button":
+            return wayland[0].button(int(request[1]), request[2])
+        if verb == "key":
+            return wayland[0].key(int(request[1]), request[2])
+        raise RuntimeError("unknown request " + verb)
+    return handle
+
+
 def serve(handle):
     """Answers one JSON request a line on stdin with one JSON line on stdout."""
     for line in sys.stdin:
@@ -831,7 +1232,7 @@ def wl_pointer_requests():
 
     def handle(request):
         if not wayland:
-            wayland.append(Wayland())
+            wayland.append(WlrootsDevices())
         if request[0] == "hello":
             return True
         if request[0] == "move":
@@ -849,3 +1250,7 @@ if __name__ == "__main__":
         serve(GnomeDriver().handle)
     elif sys.argv[1] == "wl-pointer":
         serve(wl_pointer_requests())
+    elif sys.argv[1] == "kwin-input":
+        from gi.repository import Gio, GLib  # noqa: F401 (the system Python's)
+        globals().update(Gio=Gio, GLib=GLib)
+        serve(kwin_input_requests())

@@ -22,6 +22,10 @@ private slots:
     void panelStripsPerMonitor();
     void shieldStripsLeaveTheNoteClear_data();
     void shieldStripsLeaveTheNoteClear();
+    void shieldLeavesTheIconOpen_data();
+    void shieldLeavesTheIconOpen();
+    void shieldReachPerDesktop_data();
+    void shieldReachPerDesktop();
     void transientClosesWhenAnotherWindowIsActivated_data();
     void transientClosesWhenAnotherWindowIsActivated();
 };
@@ -183,6 +187,63 @@ void tst_Popover::shieldStripsLeaveTheNoteClear()
     QFETCH(QList<QRect>, expected);
     const auto strips = ClickShield::stripsAround(hole, area);
     QCOMPARE(QList<QRect>(strips.begin(), strips.end()), expected);
+}
+
+void tst_Popover::shieldLeavesTheIconOpen_data()
+{
+    QTest::addColumn<QRect>("hole");
+    QTest::addColumn<QPoint>("icon");           // (-1, -1): none
+    QTest::addColumn<QList<QRect>>("expected"); // top, bottom, left, right, the rest
+    QTest::newRow("Plasma's bottom panel, the icon in its tray")
+        << QRect(0, 0, 1280, 756) << QPoint(1064, 778)
+        << QList<QRect>{QRect(), QRect(0, 756, 1042, 44), QRect(), QRect(),
+                        QRect(1086, 756, 194, 44)};
+    QTest::newRow("no icon: the whole panel")
+        << QRect(0, 0, 1280, 756) << QPoint(-1, -1)
+        << QList<QRect>{QRect(), QRect(0, 756, 1280, 44), QRect(), QRect(), QRect()};
+    QTest::newRow("a point off the panels opens nothing")
+        << QRect(0, 0, 1280, 756) << QPoint(600, 300)
+        << QList<QRect>{QRect(), QRect(0, 756, 1280, 44), QRect(), QRect(), QRect()};
+    QTest::newRow("at the panel's right end")
+        << QRect(0, 0, 1280, 756) << QPoint(1270, 778)
+        << QList<QRect>{QRect(), QRect(0, 756, 1248, 44), QRect(), QRect(), QRect()};
+    QTest::newRow("a panel on the left, the icon at its bottom")
+        << QRect(48, 0, 1232, 800) << QPoint(24, 780)
+        << QList<QRect>{QRect(), QRect(), QRect(0, 0, 48, 756), QRect(), QRect()};
+}
+
+void tst_Popover::shieldLeavesTheIconOpen()
+{
+    QFETCH(QRect, hole);
+    QFETCH(QPoint, icon);
+    QFETCH(QList<QRect>, expected);
+    const std::optional<QPoint> keepOpen =
+        icon == QPoint(-1, -1) ? std::nullopt : std::optional<QPoint>(icon);
+    const auto pieces = ClickShield::piecesAround(hole, QRect(0, 0, 1280, 800), keepOpen);
+    QCOMPARE(QList<QRect>(pieces.begin(), pieces.end()), expected);
+}
+
+void tst_Popover::shieldReachPerDesktop_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("wayland");
+    QTest::addColumn<QString>("desktops");
+    QTest::addColumn<int>("reach"); // 0 none, 1 all but the note, 2 the panels
+    QTest::newRow("GNOME on Wayland") << "xcb" << true << "ubuntu:GNOME" << 1;
+    QTest::newRow("Plasma on Wayland: its panel takes no focus") << "xcb" << true << "KDE" << 2;
+    QTest::newRow("Plasma on X11: XInput sees every click") << "xcb" << false << "KDE" << 0;
+    QTest::newRow("GNOME on X11") << "xcb" << false << "GNOME" << 0;
+    QTest::newRow("sway") << "xcb" << true << "sway" << 0;
+    QTest::newRow("a native Wayland window") << "wayland" << true << "KDE" << 0;
+}
+
+void tst_Popover::shieldReachPerDesktop()
+{
+    QFETCH(QString, platform);
+    QFETCH(bool, wayland);
+    QFETCH(QString, desktops);
+    QFETCH(int, reach);
+    QCOMPARE(int(ClickShield::reachFor(platform, wayland, desktops)), reach);
 }
 
 void tst_Popover::transientClosesWhenAnotherWindowIsActivated_data()
