@@ -420,7 +420,8 @@ class GnomeWaylandSession(Session):
         def settled():
             first = self.indicator()
             seen[:] = [first]
-            if not first or first["box"][2] <= 0:
+            # (A box not allocated yet has no numbers.)
+            if not first or None in first["box"] or first["box"][2] <= 0:
                 return None
             time.sleep(0.3)
             again = self.indicator()
@@ -439,8 +440,18 @@ class GnomeWaylandSession(Session):
             return indicator  # a slow shell opened it from an earlier click
         x, y, w, h = indicator["box"]
         self.click(x + w // 2, y + h // 2)
-        value = poll(lambda: (lambda i: i if i and i["menuOpen"] else None)(self.indicator()),
-                     timeout, 0.1)
+
+        def menu():
+            shown = self.indicator()
+            return shown if shown and shown["menuOpen"] else None
+        value = poll(menu, timeout, 0.1)
+        if not value and self.indicator():
+            # A loaded shell may take the click before its item has its menu
+            # again (it drops and remakes items under load): as a person
+            # would, click once more.
+            x, y, w, h = self.wait_indicator()["box"]
+            self.click(x + w // 2, y + h // 2)
+            value = poll(menu, timeout, 0.1)
         if not value:
             raise SessionError(f"{self.name}: the indicator's menu did not open within "
                                f"{timeout:.0f} s of a click at {x + w // 2},{y + h // 2}; "

@@ -11,7 +11,7 @@ import shutil
 import time
 import unittest
 
-from harness import Scrivlet, seed_store, wait_for
+from harness import Scrivlet, poll, seed_store, wait_for
 from sessions import GnomeWaylandSession, SwaySession
 
 MEDIA_KEYS = "org.gnome.settings-daemon.plugins.media-keys"
@@ -89,9 +89,14 @@ class GnomeShortcutTest(unittest.TestCase):
         time.sleep(0.5)
 
     def close_settings(self):
+        closed = lambda: not self.session.windows(name="^Scrivlet Settings$")  # noqa: E731
         self.press(ESCAPE)
-        wait_for(lambda: not self.session.windows(name="^Scrivlet Settings$"), 10,
-                 what="the settings window to close")
+        # A key pressed while the shell takes its keys again (our entry just
+        # changed) may never arrive, on a loaded machine: as a person would,
+        # press it once more.
+        if not poll(closed, 3):
+            self.press(ESCAPE)
+        wait_for(closed, 10, what="the settings window to close")
 
     def ours(self, key):
         return self.gsettings("get", ENTRY + ":" + OURS, key)
