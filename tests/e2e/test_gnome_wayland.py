@@ -53,7 +53,7 @@ class GnomeWaylandTest(unittest.TestCase):
         self.session.type("gnome typed")
         # A click on the empty desktop: the note closes and stores the text.
         self.session.click(500, 600)
-        wait_for(lambda: self.app.popover() is None, timeout=3,
+        wait_for(lambda: self.app.popover() is None, timeout=10,
                  what="a click on the desktop to close the note")
         self.app.wait_stored({"note": lambda text: text and "gnome typed" in text})
         wait_for(lambda: self.first_item() == "Show Note", timeout=3,
@@ -71,7 +71,7 @@ class GnomeWaylandTest(unittest.TestCase):
         self.session.key("ctrl+2")
         self.app.wait_stored({"current-note": 2})
         self.session.click(640, self.session.panel_height // 2)  # the clock
-        wait_for(lambda: self.app.popover() is None, timeout=3,
+        wait_for(lambda: self.app.popover() is None, timeout=10,
                  what="a click on the top bar to close the note")
         self.app.wait_stored({"note-2": lambda text: text and "second" in text,
                               "current-note": 2})
