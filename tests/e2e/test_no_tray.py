@@ -7,7 +7,7 @@ import os
 import time
 import unittest
 
-from harness import Desktop, Scrivlet, bus_names, gnome_shell_on_x11, wait_for
+from harness import Desktop, Scrivlet, bus_names, gnome_shell_on_x11, poll, wait_for
 from sessions import GnomeWaylandSession
 
 HELPER = os.path.join(os.path.dirname(os.environ["SCRIVLET_BIN"]), "scrivlet-helper")
@@ -108,7 +108,12 @@ class GnomeWithoutTheExtensionTest(unittest.TestCase):
         if os.environ.get("SCRIVLET_SCREENSHOTS"):
             self.desktop.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOTS"],
                                                  "no-tray-gnome.png"))
-        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window focused")
+        focused = lambda: self.desktop.active_name() == "Scrivlet"  # noqa: E731
+        if not poll(focused, 5):
+            # A loaded shell was not ready for the Escape: its overview, still
+            # up, holds the focus. Leave it again.
+            self.desktop.key("Escape")
+        wait_for(focused, what="the window focused")
         self.desktop.key("alt+t")
         wait_for(lambda: WATCHER in bus_names(self.desktop), timeout=20,
                  what="the extension's watcher once it is on")
