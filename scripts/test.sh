@@ -16,14 +16,23 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_R
     -DSCRIVLET_WERROR=ON
 cmake --build build/test -j "$jobs"
 (cd build/test && ctest --output-on-failure -j "$jobs")
-scripts/package-test.sh build/deb
+
+# The benchmark in its quick mode, so that it cannot rot; it asserts nothing
+# about time and mostly waits (five minutes on two cores), so it runs beside
+# the builds below, which yield to it.
+python3 bench/run.py --quick --build-dir build/test >build/bench-quick.log 2>&1 &
+bench=$!
+
+nice -n 10 scripts/package-test.sh build/deb
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON \
     -DSCRIVLET_ASAN=ON -DSCRIVLET_E2E=OFF -DSCRIVLET_BENCH=OFF
-cmake --build build/asan -j "$jobs"
+nice -n 10 cmake --build build/asan -j "$jobs"
 (cd build/asan && ctest --output-on-failure -j "$jobs" -L unit)
 
-scripts/fuzz.sh 12
+nice -n 10 scripts/fuzz.sh 12
 
-# The benchmark in its quick mode, so that it cannot rot; it asserts nothing about time.
-python3 bench/run.py --quick --build-dir build/test
+status=0
+wait "$bench" || status=$?
+cat build/bench-quick.log
+exit "$status"
