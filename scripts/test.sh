@@ -22,6 +22,8 @@ cmake --build build/test -j "$jobs"
 # the builds below, which yield to it.
 python3 bench/run.py --quick --build-dir build/test >build/bench-quick.log 2>&1 &
 bench=$!
+# A stage below that fails ends the run: the bench goes with it.
+trap 'kill "$bench" 2>/dev/null || true' EXIT
 
 nice -n 10 scripts/package-test.sh build/deb
 
