@@ -210,8 +210,10 @@ bool MainViewController::saveText(const WriteBatch &settings)
     m_edits.clear();
     m_wholeNeeded = false;
     m_baseText = text;
-    if (m_context.recovery)
+    if (m_context.recovery) {
         m_context.recovery->clear(m_currentNote);
+        m_context.recovery->takeBase(m_baseText);
+    }
     return true;
 }
 
@@ -316,6 +318,8 @@ void MainViewController::showCurrentNote()
     const QString shown =
         m_context.recovery ? m_context.recovery->textToShow(m_currentNote, m_baseText) : m_baseText;
     m_ui->noteView->setNoteText(shown);
+    if (m_context.recovery)
+        m_context.recovery->takeBase(m_baseText);
     m_filling = false;
     // Edits of a recovered text are edits of that text, not of the stored one.
     m_edits.clear();

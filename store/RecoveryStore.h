@@ -52,6 +52,10 @@ public:
     [[nodiscard]] bool append(qint64 note, const QList<NoteEdit> &edits, const QString &base);
     // The note was stored: its recovery text has done its job.
     void clear(qint64 note);
+    // Fingerprints base, an editor's new base, now: when the editor takes it
+    // (a note shown, a close stored), not in the first second of typing,
+    // where a 20 MB base cost more than all the keys after it.
+    void takeBase(const QString &base) { (void)baseHashOf(base); }
 
     // Reads what an earlier run left behind; returns the notes found. Files
     // of notes that do not exist are removed; damaged ones are left alone.
