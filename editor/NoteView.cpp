@@ -437,7 +437,17 @@ QString NoteView::noteText() const
     // the cost of joining the blocks. toPlainText() would also turn no-break
     // spaces and U+2028 into others.
     QString text = document()->toRawText();
-    return text.replace(QChar::ParagraphSeparator, m_lineBreak);
+    if (m_lineBreak.size() != 1)
+        return text.replace(QChar::ParagraphSeparator, m_lineBreak);
+    // In place, from break to break with the vectorised search: replace()
+    // looks at each character in turn (4 ms of a 5 MB note's close, not 1).
+    const QChar lineBreak = m_lineBreak.front();
+    QChar *chars = text.data();
+    const QStringView view(text);
+    for (qsizetype at = view.indexOf(QChar::ParagraphSeparator); at >= 0;
+         at = view.indexOf(QChar::ParagraphSeparator, at + 1))
+        chars[at] = lineBreak;
+    return text;
 }
 
 bool NoteView::atSeam(int position) const
