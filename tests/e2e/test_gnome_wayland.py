@@ -3,7 +3,8 @@
 extension, the program on XWayland as users run it: one click opens the
 extension's menu, "Show Note" opens the note under the icon, a click on the
 desktop or the top bar closes it and stores the text, and the shell's copy
-of the menu follows the note and the windowed-mode switch."""
+of the menu follows the note and the windowed-mode switch; an icon started
+with the session, while the shell is still starting, keeps its menu."""
 import os
 import time
 import unittest
@@ -92,6 +93,29 @@ class GnomeWaylandTest(unittest.TestCase):
         if os.environ.get("SCRIVLET_SCREENSHOT_DIR"):
             self.session.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOT_DIR"],
                                                  "gnome-wayland.png"))
+
+
+class GnomeWaylandLoginTest(unittest.TestCase):
+    def test_an_icon_from_a_login_item_keeps_its_menu(self):
+        # Started at login, while the shell is still starting up: the
+        # extension then read the item's properties and, a second later,
+        # dropped it (a click found an empty menu, then no icon at all).
+        apps = []
+        session = GnomeWaylandSession(at_login=lambda s: apps.append(Scrivlet(s)))
+        self.addCleanup(session.stop)
+
+        def with_menu():
+            shown = session.indicator()
+            return shown if shown and "Show Note" in [i["label"] for i in shown["items"]] else None
+        wait_for(with_menu, timeout=10, what="the icon with its menu")
+        # The extension reads the item again a second after it first shows it.
+        deadline = time.monotonic() + 2.5
+        while time.monotonic() < deadline:
+            self.assertIsNotNone(with_menu(), f"the icon or its menu went: {session.indicators()}")
+            time.sleep(0.2)
+        menu = session.open_indicator_menu()
+        self.assertEqual(menu["items"][0]["label"], "Show Note")
+        self.assertTrue(apps[0].alive())
 
 
 if __name__ == "__main__":
