@@ -371,7 +371,13 @@ class GnomeWaylandSession(Session):
             return False
 
     def _left_overview(self):
-        if not self.eval("Main.overview.visible"):
+        # The desktop is there once the shell's start-up has ended (until
+        # then a pane over the screen takes every event): an overview hidden
+        # during its start-up animation says nothing yet.
+        starting, overview = self.eval("[Main.layoutManager._startingUp, Main.overview.visible]")
+        if starting:
+            return False
+        if not overview:
             return True
         self.eval("Main.overview.hide()")
         return False
