@@ -3,14 +3,28 @@
 extension, the program on XWayland as users run it: one click opens the
 extension's menu, "Show Note" opens the note under the icon, a click on the
 desktop or the top bar closes it and stores the text, and the shell's copy
-of the menu follows the note and the windowed-mode switch; an icon started
-with the session, while the shell is still starting, keeps its menu."""
+of the menu follows the note and the windowed-mode switch; started with the
+session, while the shell is still starting, the icon keeps its menu and the
+note works as after any start."""
 import os
 import time
 import unittest
 
 from harness import Scrivlet, wait_for
 from sessions import GnomeWaylandSession
+
+
+def show_note_from_menu(case, session, app):
+    """Show Note from the shell's menu; the note once it has the focus, as a
+    person starts typing once the caret shows (XWayland maps the window a
+    moment before the shell shows it and hands it the keys)."""
+    menu = session.open_indicator_menu()
+    case.assertEqual(menu["items"][0]["label"], "Show Note")
+    session.choose_menu_item("Show Note")
+    popover = wait_for(app.popover, what="the note from Show Note")
+    wait_for(lambda: session.active_name() == "Scrivlet Note", timeout=5,
+             what="the note to take the focus")
+    return popover
 
 
 class GnomeWaylandTest(unittest.TestCase):
@@ -30,10 +44,7 @@ class GnomeWaylandTest(unittest.TestCase):
         return self.session.indicator()["items"][0]["label"]
 
     def show_note_from_menu(self):
-        menu = self.session.open_indicator_menu()
-        self.assertEqual(menu["items"][0]["label"], "Show Note")
-        self.session.choose_menu_item("Show Note")
-        return wait_for(self.app.popover, what="the note from Show Note")
+        return show_note_from_menu(self, self.session, self.app)
 
     def assert_under_icon(self, popover):
         x, y, w, h = popover
@@ -113,9 +124,14 @@ class GnomeWaylandLoginTest(unittest.TestCase):
         while time.monotonic() < deadline:
             self.assertIsNotNone(with_menu(), f"the icon or its menu went: {session.indicators()}")
             time.sleep(0.2)
-        menu = session.open_indicator_menu()
-        self.assertEqual(menu["items"][0]["label"], "Show Note")
-        self.assertTrue(apps[0].alive())
+        # Its note takes the keys and closes on a click away, as after any start.
+        app = apps[0]
+        show_note_from_menu(self, session, app)
+        session.type("at login")
+        session.click(500, 600)
+        wait_for(lambda: app.popover() is None, timeout=10,
+                 what="a click on the desktop to close the note")
+        app.wait_stored({"note": lambda text: text and "at login" in text})
 
 
 if __name__ == "__main__":
