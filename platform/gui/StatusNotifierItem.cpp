@@ -17,6 +17,18 @@ namespace {
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 int g_itemCount = 0;
+
+// The program that owns service on the bus ("" where the bus or /proc cannot tell).
+QString programOf(QDBusConnection connection, const QString &service)
+{
+    const QDBusReply<uint> pid = connection.interface()->servicePid(service);
+    if (!pid.isValid())
+        return {};
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(comm.readAll().trimmed());
+}
 } // namespace
 
 StatusNotifierItem::StatusNotifierItem(const QString &id, QDBusObjectPath menuPath,
@@ -80,7 +92,8 @@ void StatusNotifierItem::registerWithWatcher()
     QDBusMessage call = QDBusMessage::createMethodCall(
         kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
         QStringLiteral("RegisterStatusNotifierItem"));
-    call << m_serviceName;
+    const QString program = programOf(m_connection, kWatcherService);
+    call << registrationFor(program, m_serviceName);
     auto *watch = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(watch, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher *done) {
         if (done->isError())
@@ -119,6 +132,20 @@ bool StatusNotifierItem::givesIconRelativePoints(const QString &program)
     return program == QLatin1String("waybar");
 }
 
+QString StatusNotifierItem::registrationFor(const QString &watcherProgram,
+                                            const QString &serviceName)
+{
+    // GNOME Shell's AppIndicator extension watches an item named by its bus
+    // name for that name to appear; when the answer comes after it has read
+    // the item's properties, it forgets Id and Menu, fails to read them again
+    // and drops the item: an icon with an empty menu that vanishes a second
+    // later. It never watches an item named by its path (as libappindicator
+    // names them), which it reaches at our unique name.
+    if (watcherProgram == QLatin1String("gnome-shell"))
+        return kItemPath;
+    return serviceName;
+}
+
 QPoint StatusNotifierItem::screenPoint(int x, int y)
 {
     if (!calledFromDBus())
@@ -127,13 +154,7 @@ QPoint StatusNotifierItem::screenPoint(int x, int y)
     auto known = m_relativeCallers.constFind(caller);
     if (known == m_relativeCallers.cend()) {
         // The host's program, by its process: one question to the bus, once.
-        QString program;
-        const QDBusReply<uint> pid = connection().interface()->servicePid(caller);
-        if (pid.isValid()) {
-            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid.value()));
-            if (comm.open(QIODevice::ReadOnly))
-                program = QString::fromUtf8(comm.readAll().trimmed());
-        }
+        const QString program = programOf(connection(), caller);
         known = m_relativeCallers.insert(caller, givesIconRelativePoints(program));
         qCDebug(lcTray) << "tray host" << caller << program
                         << (known.value() ? "gives points in its icon" : "gives screen points");

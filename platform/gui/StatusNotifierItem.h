@@ -59,6 +59,10 @@ public:
     // True for a host program whose Activate and ContextMenu points are
     // relative to its icon, not the screen.
     static bool givesIconRelativePoints(const QString &program);
+    // What RegisterStatusNotifierItem names for a watcher run by program:
+    // the item's bus name, or its object path where the watcher keeps
+    // items named by their bus name badly.
+    static QString registrationFor(const QString &watcherProgram, const QString &serviceName);
 
     // Pixmaps of icon in the sizes panels use, in the wire's byte order.
     static SniIconPixmapList pixmapsOf(const QIcon &icon);

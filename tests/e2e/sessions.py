@@ -278,10 +278,14 @@ class GnomeWaylandSession(Session):
 
     name = "gnome-wayland"
 
-    def __init__(self, width=1280, height=800, env=None, tray_extension=True):
-        """tray_extension: the AppIndicator extension enabled (else installed, but off)."""
+    def __init__(self, width=1280, height=800, env=None, tray_extension=True, at_login=None):
+        """tray_extension: the AppIndicator extension enabled (else installed, but off).
+        at_login(session): called once programs can start (XWayland and the
+        tray's watcher are up) while the shell is still starting, as the
+        desktop starts its login items."""
         self.width, self.height = width, height
         self.tray_extension = tray_extension
+        self.at_login = at_login
         self._driver = None
         self.panel_height = None
         super().__init__(env={"XDG_CURRENT_DESKTOP": "GNOME", "XDG_SESSION_TYPE": "wayland",
@@ -321,6 +325,8 @@ class GnomeWaylandSession(Session):
         if self.tray_extension:
             self.wait_started(lambda: WATCHER in self.bus_names(), "the AppIndicator watcher",
                               "gnome-shell")
+        if self.at_login:
+            self.at_login(self)
         self._driver = self.spawn([SYSTEM_PYTHON, os.path.abspath(__file__), "gnome-driver"],
                                   "gnome-driver", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.wait_started(self._unsafe, "the shell's unsafe mode (test extension)",
@@ -365,7 +371,13 @@ class GnomeWaylandSession(Session):
             return False
 
     def _left_overview(self):
-        if not self.eval("Main.overview.visible"):
+        # The desktop is there once the shell's start-up has ended (until
+        # then a pane over the screen takes every event): an overview hidden
+        # during its start-up animation says nothing yet.
+        starting, overview = self.eval("[Main.layoutManager._startingUp, Main.overview.visible]")
+        if starting:
+            return False
+        if not overview:
             return True
         self.eval("Main.overview.hide()")
         return False

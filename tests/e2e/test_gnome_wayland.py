@@ -3,13 +3,28 @@
 extension, the program on XWayland as users run it: one click opens the
 extension's menu, "Show Note" opens the note under the icon, a click on the
 desktop or the top bar closes it and stores the text, and the shell's copy
-of the menu follows the note and the windowed-mode switch."""
+of the menu follows the note and the windowed-mode switch; started with the
+session, while the shell is still starting, the icon keeps its menu and the
+note works as after any start."""
 import os
 import time
 import unittest
 
 from harness import Scrivlet, wait_for
 from sessions import GnomeWaylandSession
+
+
+def show_note_from_menu(case, session, app):
+    """Show Note from the shell's menu; the note once it has the focus, as a
+    person starts typing once the caret shows (XWayland maps the window a
+    moment before the shell shows it and hands it the keys)."""
+    menu = session.open_indicator_menu()
+    case.assertEqual(menu["items"][0]["label"], "Show Note")
+    session.choose_menu_item("Show Note")
+    popover = wait_for(app.popover, what="the note from Show Note")
+    wait_for(lambda: session.active_name() == "Scrivlet Note", timeout=5,
+             what="the note to take the focus")
+    return popover
 
 
 class GnomeWaylandTest(unittest.TestCase):
@@ -29,10 +44,7 @@ class GnomeWaylandTest(unittest.TestCase):
         return self.session.indicator()["items"][0]["label"]
 
     def show_note_from_menu(self):
-        menu = self.session.open_indicator_menu()
-        self.assertEqual(menu["items"][0]["label"], "Show Note")
-        self.session.choose_menu_item("Show Note")
-        return wait_for(self.app.popover, what="the note from Show Note")
+        return show_note_from_menu(self, self.session, self.app)
 
     def assert_under_icon(self, popover):
         x, y, w, h = popover
@@ -92,6 +104,34 @@ class GnomeWaylandTest(unittest.TestCase):
         if os.environ.get("SCRIVLET_SCREENSHOT_DIR"):
             self.session.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOT_DIR"],
                                                  "gnome-wayland.png"))
+
+
+class GnomeWaylandLoginTest(unittest.TestCase):
+    def test_an_icon_from_a_login_item_keeps_its_menu(self):
+        # Started at login, while the shell is still starting up: the
+        # extension then read the item's properties and, a second later,
+        # dropped it (a click found an empty menu, then no icon at all).
+        apps = []
+        session = GnomeWaylandSession(at_login=lambda s: apps.append(Scrivlet(s)))
+        self.addCleanup(session.stop)
+
+        def with_menu():
+            shown = session.indicator()
+            return shown if shown and "Show Note" in [i["label"] for i in shown["items"]] else None
+        wait_for(with_menu, timeout=10, what="the icon with its menu")
+        # The extension reads the item again a second after it first shows it.
+        deadline = time.monotonic() + 2.5
+        while time.monotonic() < deadline:
+            self.assertIsNotNone(with_menu(), f"the icon or its menu went: {session.indicators()}")
+            time.sleep(0.2)
+        # Its note takes the keys and closes on a click away, as after any start.
+        app = apps[0]
+        show_note_from_menu(self, session, app)
+        session.type("at login")
+        session.click(500, 600)
+        wait_for(lambda: app.popover() is None, timeout=10,
+                 what="a click on the desktop to close the note")
+        app.wait_stored({"note": lambda text: text and "at login" in text})
 
 
 if __name__ == "__main__":

@@ -129,7 +129,8 @@ class GnomeWithoutTheExtensionTest(unittest.TestCase):
                                   "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
                                   f"string:{WATCHER}", "string:RegisteredStatusNotifierItems"],
                                  check=False)
-            return "org.kde.StatusNotifierItem-" in out
+            # By its bus name, or by its path where the watcher is GNOME Shell's.
+            return "org.kde.StatusNotifierItem-" in out or "/StatusNotifierItem" in out
         wait_for(registered, timeout=10, what="Scrivlet's icon in the top bar")
         wait_for(lambda: "A tray shows the icon now." in app.stderr_text(), timeout=5,
                  what="the hint to go")

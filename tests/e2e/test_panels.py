@@ -128,7 +128,8 @@ class PanelTest(unittest.TestCase):
                               "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
                               f"string:{WATCHER}", "string:RegisteredStatusNotifierItems"],
                              check=False)
-        return "org.kde.StatusNotifierItem-" in out
+        # By its bus name, or by its path where the watcher is GNOME Shell's.
+        return "org.kde.StatusNotifierItem-" in out or "/StatusNotifierItem" in out
 
     def popup_of(self, cls):
         """Geometry of a menu window the panel process opened."""

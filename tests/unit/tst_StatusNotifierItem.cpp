@@ -48,6 +48,8 @@ private slots:
     void changedItemsSendTheirProperties();
     void addedItemUpdatesTheLayout();
     void itemPropertiesAndClicks();
+    void registrationForWatcher_data();
+    void registrationForWatcher();
 
 private:
     void listen(HostSignals &heard);
@@ -331,6 +333,31 @@ void tst_StatusNotifierItem::itemPropertiesAndClicks()
     QCOMPARE(activated.first().first().toPoint(), QPoint(700, 14));
     QTRY_COMPARE(menuAsked.size(), 1);
     QCOMPARE(menuAsked.first().first().toPoint(), QPoint(702, 15));
+}
+
+void tst_StatusNotifierItem::registrationForWatcher_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("sent");
+    const QString name = QStringLiteral("org.kde.StatusNotifierItem-42-1");
+    // GNOME Shell's extension drops items it knows by their bus name now and then.
+    QTest::newRow("GNOME Shell") << "gnome-shell"
+                                 << "/StatusNotifierItem";
+    QTest::newRow("Plasma") << "plasmashell" << name;
+    QTest::newRow("KDE's daemon") << "kded5" << name;
+    QTest::newRow("waybar") << "waybar" << name;
+    QTest::newRow("xfce") << "xfce4-panel" << name;
+    QTest::newRow("a prefix only") << "gnome-shell-calendar-server" << name;
+    QTest::newRow("unknown") << "" << name;
+}
+
+void tst_StatusNotifierItem::registrationForWatcher()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, sent);
+    QCOMPARE(StatusNotifierItem::registrationFor(program,
+                                                 QStringLiteral("org.kde.StatusNotifierItem-42-1")),
+             sent);
 }
 
 QTEST_MAIN(tst_StatusNotifierItem)
