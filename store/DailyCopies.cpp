@@ -125,6 +125,10 @@ QString DailyCopies::restoreIfDamaged()
     if (!store.exists() || !store.isFile() || store.isSymLink())
         return QString();
     SqliteFile file(m_storePath);
+    // The usual start: a sound store with notes in it, told by a look at it
+    // alone (the store opens it for writing next; twice cost a start 4 ms).
+    if (file.readsAsStoreWithRows())
+        return QString();
     std::vector<SqliteFile::Row> readable;
     bool damaged = false;
     if (store.size() > 0) {

@@ -199,7 +199,7 @@ bool SqliteFile::isNotADatabase(int rc)
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-SqliteFile::OpenResult SqliteFile::probe()
+SqliteFile::OpenResult SqliteFile::probe(qint64 *rows)
 {
     // Look before writing anything: a damaged file must go aside as it was.
     int rc = SQLITE_OK;
@@ -208,8 +208,18 @@ SqliteFile::OpenResult SqliteFile::probe()
         rc = stepOnce(reader.get(), "SELECT count(*) FROM sqlite_master");
     // The table itself, where it exists: a missing table is a fresh store.
     // (A missing table is an error of its own, not a damaged file.)
-    if (!isNotADatabase(rc))
-        rc = stepOnce(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults");
+    if (rows)
+        *rows = -1;
+    if (!isNotADatabase(rc)) {
+        sqlite3_stmt *raw = nullptr;
+        rc = sqlite3_prepare_v2(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults",
+                                -1, &raw, nullptr);
+        const SqliteStatement count(raw);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(raw);
+        if (rc == SQLITE_ROW && rows)
+            *rows = sqlite3_column_int64(raw, 0);
+    }
     bool damaged = isNotADatabase(rc);
     // A table of that name but not of our shape is someone else's: keep it whole too.
     const bool hasTable =
@@ -230,6 +240,19 @@ SqliteFile::OpenResult SqliteFile::probe()
         return OpenResult::Ok;
     m_db = std::move(reader); // kept open so that readable rows can be salvaged
     return OpenResult::NotADatabase;
+}
+
+bool SqliteFile::readsAsStoreWithRows()
+{
+    // A log beside the file may be another file's (open() sets such a one
+    // aside first): only a file read as it lies is judged here.
+    if (SafeFile::isLink(m_path) || QFileInfo(m_path).size() <= 0 ||
+        QFileInfo::exists(m_path + QStringLiteral("-wal")))
+        return false;
+    qint64 rows = -1;
+    const bool sound = probe(&rows) == OpenResult::Ok;
+    close(); // (a file found damaged is kept open by the look)
+    return sound && rows > 0;
 }
 
 SqliteFile::OpenResult SqliteFile::open()

@@ -95,6 +95,10 @@ public:
     // Why the last open() refused the file outright, if it did.
     QString refusal() const { return m_refusal; }
 
+    // Whether the file, with no log beside it, reads as a sound store
+    // holding a row, judged as open() first looks at it but without opening
+    // it for writing; false whenever that look cannot tell.
+    [[nodiscard]] bool readsAsStoreWithRows();
     // Opens the file for writing (WAL, synchronous=FULL) with the table made.
     // NotADatabase leaves a damaged file open read-only so its rows can be read.
     [[nodiscard]] OpenResult open();
@@ -127,7 +131,8 @@ public:
     static bool isBusy(int rc);
 
 private:
-    OpenResult probe();
+    // rows: set to the defaults table's row count, where it has one (else -1).
+    OpenResult probe(qint64 *rows = nullptr);
     // A log beside the file that was written for another file (one renamed
     // over it while no Scrivlet ran) would be replayed over it: moved aside.
     void setOrphanedLogAside();
