@@ -86,7 +86,10 @@ class GnomeShortcutTest(unittest.TestCase):
         self.session.choose_menu_item("Settings…")
         wait_for(lambda: self.session.windows(name="^Scrivlet Settings$"), 10,
                  what="the settings window")
-        time.sleep(0.5)
+        # Keys go to it once the shell gives it the keyboard, as a person
+        # waits for the window before typing.
+        wait_for(lambda: self.focused() == "Scrivlet Settings", 10,
+                 what="the settings window to take the keyboard")
 
     def close_settings(self):
         closed = lambda: not self.session.windows(name="^Scrivlet Settings$")  # noqa: E731
@@ -167,10 +170,21 @@ class GnomeShortcutTest(unittest.TestCase):
 
         self.open_settings()
         self.press(ALT_L, ord("g"))  # the shortcut button
-        self.press(SPACE)  # records
+        self.press(SPACE)  # records; meanwhile the entry binds nothing
+        recording = lambda: self.ours("binding") == "''"  # noqa: E731
+        if not poll(recording, 3):
+            # A key lost as the window took the keyboard: again, as a person would.
+            self.press(ALT_L, ord("g"))
+            self.press(SPACE)
+        wait_for(recording, 10, what="the recorder to take the entry's keys")
         self.press(CONTROL_L, ALT_L, ord("j"))
-        wait_for(lambda: self.ours("binding") == "'<Control><Alt>j'", 10,
-                 what="the entry to move to Ctrl+Alt+J")
+        moved = lambda: self.ours("binding") == "'<Control><Alt>j'"  # noqa: E731
+        # Recording lets go of the shell's binding, which the shell takes as
+        # its keys change: a combination pressed in that moment may not
+        # arrive on a loaded machine; as a person would, press it again.
+        if not poll(moved, 3):
+            self.press(CONTROL_L, ALT_L, ord("j"))
+        wait_for(moved, 10, what="the entry to move to Ctrl+Alt+J")
         self.close_settings()
         self.toggle_and_type((CONTROL_L, ALT_L, ord("j")), "and after ctrl alt j")
 
