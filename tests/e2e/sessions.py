@@ -458,9 +458,9 @@ class GnomeWaylandSession(Session):
             return shown if shown and shown["menuOpen"] else None
         value = poll(menu, timeout, 0.1)
         if not value and self.indicator():
-            # A loaded shell may take the click before its item has its menu
-            # again (it drops and remakes items under load): as a person
-            # would, click once more.
+            # A busy shell may take the click before the item it is still
+            # making has its menu: as a person would, click once more. (An
+            # icon the extension dropped has no item, so gets no second click.)
             x, y, w, h = self.wait_indicator()["box"]
             self.click(x + w // 2, y + h // 2)
             value = poll(menu, timeout, 0.1)
