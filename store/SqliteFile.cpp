@@ -102,14 +102,17 @@ SqliteHandle openForReading(const QString &path, int *rc, bool withJournal = tru
     return SqliteHandle(raw);
 }
 
-// Steps a one-row query; the result code of that step.
-int stepOnce(sqlite3 *db, const char *sql)
+// Steps a one-row query; the result code of that step. first, where given,
+// takes the row's first column.
+int stepOnce(sqlite3 *db, const char *sql, qint64 *first = nullptr)
 {
     sqlite3_stmt *raw = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
     const SqliteStatement query(raw);
     if (rc == SQLITE_OK)
         rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW && first)
+        *first = sqlite3_column_int64(raw, 0);
     return rc;
 }
 
@@ -210,16 +213,8 @@ SqliteFile::OpenResult SqliteFile::probe(qint64 *rows)
     // (A missing table is an error of its own, not a damaged file.)
     if (rows)
         *rows = -1;
-    if (!isNotADatabase(rc)) {
-        sqlite3_stmt *raw = nullptr;
-        rc = sqlite3_prepare_v2(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults",
-                                -1, &raw, nullptr);
-        const SqliteStatement count(raw);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(raw);
-        if (rc == SQLITE_ROW && rows)
-            *rows = sqlite3_column_int64(raw, 0);
-    }
+    if (!isNotADatabase(rc))
+        rc = stepOnce(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults", rows);
     bool damaged = isNotADatabase(rc);
     // A table of that name but not of our shape is someone else's: keep it whole too.
     const bool hasTable =
