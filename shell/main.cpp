@@ -9,7 +9,7 @@
 #include "platform/base/XdgLoginItems.h"
 #include "platform/gui/AccessibleWindowRole.h"
 #include "platform/gui/DesktopBinding.h"
-#include "platform/gui/GioDesktopSettings.h"
+#include "platform/gui/DesktopSettingsModule.h"
 #include "platform/gui/GuiStartGuard.h"
 #include "platform/gui/HotKeyCenter.h"
 #include "platform/gui/IconDockWait.h"
@@ -132,10 +132,12 @@ HandOverCall handOverCall(bool toggle, const QByteArray &startupId)
 std::unique_ptr<DesktopBinding> makeDesktopBinding()
 {
     const auto desktop = DesktopBinding::desktopOf(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    std::unique_ptr<DesktopSettings> settings;
+    if (desktop == DesktopBinding::Desktop::Gnome)
+        settings = DesktopSettingsModule::load(
+            InstallLayout::gsettingsModulePath(QCoreApplication::applicationDirPath()));
     return std::make_unique<DesktopBinding>(desktop, QCoreApplication::applicationFilePath(),
-                                            desktop == DesktopBinding::Desktop::Gnome
-                                                ? std::make_unique<GioDesktopSettings>()
-                                                : nullptr);
+                                            std::move(settings));
 }
 
 } // namespace

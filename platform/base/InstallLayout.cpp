@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/InstallLayout.h"
 
+#include "BuildConfig.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -8,9 +10,12 @@ namespace InstallLayout {
 
 namespace {
 
-QString firstExisting(const QString &installed, const QString &sideBySide)
+// present: what makes a path count (a program must be executable; a
+// packaged module is not, as Debian installs shared objects).
+QString firstExisting(const QString &installed, const QString &sideBySide,
+                      bool (QFileInfo::*present)() const = &QFileInfo::isExecutable)
 {
-    return QFileInfo(installed).isExecutable() || !QFileInfo(sideBySide).isExecutable()
+    return (QFileInfo(installed).*present)() || !(QFileInfo(sideBySide).*present)()
                ? QDir::cleanPath(installed)
                : QDir::cleanPath(sideBySide);
 }
@@ -27,6 +32,14 @@ QString mainProgramPath(const QString &helperDir)
 {
     return firstExisting(helperDir + QStringLiteral("/../../bin/scrivlet"),
                          helperDir + QStringLiteral("/scrivlet"));
+}
+
+QString gsettingsModulePath(const QString &mainProgramDir)
+{
+    const QString name = QStringLiteral("/scrivlet-gsettings.so");
+    return firstExisting(mainProgramDir + u'/' + QLatin1String(BuildConfig::moduleDirFromBinDir) +
+                             name,
+                         mainProgramDir + name, &QFileInfo::isFile);
 }
 
 } // namespace InstallLayout

@@ -3,10 +3,12 @@
 
 #include <QString>
 
-// Where our two programs sit relative to each other: installed as
-// <prefix>/bin/scrivlet and <prefix>/libexec/scrivlet/scrivlet-helper, or
-// side by side in the build tree.
+// Where our two programs and the GSettings module sit relative to each
+// other: installed as <prefix>/bin/scrivlet,
+// <prefix>/libexec/scrivlet/scrivlet-helper and
+// <libdir>/scrivlet/scrivlet-gsettings.so, or side by side in the build tree.
 namespace InstallLayout {
 QString helperPath(const QString &mainProgramDir);
 QString mainProgramPath(const QString &helperDir);
+QString gsettingsModulePath(const QString &mainProgramDir);
 } // namespace InstallLayout

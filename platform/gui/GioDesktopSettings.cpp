@@ -232,3 +232,9 @@ void GioDesktopSettings::watch(const QString &schema, const QString &path,
         g_variant_unref(g_settings_get_value(settings->settings, *name));
     g_strfreev(names);
 }
+
+// The module's entry point (DesktopSettingsModule loads it by this name).
+extern "C" Q_DECL_EXPORT DesktopSettings *scrivlet_make_desktop_settings()
+{
+    return new GioDesktopSettings;
+}

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Smoke test of the installed program (from the .deb, unpacked into a scratch root)."""
+import glob
 import os
 import subprocess
 import time
@@ -31,6 +32,19 @@ class InstalledTest(unittest.TestCase):
         x, y, w, h = wait_for(app.popover, what="the popover")
         self.assertEqual((w, h), (400, 300))
         self.assertNotIn("No system tray", app.stderr_text())
+
+    def test_gnome_loads_the_installed_gsettings_module(self):
+        app = Scrivlet(self.desktop, binary=self.binary,
+                       extra_env={"XDG_CURRENT_DESKTOP": "GNOME", "GSETTINGS_BACKEND": "memory"})
+        app.wait_icon()
+        with open(f"/proc/{app.process.pid}/maps") as f:
+            mapped = {line.split()[-1] for line in f if line.rstrip().endswith(".so")}
+        # In the architecture's own library folder (lib/x86_64-linux-gnu here).
+        installed = glob.glob(os.path.join(ROOT, "usr", "lib", "*-*", "scrivlet",
+                                           "scrivlet-gsettings.so"))
+        self.assertEqual(len(installed), 1, installed)
+        self.assertIn(installed[0], mapped)
+        self.assertNotIn("settings could not be loaded", app.stderr_text())
 
     def test_menu_entry_names_the_window_class_and_speaks_german(self):
         app = Scrivlet(self.desktop, binary=self.binary)

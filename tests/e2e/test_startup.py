@@ -1,5 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Start-up: the icon docks, its menu opens, a late tray host still gets it."""
+"""Start-up: the icon docks, its menu opens, a late tray host still gets it;
+GIO is mapped only where GNOME's settings are used."""
+import os
 import time
 import unittest
 
@@ -37,6 +39,22 @@ class StartupTest(unittest.TestCase):
         app.wait_icon()
         self.assertTrue(app.alive())
         self.assertEqual(app.stderr_text().count("No system tray"), 1)
+
+    def test_gio_is_loaded_only_on_gnome(self):
+        self.desktop = Desktop()
+        for desktop, loaded in (("XFCE", False), ("GNOME", True)):
+            with self.subTest(desktop=desktop):
+                app = Scrivlet(self.desktop, extra_env={"XDG_CURRENT_DESKTOP": desktop,
+                                                        "GSETTINGS_BACKEND": "memory"})
+                app.wait_icon()
+                with open(f"/proc/{app.process.pid}/maps") as f:
+                    maps = f.read()
+                app.stop()
+                wait_for(lambda: not self.desktop.tray_icons(), what="the icon to go")
+                module = os.path.join(os.path.dirname(app.binary), "scrivlet-gsettings.so")
+                self.assertEqual(module in maps, loaded)
+                self.assertEqual("libgio-2.0.so" in maps, loaded)
+                self.assertNotIn("settings could not be loaded", app.stderr_text())
 
 
 if __name__ == "__main__":

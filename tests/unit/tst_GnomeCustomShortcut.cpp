@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// GNOME's custom shortcut through the real GSettings code and the schemas
-// gnome-settings-daemon installs, on GSettings' memory backend.
-#include "platform/gui/GioDesktopSettings.h"
+// GNOME's custom shortcut through the real GSettings module (as the program
+// loads it) and the schemas gnome-settings-daemon installs, on GSettings'
+// memory backend.
+#include "platform/gui/DesktopSettingsModule.h"
 #include "platform/gui/GnomeCustomShortcut.h"
 
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -17,6 +21,7 @@ const QString kOurs =
 const QString kTheirs =
     QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/");
 const QString kCommand = QStringLiteral("/usr/bin/scrivlet --toggle");
+const QString kModule = QStringLiteral(SCRIVLET_GSETTINGS_MODULE);
 
 } // namespace
 
@@ -35,6 +40,8 @@ private slots:
     void combinationInUseIsSaid();
     void updateAddsNothingUnasked();
     void changesByOthersAreHeard();
+    void onlyOurModuleIsLoaded_data();
+    void onlyOurModuleIsLoaded();
 
 private:
     QStringList read(const QString &schema, const QString &path, const QString &key)
@@ -42,14 +49,15 @@ private:
         return m_settings->strings(schema, path, key);
     }
 
-    std::unique_ptr<GioDesktopSettings> m_settings;
+    std::unique_ptr<DesktopSettings> m_settings;
 };
 
 void tst_GnomeCustomShortcut::initTestCase()
 {
     // Never the user's own dconf database.
     qputenv("GSETTINGS_BACKEND", "memory");
-    m_settings = std::make_unique<GioDesktopSettings>();
+    m_settings = DesktopSettingsModule::load(kModule);
+    QVERIFY(m_settings);
     if (!GnomeCustomShortcut(*m_settings, kCommand).isAvailable())
         QSKIP("needs GNOME's media-keys schema (gnome-settings-daemon-common)");
 }
@@ -160,14 +168,49 @@ void tst_GnomeCustomShortcut::changesByOthersAreHeard()
     int changes = 0;
     shortcut.watch([&changes] { ++changes; });
     // GNOME's Settings, through settings objects of its own.
-    GioDesktopSettings other;
-    QVERIFY(other.setString(kEntry, kOurs, QStringLiteral("binding"), QStringLiteral("<Super>n")));
+    const std::unique_ptr<DesktopSettings> other = DesktopSettingsModule::load(kModule);
+    QVERIFY(other->setString(kEntry, kOurs, QStringLiteral("binding"), QStringLiteral("<Super>n")));
     QTRY_VERIFY(changes > 0);
     QCOMPARE(shortcut.binding(), QStringLiteral("<Super>n"));
     const int before = changes;
-    QVERIFY(other.setStrings(kMediaKeys, {}, kList, {kTheirs}));
+    QVERIFY(other->setStrings(kMediaKeys, {}, kList, {kTheirs}));
     QTRY_VERIFY(changes > before);
     QVERIFY(!shortcut.isAdded());
+}
+
+void tst_GnomeCustomShortcut::onlyOurModuleIsLoaded_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("ours") << kModule << true;
+    QTest::newRow("missing") << kModule + QStringLiteral(".gone") << false;
+    // Not looked up in the loader's folders, nor in the working folder.
+    QTest::newRow("relative") << QStringLiteral("./scrivlet-gsettings.so") << false;
+    QTest::newRow("not a library") << QStringLiteral("text") << false;
+    QTest::newRow("another library")
+        << QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")
+        << false;
+}
+
+void tst_GnomeCustomShortcut::onlyOurModuleIsLoaded()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, loaded);
+    QTemporaryDir folder;
+    QFile text(folder.filePath(QStringLiteral("text")));
+    QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a library\n") > 0);
+    text.close();
+    // The relative row from a folder that holds a module of that name.
+    QVERIFY(QFile::copy(kModule, folder.filePath(QStringLiteral("scrivlet-gsettings.so"))));
+    const QString was = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    if (path == QLatin1String("text"))
+        path = text.fileName();
+    const std::unique_ptr<DesktopSettings> settings = DesktopSettingsModule::load(path);
+    QVERIFY(QDir::setCurrent(was));
+    QCOMPARE(bool(settings), loaded);
+    if (settings)
+        QVERIFY(settings->hasSchema(kMediaKeys));
 }
 
 QTEST_GUILESS_MAIN(tst_GnomeCustomShortcut)

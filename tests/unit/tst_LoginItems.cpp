@@ -316,6 +316,13 @@ void tst_LoginItems::layoutPaths()
              build.filePath(QStringLiteral("scrivlet-helper")));
     QCOMPARE(InstallLayout::mainProgramPath(build.path()),
              build.filePath(QStringLiteral("scrivlet")));
+    // A module counts without the execute bit (Debian installs them 0644).
+    QVERIFY(!InstallLayout::gsettingsModulePath(build.path()).startsWith(build.path()));
+    QFile module(build.filePath(QStringLiteral("scrivlet-gsettings.so")));
+    QVERIFY(module.open(QIODevice::WriteOnly));
+    module.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(InstallLayout::gsettingsModulePath(build.path()),
+             build.filePath(QStringLiteral("scrivlet-gsettings.so")));
 }
 
 QTEST_MAIN(tst_LoginItems)
