@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -21,6 +20,24 @@ namespace {
 
 constexpr char kPrefix[] = "defaults-";
 constexpr char kSuffix[] = ".sqlite";
+
+// Ours only: defaults-YYYY-MM-DD.sqlite, ASCII digits where the date's are.
+bool isCopyName(const QString &entry)
+{
+    const QLatin1String prefix(kPrefix);
+    const QLatin1String suffix(kSuffix);
+    constexpr qsizetype kDate = 10;
+    if (entry.size() != prefix.size() + kDate + suffix.size() || !entry.startsWith(prefix) ||
+        !entry.endsWith(suffix))
+        return false;
+    for (qsizetype i = 0; i < kDate; ++i) {
+        const QChar c = entry.at(prefix.size() + i);
+        const bool fits = i == 4 || i == 7 ? c == u'-' : c >= u'0' && c <= u'9';
+        if (!fits)
+            return false;
+    }
+    return true;
+}
 
 // A copy that SQLite finds whole, with the store's table in it.
 bool isSound(const QString &path)
@@ -55,14 +72,12 @@ QString DailyCopies::fileFor(QDate day) const
 
 QStringList DailyCopies::copies() const
 {
-    static const QRegularExpression name(
-        QStringLiteral("^defaults-\\d{4}-\\d\\d-\\d\\d\\.sqlite$"));
     QStringList found;
     if (SafeFile::isLink(m_folder))
         return found;
     const QStringList entries = QDir(m_folder).entryList(QDir::Files, QDir::Name | QDir::Reversed);
     for (const QString &entry : entries) {
-        if (name.match(entry).hasMatch())
+        if (isCopyName(entry))
             found << m_folder + u'/' + entry;
     }
     return found;

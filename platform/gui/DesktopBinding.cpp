@@ -6,7 +6,7 @@
 #include "platform/gui/DesktopSettings.h"
 #include "platform/gui/GnomeCustomShortcut.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
 DesktopBinding::DesktopBinding(Desktop desktop, const QString &program,
                                std::unique_ptr<DesktopSettings> settings)
@@ -42,9 +42,12 @@ QString DesktopBinding::toggleCommand(const QString &program)
 {
     // GNOME splits the command as a shell would, and sway runs it through
     // one: a path with a space or a shell character is quoted, whole.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_/.,+@%=:-]+$"));
+    const auto plain = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               QStringView(u"_/.,+@%=:-").contains(c);
+    };
     QString quoted = program;
-    if (!plain.match(program).hasMatch())
+    if (program.isEmpty() || !std::all_of(program.begin(), program.end(), plain))
         quoted = u'\'' + QString(program).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
     return quoted + QStringLiteral(" --toggle");
 }

@@ -39,6 +39,15 @@ private:
 void tst_DailyCopies::aWeekOfCopiesIsKept()
 {
     storeNote(QStringLiteral("text"));
+    // Files that are not ours: never listed, never removed.
+    const QStringList others = {"defaults-2026-02-01.sqlite-wal", "defaults-2026-2-01.sqlite",
+                                "defaults-2026-02-0x.sqlite",     "old-defaults-2026-02-01.sqlite",
+                                "defaults-2026_02_01.sqlite",     "defaults-2026-02-01.sqlite.txt"};
+    QVERIFY(QDir().mkpath(folder()));
+    for (const QString &other : others) {
+        QFile file(folder() + u'/' + other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     DailyCopies copies(storePath(), folder());
     const QDate first(2026, 3, 1);
     for (int day = 0; day < 9; ++day)
@@ -54,6 +63,8 @@ void tst_DailyCopies::aWeekOfCopiesIsKept()
                                  "defaults-2026-03-07.sqlite", "defaults-2026-03-06.sqlite",
                                  "defaults-2026-03-05.sqlite", "defaults-2026-03-04.sqlite",
                                  "defaults-2026-03-03.sqlite"}));
+    for (const QString &other : others)
+        QVERIFY(QFile::exists(folder() + u'/' + other));
     QCOMPARE(QFileInfo(march9).permissions() & 0x0077, 0); // the user's alone
     QCOMPARE(UserDefaults(march9).stringForKey("note"), QStringLiteral("text"));
 }

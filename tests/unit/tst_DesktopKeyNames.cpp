@@ -103,6 +103,8 @@ void tst_DesktopKeyNames::toggleCommandIsQuoted_data()
                                       << "'/tmp/a;rm -rf ~/$(x)/scrivlet' --toggle";
     QTest::newRow("a quote") << "/tmp/it's/scrivlet"
                              << "'/tmp/it'\\''s/scrivlet' --toggle";
+    QTest::newRow("not ASCII") << QStringLiteral("/home/zo\u00eb/scrivlet")
+                               << QStringLiteral("'/home/zo\u00eb/scrivlet' --toggle");
 }
 
 void tst_DesktopKeyNames::toggleCommandIsQuoted()
