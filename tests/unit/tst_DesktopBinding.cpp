@@ -71,24 +71,35 @@ void tst_DesktopBinding::linesToPaste_data()
     QTest::addColumn<bool>("recorded");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("settings"); // the desktop's settings could be loaded
     const int sway = int(DesktopBinding::Desktop::Sway);
     const int other = int(DesktopBinding::Desktop::Other);
     QTest::newRow("sway") << sway << true << "bindsym Ctrl+Mod1+k exec /usr/bin/scrivlet --toggle"
                           << "sway gives programs no global shortcuts: add this line to your "
                              "sway config (~/.config/sway/config), then reload sway "
-                             "(Super+Shift+C):";
+                             "(Super+Shift+C):"
+                          << true;
     QTest::newRow("sway, nothing recorded")
         << sway << false << ""
         << "sway gives programs no global shortcuts: record one to get the line for your sway "
-           "config.";
+           "config."
+        << true;
     QTest::newRow("another desktop") << other << true << "/usr/bin/scrivlet --toggle"
                                      << "This desktop gives programs no global shortcuts: bind "
-                                        "this command to Ctrl+Alt+K in its keyboard settings:";
+                                        "this command to Ctrl+Alt+K in its keyboard settings:"
+                                     << true;
     // GNOME without its media keys installed is another desktop.
     QTest::newRow("GNOME without media keys")
         << int(DesktopBinding::Desktop::Gnome) << false << "/usr/bin/scrivlet --toggle"
         << "This desktop gives programs no global shortcuts: bind this command to a key in its "
-           "keyboard settings:";
+           "keyboard settings:"
+        << true;
+    // GNOME whose settings module could not be loaded: the same, by hand.
+    QTest::newRow("GNOME without its settings module")
+        << int(DesktopBinding::Desktop::Gnome) << true << "/usr/bin/scrivlet --toggle"
+        << "This desktop gives programs no global shortcuts: bind this command to Ctrl+Alt+K in "
+           "its keyboard settings:"
+        << false;
 }
 
 void tst_DesktopBinding::linesToPaste()
@@ -97,8 +108,9 @@ void tst_DesktopBinding::linesToPaste()
     QFETCH(bool, recorded);
     QFETCH(QString, line);
     QFETCH(QString, status);
+    QFETCH(bool, settings);
     DesktopBinding binding(DesktopBinding::Desktop(desktop), kProgram,
-                           std::make_unique<FakeDesktopSettings>());
+                           settings ? std::make_unique<FakeDesktopSettings>() : nullptr);
     if (recorded)
         binding.setShortcut(ctrlAlt(Qt::Key_K, "Ctrl+Alt+K"));
     QCOMPARE(binding.lineToCopy(), line);
