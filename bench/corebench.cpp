@@ -173,6 +173,55 @@ int storeIo(const QString &folder)
     return 0;
 }
 
+// "close-floor": what SQLite alone takes to do what a close of an edited
+// 5 MB note must, in a process of its own as the program's close is (its
+// memory not yet touched): keep the replaced text and store the new one,
+// in one transaction, in a store set up as the program sets up a new one
+// (64 KB pages, the log, full syncs). Prints the time in milliseconds.
+int closeFloor(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/floor.sqlite"));
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.constData(), &db) != SQLITE_OK)
+        return 1;
+    const QByteArray old = noteOf(5 * 1024 * 1024, u'o').toUtf8();
+    const QByteArray edited = old + 'e';
+    const auto run = [db](const char *sql, const QByteArray *value = nullptr) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        if (value)
+            sqlite3_bind_text(statement, 1, value->constData(), int(value->size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW;
+    };
+    bool ok = run("PRAGMA page_size=65536") && run("PRAGMA journal_mode=WAL") &&
+              run("PRAGMA synchronous=FULL") &&
+              run("CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)") &&
+              run("CREATE TABLE versions(id INTEGER PRIMARY KEY, key TEXT NOT NULL, "
+                  "replaced_at INTEGER NOT NULL, size INTEGER NOT NULL, kind TEXT NOT NULL, "
+                  "value)") &&
+              run("INSERT INTO defaults VALUES('note', 'text', ?1)", &old) &&
+              run("PRAGMA wal_checkpoint(TRUNCATE)");
+    // The cache the program gives a big write: the old text, the new one
+    // and the copy, so that nothing spills.
+    ok = ok && run("PRAGMA cache_size=-16384");
+    waitAsIdle();
+    QElapsedTimer timer;
+    timer.start();
+    ok = ok && run("BEGIN IMMEDIATE") &&
+         run("INSERT INTO versions(key, replaced_at, size, kind, value) SELECT key, 0, "
+             "length(CAST(value AS BLOB)), kind, value FROM defaults WHERE key = 'note'") &&
+         run("UPDATE defaults SET value = ?1 WHERE key = 'note'", &edited) && run("COMMIT");
+    const double ms = timer.nsecsElapsed() / 1e6;
+    sqlite3_close(db);
+    if (!ok)
+        return 1;
+    std::printf("{\"raw_sqlite_close_5MB\":%.3f}\n", ms);
+    return 0;
+}
+
 // "versions": a simulated month of daily use of one note, closesPerDay
 // closes a day between 9:00 and 18:00, each of an edited note, for a 2 KB
 // and a 1 MB note: the store's size at the end, what its versions hold, and
@@ -239,6 +288,13 @@ int main(int argc, char *argv[])
         QTemporaryDir folder(
             argc > 2 ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/io-XXXXXX") : QString());
         return storeIo(folder.path());
+    }
+    if (argc > 1 && qstrcmp(argv[1], "close-floor") == 0) {
+        QCoreApplication core(argc, argv);
+        QTemporaryDir folder(argc > 2 ? QString::fromLocal8Bit(argv[2]) +
+                                            QStringLiteral("/close-floor-XXXXXX")
+                                      : QString());
+        return closeFloor(folder.path());
     }
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 7;

@@ -258,19 +258,29 @@ class Bench:
         desktop.key("Escape")
         self.stop(desktop, pid)
 
-    def measure_close_stored(self, desktop, scrivlet, big):
+    CLOSE_STORED = "close → stored from the click, 5 MB edited note (ms)"
+    CLOSE_STORED_SQLITE = ("close → stored from the click, 5 MB edited note, against SQLite "
+                           "alone keeping the replaced text and storing the new (ms)")
+    CLOSE_STORED_OLD = ("close → stored from the click, 5 MB edited note, a store made with "
+                        "4 KB pages (ms)")
+
+    def measure_close_stored(self, desktop, scrivlet, big, page_size=65536):
         """A 5 MB note, edited, closed by a click elsewhere: from the click to
         the return of the commit that stores it (the program's own debug line,
-        on the same monotonic clock as the click)."""
+        on the same monotonic clock as the click). The store has the pages the
+        program gives a new one (64 KB), or SQLite's default of 4 KB, as
+        stores made before it have."""
         env = self.fresh_env(desktop)
-        seed_store(type("D", (), {"env": env})(), {"note": ("text", big)})
+        seed_store(type("D", (), {"env": env})(), {"note": ("text", big)}, page_size=page_size)
         log = os.path.join(env["HOME"], "stderr.log")
         env["QT_LOGGING_RULES"] = "scrivlet.store.debug=true"
         pid = self.start_logged(desktop, "scrivlet-close", [scrivlet], env, log)
         self.results.pop("scrivlet-close", None)
-        label = "close → stored from the click, 5 MB edited note (ms)"
+        labels = ([self.CLOSE_STORED, self.CLOSE_STORED_SQLITE] if page_size == 65536
+                  else [self.CLOSE_STORED_OLD])
         if pid is None:
-            self.record("scrivlet", label, None)
+            for label in labels:
+                self.record("scrivlet", label, None)
             return
         self.click(env, desktop.tray_icons()[-1])
         time.sleep(1.5)
@@ -289,7 +299,8 @@ class Bench:
             return later[-1] if later else None
         end = wait_for(stored, timeout=10, what="the commit")
         time.sleep(0.3)
-        self.record("scrivlet", label, (stored() or end) - clicked)
+        for label in labels:
+            self.record("scrivlet", label, (stored() or end) - clicked)
         self.stop(desktop, pid)
 
     def measure_window_resizes(self, desktop, scrivlet, big):
@@ -368,6 +379,7 @@ class Bench:
                                        big_note=big_note)
                 self.measure_window_resizes(desktop, scrivlet, big)
                 self.measure_close_stored(desktop, scrivlet, big)
+                self.measure_close_stored(desktop, scrivlet, big, page_size=4096)
                 for size_mb in (1, 5, 20):
                     note = ("x" * 79 + "\n") * (size_mb * 1024 * 1024 // 80)
                     env = self.fresh_env(desktop)
@@ -416,7 +428,16 @@ class Bench:
                         value)
         for value in figures.get("plain_write_fsync_5MB", [None]):
             self.record("floor", "store write, 5 MB, against a plain write + fsync (ms)", value)
-            self.record("floor", "close → stored from the click, 5 MB edited note (ms)", value)
+            self.record("floor", self.CLOSE_STORED, value)
+            self.record("floor", self.CLOSE_STORED_OLD, value)
+        for _ in range(runs):
+            # A process of its own each time, as the program's close is.
+            with tempfile.TemporaryDirectory(dir=self.build) as folder:
+                out = subprocess.run([core, "close-floor", folder], capture_output=True,
+                                     text=True, timeout=120).stdout
+            lines = out.strip().splitlines()
+            value = json.loads(lines[-1])["raw_sqlite_close_5MB"] if lines else None
+            self.record("floor", self.CLOSE_STORED_SQLITE, value)
         for size in ("1KB", "5MB"):
             for value in figures.get(f"store_write_unversioned_{size}", [None]):
                 self.record("scrivlet", f"store write, {size[:-2]} {size[-2:]}, no earlier version "
@@ -536,7 +557,12 @@ class Bench:
                      "stored: from the click elsewhere (XTest) to the return of the commit "
                      "that stores the edited note, read from Scrivlet's own debug line on the "
                      "same clock; its floor column is a plain rewrite + fsync of 5 MB, in "
-                     "process.")
+                     "process. The store has 64 KB pages, as the program makes a new one, or "
+                     "4 KB (SQLite's default), as stores made before it have. The SQLite row's "
+                     "floor is SQLite alone doing what the close must, in a process of its "
+                     "own: the replaced text copied into a versions table and the new one "
+                     "stored, in one transaction, in a store set up alike (64 KB pages, the "
+                     "log, full syncs).")
         notes.append("In-process rows (store, editor) take every run's time; the 5 MB save's "
                      "bytes and fsyncs are counted with strace from the save's start to its "
                      "return, and with its checkpoint to the checkpoint's end (SQLite's log "

@@ -460,11 +460,16 @@ def read_recovery(path, base=None):
     return bytes(units).decode("utf-16-le", "surrogatepass")
 
 
-def seed_store(desktop, rows):
-    """Writes rows {key: (kind, value)} into the store before the program starts."""
+def seed_store(desktop, rows, page_size=None):
+    """Writes rows {key: (kind, value)} into the store before the program starts;
+    with page_size, a new store's pages and log are set as the program sets
+    them (SQLite's own default is 4 KB pages and a rollback journal)."""
     path = os.path.join(desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID, "defaults.sqlite")
     os.makedirs(os.path.dirname(path), mode=0o700, exist_ok=True)
     connection = sqlite3.connect(path)
+    if page_size:
+        connection.execute(f"PRAGMA page_size={int(page_size)}")
+        connection.execute("PRAGMA journal_mode=WAL")
     with connection:
         connection.execute("CREATE TABLE IF NOT EXISTS defaults("
                            "key TEXT PRIMARY KEY, kind TEXT NOT NULL, value)")
