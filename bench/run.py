@@ -302,6 +302,19 @@ class Bench:
         for label in labels:
             self.record("scrivlet", label, (stored() or end) - clicked)
         self.stop(desktop, pid)
+        if page_size == 65536:
+            # Beside each close, not with the in-process rows: the disk's
+            # speed drifts over a sitting.
+            self.record("floor", self.CLOSE_STORED_SQLITE, self.close_floor())
+
+    def close_floor(self):
+        """SQLite alone doing what the close must, in a process of its own."""
+        core = os.path.join(self.build, "bench", "corebench")
+        with tempfile.TemporaryDirectory(dir=self.build) as folder:
+            out = subprocess.run([core, "close-floor", folder], capture_output=True, text=True,
+                                 timeout=120).stdout
+        lines = out.strip().splitlines()
+        return json.loads(lines[-1])["raw_sqlite_close_5MB"] if lines else None
 
     def measure_window_resizes(self, desktop, scrivlet, big):
         """The windowed-mode window with a 5 MB note, its corner dragged: 50
@@ -430,14 +443,6 @@ class Bench:
             self.record("floor", "store write, 5 MB, against a plain write + fsync (ms)", value)
             self.record("floor", self.CLOSE_STORED, value)
             self.record("floor", self.CLOSE_STORED_OLD, value)
-        for _ in range(runs):
-            # A process of its own each time, as the program's close is.
-            with tempfile.TemporaryDirectory(dir=self.build) as folder:
-                out = subprocess.run([core, "close-floor", folder], capture_output=True,
-                                     text=True, timeout=120).stdout
-            lines = out.strip().splitlines()
-            value = json.loads(lines[-1])["raw_sqlite_close_5MB"] if lines else None
-            self.record("floor", self.CLOSE_STORED_SQLITE, value)
         for size in ("1KB", "5MB"):
             for value in figures.get(f"store_write_unversioned_{size}", [None]):
                 self.record("scrivlet", f"store write, {size[:-2]} {size[-2:]}, no earlier version "
@@ -560,9 +565,9 @@ class Bench:
                      "process. The store has 64 KB pages, as the program makes a new one, or "
                      "4 KB (SQLite's default), as stores made before it have. The SQLite row's "
                      "floor is SQLite alone doing what the close must, in a process of its "
-                     "own: the replaced text copied into a versions table and the new one "
-                     "stored, in one transaction, in a store set up alike (64 KB pages, the "
-                     "log, full syncs).")
+                     "own run after each close: the replaced text copied into a versions "
+                     "table and the new one stored, in one transaction, in a store set up "
+                     "alike (64 KB pages, the log, full syncs).")
         notes.append("In-process rows (store, editor) take every run's time; the 5 MB save's "
                      "bytes and fsyncs are counted with strace from the save's start to its "
                      "return, and with its checkpoint to the checkpoint's end (SQLite's log "
