@@ -259,10 +259,9 @@ class Bench:
         self.stop(desktop, pid)
 
     CLOSE_STORED = "close → stored from the click, 5 MB edited note (ms)"
-    CLOSE_STORED_SQLITE = ("close → stored from the click, 5 MB edited note, against SQLite "
-                           "alone keeping the replaced text and storing the new (ms)")
-    CLOSE_STORED_OLD = ("close → stored from the click, 5 MB edited note, a store made with "
-                        "4 KB pages (ms)")
+    # (Short enough for the chart's label column; the notes say what each is.)
+    CLOSE_STORED_SQLITE = "close → stored, 5 MB, against SQLite alone (ms)"
+    CLOSE_STORED_OLD = "close → stored, 5 MB, a store of 4 KB pages (ms)"
 
     def measure_close_stored(self, desktop, scrivlet, big, page_size=65536):
         """A 5 MB note, edited, closed by a click elsewhere: from the click to
