@@ -244,6 +244,14 @@ class Desktop:
         """Title of the active window ("" when none is)."""
         return self.x(["xdotool", "getactivewindow", "getwindowname"], check=False).strip()
 
+    def active_window(self):
+        """Id of the active window, or None."""
+        out = self.x(["xdotool", "getactivewindow"], check=False).strip()
+        return int(out) if out.isdigit() else None
+
+    def viewable(self, window):
+        return "Map State: IsViewable" in self.x(["xwininfo", "-id", str(window)], check=False)
+
     def screenshot(self, path):
         self.x(["import", "-window", "root", path])
 
@@ -350,9 +358,20 @@ class Scrivlet:
         self.desktop.key("Down", "Down", "Down", "Return")  # Export Note…
         wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
                  what="the save dialog")
+        self._fill_dialog(target)
+
+    def _fill_dialog(self, path):
+        dialog = self.desktop.active_window()
         self.desktop.key("ctrl+a")
-        self.desktop.type(target)
+        self.desktop.type(path)
         self.desktop.key("Return")
+        # The file is written before the dialog goes, and the window manager
+        # hands focus on only after that: a click on the icon in between
+        # shows the note and has the focus taken from it again. A person
+        # needs longer than that to reach the icon.
+        if dialog is not None:
+            wait_for(lambda: not self.desktop.viewable(dialog), what="the dialog to close")
+        self._last_icon_click = time.monotonic()
 
     def export_all_to(self, folder):
         """Export All Notes… from the icon's menu, through the real folder dialog, to folder."""
@@ -361,9 +380,7 @@ class Scrivlet:
         self.desktop.key("Down", "Down", "Down", "Down", "Return")  # Export All Notes…
         wait_for(lambda: self.desktop.active_name() == "Export All Notes to a Folder",
                  what="the folder dialog")
-        self.desktop.key("ctrl+a")
-        self.desktop.type(folder)
-        self.desktop.key("Return")
+        self._fill_dialog(folder)
 
     # --- store -----------------------------------------------------------
     def store(self):
