@@ -26,7 +26,7 @@ CTRL_ALT_K = json.dumps({"function": False, "control": False, "command": True, "
                          "characters": "k", "keyCode": 45}, separators=(",", ":")).encode()
 
 # X keysyms of the keys the tests press.
-CONTROL_L, ALT_L, ESCAPE, SPACE = 0xffe3, 0xffe9, 0xff1b, 0x20
+CONTROL_L, ALT_L, ESCAPE = 0xffe3, 0xffe9, 0xff1b
 
 
 class GnomeShortcutTest(unittest.TestCase):
@@ -169,13 +169,15 @@ class GnomeShortcutTest(unittest.TestCase):
         self.toggle_and_type(None, "typed after the shell's launch")
 
         self.open_settings()
-        self.press(ALT_L, ord("g"))  # the shortcut button
-        self.press(SPACE)  # records; meanwhile the entry binds nothing
+        # The shortcut button's mnemonic clicks it, 100 ms on: it records, and
+        # meanwhile the entry binds nothing. (A Space after it would click it
+        # once more, and that late click could start a second recording
+        # after the keys below.)
+        self.press(ALT_L, ord("g"))
         recording = lambda: self.ours("binding") == "''"  # noqa: E731
         if not poll(recording, 3):
             # A key lost as the window took the keyboard: again, as a person would.
             self.press(ALT_L, ord("g"))
-            self.press(SPACE)
         wait_for(recording, 10, what="the recorder to take the entry's keys")
         self.press(CONTROL_L, ALT_L, ord("j"))
         moved = lambda: self.ours("binding") == "'<Control><Alt>j'"  # noqa: E731

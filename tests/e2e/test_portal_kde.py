@@ -82,7 +82,7 @@ class PortalKdeTest(unittest.TestCase):
         # Re-recorded in the settings window: KDE keeps the keys it has and
         # leaves changes to its own settings; the window says so.
         again.open_settings()
-        self.desktop.key("alt+g", "space")
+        self.desktop.key("alt+g")  # the shortcut button
         wait_for(lambda: again.value("keybinding") is None, what="recording to start")
         self.desktop.key("ctrl+shift+j")
         wait_for(lambda: again.value("keybinding") is not None, what="the new shortcut")

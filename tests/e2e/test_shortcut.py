@@ -59,7 +59,7 @@ class ShortcutTest(unittest.TestCase):
     def test_record_a_new_shortcut_then_clear_it(self):
         app = self.start()
         app.open_settings()
-        self.desktop.key("alt+g", "space")  # focus the shortcut button and press it
+        self.desktop.key("alt+g")  # the shortcut button's mnemonic clicks it
         wait_for(lambda: app.value("keybinding") is None, what="recording to start")
         self.desktop.key("ctrl+shift+j")
         wait_for(lambda: app.value("keybinding") is not None, what="the new shortcut")
@@ -88,7 +88,7 @@ class ShortcutTest(unittest.TestCase):
     def test_keyboard_only_recording_refuses_typing_keys_and_escape_cancels(self):
         app = self.start()
         app.open_settings()
-        self.desktop.key("alt+g", "space")  # the shortcut button, by the keyboard alone
+        self.desktop.key("alt+g")  # the shortcut button, by the keyboard alone
         wait_for(lambda: app.value("keybinding") is None, what="recording to start")
         self.desktop.key("space", "x", "Return")  # keys that type: refused, still recording
         self.desktop.key("Escape")  # cancels: the shortcut from before comes back
