@@ -343,18 +343,25 @@ class Scrivlet:
                 return geometry
         return None
 
+    def open_menu(self):
+        """The icon's menu, by a right click on it. In a few runs of some
+        hundreds, under openbox, the menu closed again 1 ms after it opened
+        (the cause not found); a person would click once more, as this does."""
+        self.click_icon(3)
+        if not poll(self.menu, 3):
+            self.click_icon(3)
+        wait_for(self.menu, what="the context menu")
+
     def open_settings(self):
         """Settings… from the icon's menu; waits for the window to be active."""
-        self.click_icon(3)
-        wait_for(self.menu, what="the context menu")
+        self.open_menu()
         self.desktop.key("Down", "Down", "Return")  # Settings…, below Show Note
         wait_for(lambda: self.desktop.active_name() == "Scrivlet Settings",
                  what="the settings window")
 
     def export_to(self, target):
         """Export Note… from the icon's menu, through the real save dialog, to target."""
-        self.click_icon(3)
-        wait_for(self.menu, what="the context menu")
+        self.open_menu()
         self.desktop.key("Down", "Down", "Down", "Return")  # Export Note…
         wait_for(lambda: self.desktop.active_name() not in ("", "Scrivlet Note"),
                  what="the save dialog")
@@ -375,8 +382,7 @@ class Scrivlet:
 
     def export_all_to(self, folder):
         """Export All Notes… from the icon's menu, through the real folder dialog, to folder."""
-        self.click_icon(3)
-        wait_for(self.menu, what="the context menu")
+        self.open_menu()
         self.desktop.key("Down", "Down", "Down", "Down", "Return")  # Export All Notes…
         wait_for(lambda: self.desktop.active_name() == "Export All Notes to a Folder",
                  what="the folder dialog")

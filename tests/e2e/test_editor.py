@@ -93,8 +93,7 @@ class EditorTest(unittest.TestCase):
         app.wait_icon()
         self.open_popover(app)
         self.desktop.type(" before quit")
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
+        app.open_menu()
         self.desktop.key("Up", "Return")  # the last item: Quit
         app.process.wait(10)
         self.assertEqual(app.process.returncode, 0)

@@ -4,7 +4,7 @@ is German. Its items are read back through their mnemonics: "E&instellungen…"
 answers "i", which no English item does (nor would an untranslated menu)."""
 import unittest
 
-from harness import Desktop, Scrivlet, poll, wait_for
+from harness import Desktop, Scrivlet, poll
 
 
 class LanguageTest(unittest.TestCase):
@@ -17,8 +17,7 @@ class LanguageTest(unittest.TestCase):
     def settings_through_i(self, app, wait, title="Scrivlet-Einstellungen"):
         """Whether "i" in the icon's menu brings up the settings (its window
         titled as given) within wait seconds."""
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
+        app.open_menu()
         self.desktop.key("i")
         opened = poll(lambda: self.desktop.active_name() == title, wait, 0.1)
         self.desktop.key("Escape")

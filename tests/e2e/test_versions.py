@@ -50,8 +50,7 @@ class EarlierVersionsTest(unittest.TestCase):
         self.assertEqual(app.stop(), 0)
 
         app = Scrivlet(self.desktop)
-        app.click_icon(3)
-        wait_for(app.menu, what="the context menu")
+        app.open_menu()
         self.desktop.key("Down", "Down", "Down", "Down", "Down", "Return")  # Earlier Versions…
         wait_for(lambda: self.desktop.active_name() == "Earlier Versions",
                  what="the Earlier Versions window")
