@@ -363,7 +363,9 @@ void AppDelegate::togglePopoverWithSender(QObject *sender, EventType event)
                      << "window" << (m_controller ? m_controller->isVisible() : false) << "active"
                      << (m_controller ? m_controller->isMainWindow() : false);
     if (event == EventType::RightMouseUp) {
-        m_statusItem->popUpStatusItemMenu(contextMenu());
+        // Not while a note that just closed still holds Qt's focus: the
+        // application's deactivation that follows would close the menu.
+        m_menuSettle.whenSettled([this] { m_statusItem->popUpStatusItemMenu(contextMenu()); });
         return;
     }
     if (usesWindow()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/LiveScrollCenter.h"
+#include "platform/gui/FocusSettle.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShortcutRegistrar.h"
 #include "shell/PlatformServices.h"
@@ -141,6 +142,7 @@ private:
     QList<QPointer<SettingsWindowController>> m_settingsWindows;
     std::unique_ptr<StoreKeeper> m_keeper;
     QPointer<EarlierVersionsDialog> m_versionsDialog;
+    FocusSettle m_menuSettle; // the icon's menu waits for it
     QStringList m_pendingMessages;
     bool m_launched = false;
     bool m_launchedAtLogin = false;

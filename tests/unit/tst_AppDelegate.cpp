@@ -60,6 +60,8 @@ private slots:
     void popoverOpensAtStoredSizeAndPinBehaviour();
     void noStatusButtonShowsNothing();
     void rightClickOpensMenuInEveryState();
+    void rightClickJustAfterTheNoteClosedWaitsForTheFocusToMove_data();
+    void rightClickJustAfterTheNoteClosedWaitsForTheFocusToMove();
     void windowedModeStates();
     void windowNotMainIsRaisedNotDuplicated();
     void windowClosedByUserOpensANewEditor();
@@ -300,6 +302,45 @@ void tst_AppDelegate::rightClickOpensMenuInEveryState()
     QCOMPARE(m_statusItem->m_menuPopUps, 2);
     QVERIFY(m_delegate->popover()->isShown()); // the toggle did not close it
     QCOMPARE(m_statusItem->m_lastMenu.data(), m_delegate->contextMenu());
+}
+
+void tst_AppDelegate::rightClickJustAfterTheNoteClosedWaitsForTheFocusToMove_data()
+{
+    QTest::addColumn<bool>("focusMoves");
+    QTest::newRow("another window takes the focus") << true;
+    QTest::newRow("the focus stays on the hidden note") << false;
+}
+
+void tst_AppDelegate::rightClickJustAfterTheNoteClosedWaitsForTheFocusToMove()
+{
+    // A hidden note keeps Qt's focus until the window system takes it (on
+    // the offscreen platform, until another window is activated); the
+    // deactivation that ends that would close a menu opened meanwhile.
+    QFETCH(bool, focusMoves);
+    launch();
+    leftClick();
+    Popover *popover = m_delegate->popover();
+    QVERIFY(QTest::qWaitForWindowActive(popover));
+    popover->performClose(nullptr);
+    QCOMPARE(QGuiApplication::focusWindow(), popover->windowHandle());
+    m_statusItem->click(StatusItem::Click::Right);
+    m_statusItem->click(StatusItem::Click::Right); // one menu for both
+    QTest::qWait(20);
+    QCOMPARE(m_statusItem->m_menuPopUps, 0);
+    QWidget other;
+    if (focusMoves) {
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_COMPARE_WITH_TIMEOUT(m_statusItem->m_menuPopUps, 1, 100);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_statusItem->m_menuPopUps, 1, 1000); // at most 250 ms late
+    }
+    QTest::qWait(300);
+    QCOMPARE(m_statusItem->m_menuPopUps, 1);
+    if (focusMoves) { // settled: the next right click opens it at once
+        m_statusItem->click(StatusItem::Click::Right);
+        QCOMPARE(m_statusItem->m_menuPopUps, 2);
+    }
 }
 
 void tst_AppDelegate::windowedModeStates()
