@@ -344,9 +344,11 @@ class Scrivlet:
         return None
 
     def open_menu(self):
-        """The icon's menu, by a right click on it. In a few runs of some
-        hundreds, under openbox, the menu closed again 1 ms after it opened
-        (the cause not found); a person would click once more, as this does."""
+        """The icon's menu, by a right click on it. A menu that did not stay
+        open gets a second click, as a person would give it. (Under openbox
+        one closed again 1 ms after it opened when the note had closed about
+        100 ms before: Qt's deferred deactivation, which the program now waits
+        out; the second click stays for what else may keep a menu shut.)"""
         self.click_icon(3)
         if not poll(self.menu, 3):
             self.click_icon(3)
