@@ -17,6 +17,10 @@ FocusSettle::FocusSettle(QObject *parent, int maxWaitMs)
         qCDebug(lcTray) << "the focus stayed on a hidden window; going on";
         runPending();
     });
+    // Queued: the change is taken in (the deactivation and its closing of
+    // popups done) before the call runs.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &FocusSettle::focusChanged,
+            Qt::QueuedConnection);
 }
 
 FocusSettle::~FocusSettle() = default;
@@ -34,26 +38,19 @@ void FocusSettle::whenSettled(std::function<void()> call)
         runPending();
         return;
     }
-    // Queued: the change is taken in (the deactivation and its closing of
-    // popups done) before the call runs.
-    if (!m_focusWatch)
-        m_focusWatch = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-                               &FocusSettle::focusChanged, Qt::QueuedConnection);
     if (!m_deadline.isActive())
         m_deadline.start();
 }
 
 void FocusSettle::focusChanged()
 {
-    if (isSettled())
+    if (m_pending && isSettled())
         runPending();
 }
 
 void FocusSettle::runPending()
 {
     m_deadline.stop();
-    disconnect(m_focusWatch);
-    m_focusWatch = {};
     if (auto call = std::exchange(m_pending, {}))
         call();
 }

@@ -32,5 +32,4 @@ private:
 
     std::function<void()> m_pending;
     QTimer m_deadline;
-    QMetaObject::Connection m_focusWatch;
 };
