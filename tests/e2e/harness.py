@@ -399,6 +399,10 @@ class Scrivlet:
         try:
             connection.text_factory = bytes
             rows = connection.execute("SELECT key, kind, value FROM defaults").fetchall()
+        except sqlite3.DatabaseError:
+            # Another program emptied or damaged it, and Scrivlet has not
+            # written it again yet (or is doing so): nothing stored there now.
+            return {}
         finally:
             connection.close()
         result = {}
