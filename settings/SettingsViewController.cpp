@@ -155,6 +155,7 @@ void SettingsViewController::viewDidLoad()
     }
     m_ui->customWidth->setText(QString::number(width));
     m_ui->customHeight->setText(QString::number(height));
+    m_sizeSettled = sizeControls();
 
     int fontItem = 0; // the system font
     for (size_t i = 0; i < namedFonts.size(); ++i) {
@@ -320,7 +321,16 @@ void SettingsViewController::viewDidAppear()
 
 void SettingsViewController::viewWillDisappear()
 {
-    updatePopupSizeWithSender(this);
+    // What was typed here and not applied yet. Only that: an earlier settings
+    // window closed after a later one would put its older size back.
+    if (sizeControls() != m_sizeSettled)
+        updatePopupSizeWithSender(this);
+}
+
+SettingsViewController::SizeControls SettingsViewController::sizeControls() const
+{
+    return {m_ui->popupSizeButton->currentIndex(), m_ui->customWidth->text(),
+            m_ui->customHeight->text()};
 }
 
 void SettingsViewController::updateFontWithSender(QObject *sender)
@@ -371,7 +381,8 @@ void SettingsViewController::updatePopupSizeWithSender(QObject *sender)
     const PresetSize preset = kPresets[index];
     m_ui->customWidth->setText(QString::number(preset.width));
     m_ui->customHeight->setText(QString::number(preset.height));
-    storeSize(preset.width, preset.height);
+    if (storeSize(preset.width, preset.height))
+        m_sizeSettled = sizeControls();
 }
 
 void SettingsViewController::applyCustomSize()
@@ -395,14 +406,18 @@ void SettingsViewController::applyCustomSize()
     const qint64 h = std::clamp<qint64>(*height, heightMin, sizeMax);
     m_ui->customWidth->setText(QString::number(w));
     m_ui->customHeight->setText(QString::number(h));
-    storeSize(w, h);
+    if (storeSize(w, h))
+        m_sizeSettled = sizeControls();
 }
 
-void SettingsViewController::storeSize(qint64 width, qint64 height)
+bool SettingsViewController::storeSize(qint64 width, qint64 height)
 {
     Notepad &notepad = *m_context.notepad;
-    warnIfFailed(notepad.setPopupWidth(width), "the popup width");
-    warnIfFailed(notepad.setPopupHeight(height), "the popup height");
+    const bool widthStored = notepad.setPopupWidth(width);
+    warnIfFailed(widthStored, "the popup width");
+    const bool heightStored = notepad.setPopupHeight(height);
+    warnIfFailed(heightStored, "the popup height");
+    return widthStored && heightStored;
 }
 
 void SettingsViewController::updateAutostartOptionWithSender(QObject *sender)

@@ -67,7 +67,17 @@ private:
     void scheduleHighlightUpdate();
     DesktopBinding *desktopBinding() const;
     void applyCustomSize();
-    void storeSize(qint64 width, qint64 height);
+    // Stores the size; false when the store did not take it now.
+    bool storeSize(qint64 width, qint64 height);
+    // The size controls as they stand: the item and the two fields' texts.
+    struct SizeControls
+    {
+        int item = -1;
+        QString width;
+        QString height;
+        bool operator==(const SizeControls &) const = default;
+    };
+    SizeControls sizeControls() const;
     // Escape while recording: the shortcut from before comes back.
     void cancelRecording();
     // Stores, shows and registers record.
@@ -80,4 +90,8 @@ private:
     std::optional<GlobalKeybindPreferences> m_shown;           // the shortcut on the button
     std::optional<GlobalKeybindPreferences> m_beforeRecording; // what Escape brings back
     bool m_appeared = false;
+    // The size controls as loaded or as last stored: nothing of this
+    // window's to apply when it closes (another window may have stored a
+    // newer size since).
+    SizeControls m_sizeSettled;
 };

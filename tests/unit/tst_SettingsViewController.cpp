@@ -69,6 +69,8 @@ private slots:
     void customBranch();
     void returnInAFieldAppliesTheSize();
     void closingAppliesTypedSize();
+    void closingAnEarlierWindowKeepsALaterSize_data();
+    void closingAnEarlierWindowKeepsALaterSize();
     void checkboxesWriteFlags();
     void fiveNotesOffMakesNoteOneCurrent();
     void storedShortcutShownOnLoad();
@@ -379,6 +381,45 @@ void tst_SettingsViewController::closingAppliesTypedSize()
     settings->close();
     QCOMPARE(defaults().integerForKey("popup_width"), 900);
     QCOMPARE(defaults().integerForKey("popup_height"), 700);
+}
+
+void tst_SettingsViewController::closingAnEarlierWindowKeepsALaterSize_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<qint64>("storedWidth");
+    QTest::addColumn<qint64>("storedHeight");
+    QTest::newRow("preset in the later window") << 2 << ""
+                                                << "" << qint64(600) << qint64(400);
+    QTest::newRow("custom in the later window") << 3 << "900"
+                                                << "700" << qint64(900) << qint64(700);
+}
+
+// Two settings windows open: the earlier one, closed last, stores nothing
+// it did not change, so the size chosen in the later one stays.
+void tst_SettingsViewController::closingAnEarlierWindowKeepsALaterSize()
+{
+    QFETCH(int, item);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(qint64, storedWidth);
+    QFETCH(qint64, storedHeight);
+    SettingsViewController *earlier = panel();
+    earlier->show();
+    SettingsViewController later(
+        SettingsContext{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, {}});
+    later.show();
+    choose(control<QComboBox>(&later, "popupSizeButton"), item);
+    if (!width.isEmpty()) {
+        control<QLineEdit>(&later, "customWidth")->setText(width);
+        control<QLineEdit>(&later, "customHeight")->setText(height);
+    }
+    later.close();
+    QCOMPARE(defaults().integerForKey("popup_width"), storedWidth);
+    earlier->close();
+    QCOMPARE(defaults().integerForKey("popup_width"), storedWidth);
+    QCOMPARE(defaults().integerForKey("popup_height"), storedHeight);
 }
 
 void tst_SettingsViewController::checkboxesWriteFlags()
