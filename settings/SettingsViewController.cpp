@@ -96,6 +96,8 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
         connect(field, &QLineEdit::returnPressed, this,
                 [this, field] { updatePopupSizeWithSender(field); });
 
+    m_ui->customWidth->setValidator(new NumericNumberFormatter(m_ui->customWidth));
+    m_ui->customHeight->setValidator(new NumericNumberFormatter(m_ui->customHeight));
     viewDidLoad();
 }
 
@@ -135,13 +137,14 @@ QString SettingsViewController::familyForTitle(const QString &title)
 void SettingsViewController::viewDidLoad()
 {
     Notepad &notepad = *m_context.notepad;
+    if (notepad.isWaitingForFile()) {
+        holdBackWhileWaiting();
+        return;
+    }
     const QString family = notepad.font();
     const double fontSize = notepad.fontSize();
     const qint64 width = notepad.popupWidth();
     const qint64 height = notepad.popupHeight();
-
-    m_ui->customWidth->setValidator(new NumericNumberFormatter(m_ui->customWidth));
-    m_ui->customHeight->setValidator(new NumericNumberFormatter(m_ui->customHeight));
 
     int sizeItem = kCustomItem;
     for (int i = 0; i < kCustomItem; ++i) {
@@ -187,6 +190,32 @@ void SettingsViewController::viewDidLoad()
         m_ui->shortcutButton->setText(tr("Record Shortcut"));
     }
     updateShortcutRoute();
+}
+
+void SettingsViewController::holdBackWhileWaiting()
+{
+    m_ui->waitingLabel->show();
+    updateShortcutRoute(); // how the keys reach us is no setting of the store
+    const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child != m_ui->waitingLabel && child->isEnabled()) {
+            child->setEnabled(false);
+            m_heldBack.append(child);
+        }
+    }
+    m_sizeSettled = sizeControls(); // nothing to apply when it closes
+}
+
+void SettingsViewController::storeDidOpen()
+{
+    if (m_heldBack.isEmpty() || m_context.notepad->isWaitingForFile())
+        return;
+    m_ui->waitingLabel->hide();
+    for (const QPointer<QWidget> &control : std::exchange(m_heldBack, {})) {
+        if (control)
+            control->setEnabled(true);
+    }
+    viewDidLoad();
 }
 
 DesktopBinding *SettingsViewController::desktopBinding() const

@@ -4,6 +4,8 @@
 #include "settings/SettingsContext.h"
 #include "store/GlobalKeybindPreferences.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -47,6 +49,9 @@ public:
 
     // Says again how the shortcut reaches Scrivlet (the desktop may answer late).
     void updateShortcutRoute();
+    // The store file, held by another program when the panel was built, can
+    // be read now: the controls show the settings and take changes.
+    void storeDidOpen();
 
 public slots:
     void updateFontWithSender(QObject *sender);
@@ -64,6 +69,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Another program holds the store file: what would be read is not the
+    // user's settings, and nothing changed could be stored.
+    void holdBackWhileWaiting();
     void scheduleHighlightUpdate();
     DesktopBinding *desktopBinding() const;
     void applyCustomSize();
@@ -94,4 +102,5 @@ private:
     // window's to apply when it closes (another window may have stored a
     // newer size since).
     SizeControls m_sizeSettled;
+    QList<QPointer<QWidget>> m_heldBack; // the controls disabled while the store file is held
 };
