@@ -172,9 +172,11 @@ void MainViewController::viewWillDisappear()
     Notepad &notepad = *m_context.notepad;
     // The font with the note, in one transaction: a close syncs once. Kept
     // only while the store holds the name read (a font chosen in the
-    // settings while this editor was open stays).
+    // settings while this editor was open stays), and not behind writes that
+    // wait for another program's lock: one of them may be a font chosen
+    // since, which the name read would undo.
     WriteBatch settings;
-    if (notepad.font() == m_currentFont)
+    if (notepad.font() == m_currentFont && !notepad.hasDeferredWrites())
         Notepad::addFont(settings, m_currentFont);
     if (!saveText(settings))
         qCWarning(lcEditor) << "the note could not be stored when the editor closed";

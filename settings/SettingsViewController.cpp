@@ -96,6 +96,8 @@ SettingsViewController::SettingsViewController(const SettingsContext &context, Q
         connect(field, &QLineEdit::returnPressed, this,
                 [this, field] { updatePopupSizeWithSender(field); });
 
+    m_ui->customWidth->setValidator(new NumericNumberFormatter(m_ui->customWidth));
+    m_ui->customHeight->setValidator(new NumericNumberFormatter(m_ui->customHeight));
     viewDidLoad();
 }
 
@@ -135,13 +137,14 @@ QString SettingsViewController::familyForTitle(const QString &title)
 void SettingsViewController::viewDidLoad()
 {
     Notepad &notepad = *m_context.notepad;
+    if (notepad.isWaitingForFile()) {
+        holdBackWhileWaiting();
+        return;
+    }
     const QString family = notepad.font();
     const double fontSize = notepad.fontSize();
     const qint64 width = notepad.popupWidth();
     const qint64 height = notepad.popupHeight();
-
-    m_ui->customWidth->setValidator(new NumericNumberFormatter(m_ui->customWidth));
-    m_ui->customHeight->setValidator(new NumericNumberFormatter(m_ui->customHeight));
 
     int sizeItem = kCustomItem;
     for (int i = 0; i < kCustomItem; ++i) {
@@ -155,6 +158,7 @@ void SettingsViewController::viewDidLoad()
     }
     m_ui->customWidth->setText(QString::number(width));
     m_ui->customHeight->setText(QString::number(height));
+    m_sizeSettled = sizeControls();
 
     int fontItem = 0; // the system font
     for (size_t i = 0; i < namedFonts.size(); ++i) {
@@ -186,6 +190,32 @@ void SettingsViewController::viewDidLoad()
         m_ui->shortcutButton->setText(tr("Record Shortcut"));
     }
     updateShortcutRoute();
+}
+
+void SettingsViewController::holdBackWhileWaiting()
+{
+    m_ui->waitingLabel->show();
+    updateShortcutRoute(); // how the keys reach us is no setting of the store
+    const auto children = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children) {
+        if (child != m_ui->waitingLabel && child->isEnabled()) {
+            child->setEnabled(false);
+            m_heldBack.append(child);
+        }
+    }
+    m_sizeSettled = sizeControls(); // nothing to apply when it closes
+}
+
+void SettingsViewController::storeDidOpen()
+{
+    if (m_heldBack.isEmpty() || m_context.notepad->isWaitingForFile())
+        return;
+    m_ui->waitingLabel->hide();
+    for (const QPointer<QWidget> &control : std::exchange(m_heldBack, {})) {
+        if (control)
+            control->setEnabled(true);
+    }
+    viewDidLoad();
 }
 
 DesktopBinding *SettingsViewController::desktopBinding() const
@@ -320,7 +350,16 @@ void SettingsViewController::viewDidAppear()
 
 void SettingsViewController::viewWillDisappear()
 {
-    updatePopupSizeWithSender(this);
+    // What was typed here and not applied yet. Only that: an earlier settings
+    // window closed after a later one would put its older size back.
+    if (sizeControls() != m_sizeSettled)
+        updatePopupSizeWithSender(this);
+}
+
+SettingsViewController::SizeControls SettingsViewController::sizeControls() const
+{
+    return {m_ui->popupSizeButton->currentIndex(), m_ui->customWidth->text(),
+            m_ui->customHeight->text()};
 }
 
 void SettingsViewController::updateFontWithSender(QObject *sender)
@@ -371,7 +410,8 @@ void SettingsViewController::updatePopupSizeWithSender(QObject *sender)
     const PresetSize preset = kPresets[index];
     m_ui->customWidth->setText(QString::number(preset.width));
     m_ui->customHeight->setText(QString::number(preset.height));
-    storeSize(preset.width, preset.height);
+    if (storeSize(preset.width, preset.height))
+        m_sizeSettled = sizeControls();
 }
 
 void SettingsViewController::applyCustomSize()
@@ -395,14 +435,18 @@ void SettingsViewController::applyCustomSize()
     const qint64 h = std::clamp<qint64>(*height, heightMin, sizeMax);
     m_ui->customWidth->setText(QString::number(w));
     m_ui->customHeight->setText(QString::number(h));
-    storeSize(w, h);
+    if (storeSize(w, h))
+        m_sizeSettled = sizeControls();
 }
 
-void SettingsViewController::storeSize(qint64 width, qint64 height)
+bool SettingsViewController::storeSize(qint64 width, qint64 height)
 {
     Notepad &notepad = *m_context.notepad;
-    warnIfFailed(notepad.setPopupWidth(width), "the popup width");
-    warnIfFailed(notepad.setPopupHeight(height), "the popup height");
+    const bool widthStored = notepad.setPopupWidth(width);
+    warnIfFailed(widthStored, "the popup width");
+    const bool heightStored = notepad.setPopupHeight(height);
+    warnIfFailed(heightStored, "the popup height");
+    return widthStored && heightStored;
 }
 
 void SettingsViewController::updateAutostartOptionWithSender(QObject *sender)

@@ -4,6 +4,8 @@
 #include "settings/SettingsContext.h"
 #include "store/GlobalKeybindPreferences.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -47,6 +49,9 @@ public:
 
     // Says again how the shortcut reaches Scrivlet (the desktop may answer late).
     void updateShortcutRoute();
+    // The store file, held by another program when the panel was built, can
+    // be read now: the controls show the settings and take changes.
+    void storeDidOpen();
 
 public slots:
     void updateFontWithSender(QObject *sender);
@@ -64,10 +69,23 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Another program holds the store file: what would be read is not the
+    // user's settings, and nothing changed could be stored.
+    void holdBackWhileWaiting();
     void scheduleHighlightUpdate();
     DesktopBinding *desktopBinding() const;
     void applyCustomSize();
-    void storeSize(qint64 width, qint64 height);
+    // Stores the size; false when the store did not take it now.
+    bool storeSize(qint64 width, qint64 height);
+    // The size controls as they stand: the item and the two fields' texts.
+    struct SizeControls
+    {
+        int item = -1;
+        QString width;
+        QString height;
+        bool operator==(const SizeControls &) const = default;
+    };
+    SizeControls sizeControls() const;
     // Escape while recording: the shortcut from before comes back.
     void cancelRecording();
     // Stores, shows and registers record.
@@ -80,4 +98,9 @@ private:
     std::optional<GlobalKeybindPreferences> m_shown;           // the shortcut on the button
     std::optional<GlobalKeybindPreferences> m_beforeRecording; // what Escape brings back
     bool m_appeared = false;
+    // The size controls as loaded or as last stored: nothing of this
+    // window's to apply when it closes (another window may have stored a
+    // newer size since).
+    SizeControls m_sizeSettled;
+    QList<QPointer<QWidget>> m_heldBack; // the controls disabled while the store file is held
 };

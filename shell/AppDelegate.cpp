@@ -444,6 +444,8 @@ void AppDelegate::openSettings(QObject *sender)
     // An earlier settings window stays open; only the newest is held.
     connect(this, &AppDelegate::shortcutRouteChanged, panel,
             &SettingsViewController::updateShortcutRoute);
+    connect(m_keeper.get(), &StoreKeeper::storeOpened, panel,
+            &SettingsViewController::storeDidOpen);
     m_settingsWindowController = new SettingsWindowController(panel);
     m_settingsWindows.removeAll(nullptr);
     m_settingsWindows.append(m_settingsWindowController);

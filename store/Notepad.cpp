@@ -6,6 +6,7 @@
 #include "store/NoteTexts.h"
 #include "store/PreferenceKeys.h"
 #include "store/UserDefaults.h"
+#include "store/WriteBatch.h"
 
 Notepad::Notepad(UserDefaults &defaults)
     : m_defaults(defaults)
@@ -224,10 +225,14 @@ void Notepad::setDeferredStoredHandler(std::function<void()> handler)
 
 void Notepad::setUsesFiveNotes(bool on)
 {
-    if (!m_defaults.setBool(Keys::useFiveNotes, on))
-        return;
-    if (!on && currentNote() >= 4 && !setCurrentNote(1))
-        qCWarning(lcStore) << "could not fall back to note 1";
+    // The mode and the note it falls back to in one transaction: a lock that
+    // holds the mode up holds the note with it, and both go in once it lets go.
+    WriteBatch batch;
+    batch.setBool(Keys::useFiveNotes, on);
+    if (!on && currentNote() >= 4)
+        addCurrentNote(batch, 1);
+    if (!commit(batch))
+        qCWarning(lcStore) << "five-note mode was not stored at once";
 }
 
 bool Notepad::saveKeybinding(const GlobalKeybindPreferences &value)

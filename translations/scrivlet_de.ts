@@ -268,6 +268,10 @@ Möchten Sie die Dateien ersetzen?</translation>
 <context>
     <name>SettingsViewController</name>
     <message>
+        <source>Waiting for the notes file: another program holds it. Your settings show here, and can be changed, as soon as it lets go.</source>
+        <translation>Warte auf die Notizdatei: ein anderes Programm hält sie. Ihre Einstellungen erscheinen hier und lassen sich ändern, sobald es sie freigibt.</translation>
+    </message>
+    <message>
         <location filename="../resources/SettingsViewController.ui" line="9"/>
         <source>Popup s&amp;ize:</source>
         <translation>&amp;Größe der Notiz:</translation>

@@ -89,7 +89,7 @@ void Popover::setContentWidget(QWidget *content)
 void Popover::setContentSize(const QSize &size)
 {
     m_contentSize = size;
-    setFixedSize(size);
+    setFixedSize(size.expandedTo(minimumSizeHint()));
 }
 
 void Popover::showRelativeToRect(const QRect &anchor)
@@ -103,7 +103,12 @@ void Popover::showRelativeToRect(const QRect &anchor)
     if (anchor.isEmpty())
         target = IconPlace::panelAtPointer(target.topLeft(), whole, available);
     m_anchor = target;
-    m_placedAt = PanelPlacement::place(target, m_contentSize, available, whole, kGap);
+    // Placed by the size it will have: the content's least (a stored size of
+    // 0) and no more than the work area (a custom size taller than the
+    // screen put the note buttons and the end of the note out of reach).
+    const QSize size = m_contentSize.expandedTo(minimumSizeHint()).boundedTo(available.size());
+    setFixedSize(size);
+    m_placedAt = PanelPlacement::place(target, size, available, whole, kGap);
     move(m_placedAt);
     // sway centres every floating X11 window it manages, wherever it asks to
     // be; it moves one where its IPC says, once the window is there.

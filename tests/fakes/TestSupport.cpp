@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 EditorButton *noteButton(const QObject *editor, int index)
 {
@@ -85,4 +88,22 @@ void limitFileSize(rlim_t bytes)
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = std::min(bytes, limit.rlim_max);
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+AnotherProgramsLock::AnotherProgramsLock(const QString &path)
+{
+    if (sqlite3_open(QFile::encodeName(path).constData(), &m_db) == SQLITE_OK)
+        m_held = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+AnotherProgramsLock::~AnotherProgramsLock()
+{
+    release();
+    sqlite3_close(m_db);
+}
+
+void AnotherProgramsLock::release()
+{
+    if (std::exchange(m_held, false))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 class EditorButton;
+struct sqlite3;
 
 // A control of an editor or panel by its object name, as the forms name it
 // (the program keeps no getter for tests). A missing one ends the run.
@@ -69,6 +70,24 @@ struct TempStore
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<Notepad> notepad;
+};
+
+// Another program's write lock on a store file (a transaction it left
+// open) while this lives or until release(): our writes wait for it.
+class AnotherProgramsLock final
+{
+public:
+    explicit AnotherProgramsLock(const QString &path);
+    ~AnotherProgramsLock();
+    AnotherProgramsLock(const AnotherProgramsLock &) = delete;
+    AnotherProgramsLock &operator=(const AnotherProgramsLock &) = delete;
+
+    bool isHeld() const { return m_held; }
+    void release();
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_held = false;
 };
 
 // A full disk, as far as this process can tell, from now on until raised

@@ -53,6 +53,7 @@ private slots:
     void noteComesBackAsItWasTyped();
     void shiftReturnBreaksTheLineLikeReturn();
     void disappearingStoresTextAndFont();
+    void fontChosenMeanwhileIsKept_data();
     void fontChosenMeanwhileIsKept();
     void savesUnderTheNoteShownWhenCurrentNoteMovedAway();
     void unshownEditorNeverStores();
@@ -418,12 +419,30 @@ void tst_MainViewController::disappearingStoresTextAndFont()
     QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Courier New"));
 }
 
+void tst_MainViewController::fontChosenMeanwhileIsKept_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("stored at once") << false;
+    // The choice and the close both wait for another program's lock.
+    QTest::newRow("waiting for a lock") << true;
+}
+
 void tst_MainViewController::fontChosenMeanwhileIsKept()
 {
-    present();
-    QVERIFY(defaults().setString("font", QStringLiteral("Futura"))); // the settings window
+    QFETCH(bool, locked);
+    MainViewController *editor = present();
+    editor->noteView()->setPlainText(QStringLiteral("typed"));
+    AnotherProgramsLock lock(m_store->path());
+    if (!locked)
+        lock.release();
+    QCOMPARE(lock.isHeld(), locked);
+    // The settings window
+    QCOMPARE(defaults().setString("font", QStringLiteral("Futura")), !locked);
     m_popover->performClose(nullptr);
+    lock.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!defaults().hasDeferredWrites(), 5000);
     QCOMPARE(defaults().stringForKey("font"), QStringLiteral("Futura"));
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("typed"));
 }
 
 void tst_MainViewController::savesUnderTheNoteShownWhenCurrentNoteMovedAway()

@@ -172,10 +172,15 @@ void tst_Notepad::setUsesFiveNotes_data()
     QTest::addColumn<bool>("on");
     QTest::addColumn<qint64>("before");
     QTest::addColumn<qint64>("after");
+    QTest::addColumn<bool>("locked");
     for (qint64 note = 1; note <= 5; ++note) {
-        QTest::addRow("off with %lld", note) << false << note << (note >= 4 ? 1 : note);
-        QTest::addRow("on with %lld", note) << true << note << note;
+        QTest::addRow("off with %lld", note) << false << note << (note >= 4 ? 1 : note) << false;
+        QTest::addRow("on with %lld", note) << true << note << note << false;
     }
+    // Another program's lock holds the write up: the note falls back with
+    // the mode once it lets go, not never.
+    QTest::newRow("off with 5, store locked") << false << qint64(5) << qint64(1) << true;
+    QTest::newRow("off with 2, store locked") << false << qint64(2) << qint64(2) << true;
 }
 
 void tst_Notepad::setUsesFiveNotes()
@@ -184,8 +189,16 @@ void tst_Notepad::setUsesFiveNotes()
     QFETCH(qint64, before);
     QFETCH(qint64, after);
     QVERIFY(defaults().setBool("usefivenotes", !on));
+    QFETCH(bool, locked);
     QVERIFY(defaults().setInteger("current-note", before));
+    AnotherProgramsLock lock(m_store->path());
+    if (!locked)
+        lock.release();
+    QCOMPARE(lock.isHeld(), locked);
     notepad().setUsesFiveNotes(on);
+    QCOMPARE(defaults().hasDeferredWrites(), locked);
+    lock.release();
+    QTRY_VERIFY_WITH_TIMEOUT(!defaults().hasDeferredWrites(), 5000);
     QCOMPARE(defaults().boolForKey("usefivenotes"), on);
     QCOMPARE(defaults().integerForKey("current-note"), after);
 }

@@ -26,6 +26,8 @@ private slots:
     void shieldLeavesTheIconOpen();
     void shieldReachPerDesktop_data();
     void shieldReachPerDesktop();
+    void shownWithinTheWorkArea_data();
+    void shownWithinTheWorkArea();
     void transientClosesWhenAnotherWindowIsActivated_data();
     void transientClosesWhenAnotherWindowIsActivated();
 };
@@ -244,6 +246,37 @@ void tst_Popover::shieldReachPerDesktop()
     QFETCH(QString, desktops);
     QFETCH(int, reach);
     QCOMPARE(int(ClickShield::reachFor(platform, wayland, desktops)), reach);
+}
+
+void tst_Popover::shownWithinTheWorkArea_data()
+{
+    QTest::addColumn<QSize>("stored");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("at");
+    // The offscreen screen is 800 x 800, the icon at the top.
+    QTest::newRow("as stored") << QSize(400, 300) << QSize(400, 300) << QPoint(110, 24);
+    QTest::newRow("larger than the screen") << QSize(1200, 1200) << QSize(800, 800) << QPoint(0, 0);
+    QTest::newRow("taller than the screen")
+        << QSize(400, 1200) << QSize(400, 800) << QPoint(110, 0);
+    // The content's least size (120 x 90 and the border) is placed, not 0 x 0.
+    QTest::newRow("nothing stored by another program")
+        << QSize(0, 0) << QSize(122, 92) << QPoint(249, 24);
+}
+
+void tst_Popover::shownWithinTheWorkArea()
+{
+    QFETCH(QSize, stored);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, at);
+    Popover popover;
+    auto *content = new QWidget;
+    content->setMinimumSize(120, 90);
+    popover.setContentWidget(content);
+    popover.setContentSize(stored);
+    popover.showRelativeToRect(QRect(300, 0, 22, 22));
+    QCOMPARE(popover.size(), size);
+    QCOMPARE(popover.pos(), at);
+    QCOMPARE(popover.contentSize(), stored);
 }
 
 void tst_Popover::transientClosesWhenAnotherWindowIsActivated_data()

@@ -12,11 +12,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -61,6 +65,7 @@ private slots:
     void loadSelections_data();
     void loadSelections();
     void loadingWritesNothing();
+    void heldStoreFileShowsNoSettingsUntilItOpens();
     void fontChoice_data();
     void fontChoice();
     void fontSizeChoice();
@@ -69,6 +74,8 @@ private slots:
     void customBranch();
     void returnInAFieldAppliesTheSize();
     void closingAppliesTypedSize();
+    void closingAnEarlierWindowKeepsALaterSize_data();
+    void closingAnEarlierWindowKeepsALaterSize();
     void checkboxesWriteFlags();
     void fiveNotesOffMakesNoteOneCurrent();
     void storedShortcutShownOnLoad();
@@ -252,6 +259,54 @@ void tst_SettingsViewController::loadingWritesNothing()
     QVERIFY(!defaults().contains("popup_width"));
 }
 
+// Another program holds the store file when the window opens: the defaults
+// it would read are not the user's settings, and a change could not be kept.
+void tst_SettingsViewController::heldStoreFileShowsNoSettingsUntilItOpens()
+{
+    QVERIFY(defaults().setInteger("popup_width", 600));
+    QVERIFY(defaults().setInteger("popup_height", 400));
+    QVERIFY(defaults().setString("font", QStringLiteral("Times New Roman")));
+    QVERIFY(defaults().setBool("usefivenotes", true));
+    m_store->notepad.reset();
+    m_store->defaults.reset();
+    sqlite3 *holder = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &holder), SQLITE_OK);
+    auto closeHolder = qScopeGuard([&] { sqlite3_close(holder); });
+    QCOMPARE(sqlite3_exec(holder,
+                          "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
+                          "UPDATE defaults SET value = value WHERE key = 'font';",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    m_store->defaults = std::make_unique<UserDefaults>(m_store->path());
+    m_store->notepad = std::make_unique<Notepad>(*m_store->defaults);
+    QVERIFY(defaults().isWaitingForFile());
+
+    SettingsViewController *settings = panel({QStringLiteral("Times New Roman")});
+    auto *five = control<QCheckBox>(settings, "fiveNotesOption");
+    QVERIFY(!control<QComboBox>(settings, "popupSizeButton")->isEnabled());
+    QVERIFY(!control<QComboBox>(settings, "fontButton")->isEnabled());
+    QVERIFY(!five->isEnabled());
+    QVERIFY(control<QLabel>(settings, "waitingLabel")->isVisibleTo(settings));
+    settings->storeDidOpen(); // still held: nothing changes
+    QVERIFY(!five->isEnabled());
+
+    QCOMPARE(sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+    closeHolder.dismiss();
+    sqlite3_close(holder); // an exclusive locking mode lets go with the connection
+    QVERIFY(defaults().retryOpening());
+    settings->storeDidOpen();
+    QVERIFY(!control<QLabel>(settings, "waitingLabel")->isVisibleTo(settings));
+    QCOMPARE(control<QComboBox>(settings, "popupSizeButton")->currentIndex(), 2);
+    QCOMPARE(control<QComboBox>(settings, "fontButton")->currentText(),
+             QStringLiteral("Times New Roman"));
+    QVERIFY(five->isChecked());
+    QVERIFY(five->isEnabled());
+    QVERIFY(!control<QLineEdit>(settings, "customWidth")->isEnabled());   // a preset size
+    QVERIFY(!control<QPushButton>(settings, "clearButton")->isEnabled()); // no shortcut stored
+    QTest::mouseClick(five, Qt::LeftButton);
+    QCOMPARE(defaults().boolForKey("usefivenotes"), false);
+}
+
 void tst_SettingsViewController::fontChoice_data()
 {
     QTest::addColumn<int>("item");
@@ -379,6 +434,45 @@ void tst_SettingsViewController::closingAppliesTypedSize()
     settings->close();
     QCOMPARE(defaults().integerForKey("popup_width"), 900);
     QCOMPARE(defaults().integerForKey("popup_height"), 700);
+}
+
+void tst_SettingsViewController::closingAnEarlierWindowKeepsALaterSize_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<qint64>("storedWidth");
+    QTest::addColumn<qint64>("storedHeight");
+    QTest::newRow("preset in the later window") << 2 << ""
+                                                << "" << qint64(600) << qint64(400);
+    QTest::newRow("custom in the later window") << 3 << "900"
+                                                << "700" << qint64(900) << qint64(700);
+}
+
+// Two settings windows open: the earlier one, closed last, stores nothing
+// it did not change, so the size chosen in the later one stays.
+void tst_SettingsViewController::closingAnEarlierWindowKeepsALaterSize()
+{
+    QFETCH(int, item);
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(qint64, storedWidth);
+    QFETCH(qint64, storedHeight);
+    SettingsViewController *earlier = panel();
+    earlier->show();
+    SettingsViewController later(
+        SettingsContext{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, {}});
+    later.show();
+    choose(control<QComboBox>(&later, "popupSizeButton"), item);
+    if (!width.isEmpty()) {
+        control<QLineEdit>(&later, "customWidth")->setText(width);
+        control<QLineEdit>(&later, "customHeight")->setText(height);
+    }
+    later.close();
+    QCOMPARE(defaults().integerForKey("popup_width"), storedWidth);
+    earlier->close();
+    QCOMPARE(defaults().integerForKey("popup_width"), storedWidth);
+    QCOMPARE(defaults().integerForKey("popup_height"), storedHeight);
 }
 
 void tst_SettingsViewController::checkboxesWriteFlags()
