@@ -264,6 +264,10 @@ Möchten Sie die Dateien ersetzen?</translation>
         <source>Not exported to %1: %2. The other notes were exported.</source>
         <translation>Nicht nach %1 exportiert: %2. Die übrigen Notizen wurden exportiert.</translation>
     </message>
+    <message>
+        <source>No note was exported to %1: %2.</source>
+        <translation>Keine Notiz wurde nach %1 exportiert: %2.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsViewController</name>

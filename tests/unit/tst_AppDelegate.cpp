@@ -87,6 +87,7 @@ private slots:
     void exportAllWritesEveryNoteAsTheUserSeesIt();
     void exportAllAsksBeforeReplacing_data();
     void exportAllAsksBeforeReplacing();
+    void exportAllNamesTheFilesItCouldNotWrite_data();
     void exportAllNamesTheFilesItCouldNotWrite();
     void settingsCloseThePopoverAndOpenInFront();
     void earlierVersionRestoresWhatTheOpenEditorTypedOver();
@@ -872,19 +873,36 @@ void tst_AppDelegate::exportAllAsksBeforeReplacing()
     QCOMPARE(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt")), replace);
 }
 
+void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite_data()
+{
+    QTest::addColumn<QStringList>("linked");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one of three") << QStringList{"Scrivlet-Note-3.txt"}
+                                  << QStringLiteral("Not exported to %1: Scrivlet-Note-3.txt. "
+                                                    "The other notes were exported.");
+    // No "other notes" to speak of.
+    QTest::newRow("all three") << QStringList{"Scrivlet-Note-1.txt", "Scrivlet-Note-2.txt",
+                                              "Scrivlet-Note-3.txt"}
+                               << QStringLiteral("No note was exported to %1: Scrivlet-Note-1.txt, "
+                                                 "Scrivlet-Note-2.txt, Scrivlet-Note-3.txt.");
+}
+
 void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite()
 {
+    QFETCH(QStringList, linked);
+    QFETCH(QString, said);
     launch();
     const QString folder = m_store->dir.filePath(QStringLiteral("exports"));
     QVERIFY(QDir().mkpath(folder));
-    // A link planted under one of the names: ours to write, not to follow.
+    // Links planted under the names: ours to write, not to follow.
     const QString elsewhere = m_store->dir.filePath(QStringLiteral("elsewhere.txt"));
     {
         QFile file(elsewhere);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not ours");
     }
-    QVERIFY(QFile::link(elsewhere, folder + QStringLiteral("/Scrivlet-Note-3.txt")));
+    for (const QString &name : linked)
+        QVERIFY(QFile::link(elsewhere, folder + u'/' + name));
     StdoutCapture out;
     exportAllTo(folder);
     auto *ask = shownTopLevel<QMessageBox>(QStringLiteral("exportAllReplace"));
@@ -892,15 +910,18 @@ void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite()
     ask->button(QMessageBox::Yes)->click();
     auto *failed = shownTopLevel<QMessageBox>(QStringLiteral("exportFailed"));
     QVERIFY(failed);
-    QVERIFY2(failed->text().contains(QStringLiteral("Scrivlet-Note-3.txt")),
-             qPrintable(failed->text()));
-    QVERIFY(!failed->text().contains(QStringLiteral("Scrivlet-Note-1.txt")));
+    QCOMPARE(failed->text(), said.arg(folder));
     QVERIFY(failed->informativeText().contains(QStringLiteral("link")));
     failed->close();
     QCOMPARE(bytesOf(elsewhere), QByteArray("not ours"));
-    QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt")));
-    QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-2.txt")));
-    QCOMPARE(out.lines(), QStringList{QStringLiteral("error occured while trying to export file")});
+    QStringList lines;
+    for (int n = 1; n <= 3; ++n) {
+        const QString name = QStringLiteral("Scrivlet-Note-%1.txt").arg(n);
+        QCOMPARE(QFileInfo(folder + u'/' + name).isSymLink(), linked.contains(name));
+        if (linked.contains(name))
+            lines << QStringLiteral("error occured while trying to export file");
+    }
+    QCOMPARE(out.lines(), lines);
 }
 
 void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
