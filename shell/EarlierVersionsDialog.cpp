@@ -146,6 +146,14 @@ void EarlierVersionsDialog::restoreSelected()
     emit aboutToRestore();
     NoteVersions versions = m_notepad.versions();
     if (!versions.restore(id)) {
+        // Held up by another program's lock, the write waits in the store
+        // and lands once the lock goes: not "as it was".
+        if (m_notepad.hasDeferredWrites()) {
+            qCWarning(lcShell) << "an earlier version waits for the store's lock";
+            m_status->setText(tr("Another program holds the notes file: this version is "
+                                 "restored as soon as it lets go."));
+            return;
+        }
         qCWarning(lcShell) << "could not restore an earlier version";
         m_status->setText(tr("This version could not be restored: the store did not take it. "
                              "The note is as it was."));

@@ -51,6 +51,10 @@
         <translation>Diese Fassung konnte nicht wiederhergestellt werden: Der Speicher hat sie nicht angenommen. Die Notiz ist unverändert.</translation>
     </message>
     <message>
+        <source>Another program holds the notes file: this version is restored as soon as it lets go.</source>
+        <translation>Ein anderes Programm hält die Notizdatei: Diese Fassung wird wiederhergestellt, sobald es sie freigibt.</translation>
+    </message>
+    <message>
         <source>Restored the version of %1. The text it replaced is the newest version now, should you want it back.</source>
         <translation>Die Fassung vom %1 ist wiederhergestellt. Der Text, den sie ersetzt hat, ist jetzt die neueste Fassung, falls Sie ihn zurückhaben möchten.</translation>
     </message>

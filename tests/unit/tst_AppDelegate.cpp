@@ -91,6 +91,7 @@ private slots:
     void exportAllNamesTheFilesItCouldNotWrite();
     void settingsCloseThePopoverAndOpenInFront();
     void earlierVersionRestoresWhatTheOpenEditorTypedOver();
+    void restoreHeldUpByALockSaysItWaits();
     void storedShortcutTogglesFromLaunch();
     void noOrUndecodableShortcutRegistersNothing_data();
     void noOrUndecodableShortcutRegistersNothing();
@@ -959,6 +960,44 @@ void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
     m_delegate->controller()->close();
     QCOMPARE(m_store->notepad->versions().versionsOf(2).size(), size_t(2));
     delete dialog;
+}
+
+// Another program's lock holds the restore up: it is stored once the lock
+// goes, so the window must not say the note stays as it was.
+void tst_AppDelegate::restoreHeldUpByALockSaysItWaits()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("old")));
+    QVERIFY(defaults().setString("note", QStringLiteral("new")));
+    launch();
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
+    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    m_delegate->showEarlierVersions();
+    EarlierVersionsDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    QVERIFY(dialog);
+    auto deleteDialog = qScopeGuard([&] { delete dialog; });
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
+                      Qt::LeftButton);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))->text(),
+             QStringLiteral("Another program holds the notes file: this version is restored as "
+                            "soon as it lets go."));
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Read from the file, through the other connection.
+    const auto stored = [other] {
+        sqlite3_stmt *query = nullptr;
+        QByteArray value;
+        if (sqlite3_prepare_v2(other, "SELECT value FROM defaults WHERE key = 'note'", -1, &query,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW)
+            value = reinterpret_cast<const char *>(sqlite3_column_text(query, 0));
+        sqlite3_finalize(query);
+        return value;
+    };
+    QCOMPARE(stored(), QByteArray("new"));
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), QByteArray("old"), 5000);
 }
 
 void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()
