@@ -17,12 +17,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFirstLineChars = 60;
 // A preview, not an editor: a megabyte-long version shows its beginning.
 constexpr qsizetype kPreviewChars = 100000;
 constexpr int kIdRole = Qt::UserRole;
+constexpr int kTimeRole = Qt::UserRole + 1;
 
 QString firstLine(const QString &preview)
 {
@@ -104,6 +107,7 @@ void EarlierVersionsDialog::showNote(qint64 note)
             locale.toString(version.replacedAt.toLocalTime(), QLocale::ShortFormat);
         auto *item = new QListWidgetItem(when + QStringLiteral(" — ") + firstLine(version.preview));
         item->setData(kIdRole, version.id);
+        item->setData(kTimeRole, version.replacedAt);
         item->setToolTip(
             tr("Replaced %1 (%2)")
                 .arg(locale.toString(version.replacedAt.toLocalTime(), QLocale::LongFormat),
@@ -140,12 +144,26 @@ void EarlierVersionsDialog::restoreSelected()
     const QListWidgetItem *item = m_list->currentItem();
     if (!item)
         return;
-    const qint64 id = item->data(kIdRole).toLongLong();
+    NoteVersions::Version version;
+    version.id = item->data(kIdRole).toLongLong();
+    version.replacedAt = item->data(kTimeRole).toDateTime();
     const QString label = item->text();
     const qint64 note = shownNote();
     emit aboutToRestore();
     NoteVersions versions = m_notepad.versions();
-    if (!versions.restore(id)) {
+    // Its id alone could name another version now: the notes file written
+    // again or replaced since the list was made.
+    const std::vector<NoteVersions::Version> listed = versions.versionsOf(note);
+    if (std::none_of(listed.begin(), listed.end(), [&version](const NoteVersions::Version &v) {
+            return v.id == version.id && v.replacedAt == version.replacedAt;
+        })) {
+        qCWarning(lcShell) << "the earlier version to restore is gone";
+        showNote(note);
+        m_status->setText(tr("This version is gone: the notes file was changed since it was "
+                             "listed. The note is as it was."));
+        return;
+    }
+    if (!versions.restore(version, note)) {
         // Held up by another program's lock, the write waits in the store
         // and lands once the lock goes: not "as it was".
         if (m_notepad.hasDeferredWrites()) {

@@ -55,6 +55,10 @@
         <translation>Ein anderes Programm hält die Notizdatei: Diese Fassung wird wiederhergestellt, sobald es sie freigibt.</translation>
     </message>
     <message>
+        <source>This version is gone: the notes file was changed since it was listed. The note is as it was.</source>
+        <translation>Diese Fassung gibt es nicht mehr: Die Notizdatei wurde geändert, seit sie aufgeführt wurde. Die Notiz ist unverändert.</translation>
+    </message>
+    <message>
         <source>Restored the version of %1. The text it replaced is the newest version now, should you want it back.</source>
         <translation>Die Fassung vom %1 ist wiederhergestellt. Der Text, den sie ersetzt hat, ist jetzt die neueste Fassung, falls Sie ihn zurückhaben möchten.</translation>
     </message>

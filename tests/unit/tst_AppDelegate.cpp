@@ -92,6 +92,7 @@ private slots:
     void settingsCloseThePopoverAndOpenInFront();
     void earlierVersionRestoresWhatTheOpenEditorTypedOver();
     void restoreHeldUpByALockSaysItWaits();
+    void restoreOfAVersionGoneTouchesNoNote();
     void storedShortcutTogglesFromLaunch();
     void noOrUndecodableShortcutRegistersNothing_data();
     void noOrUndecodableShortcutRegistersNothing();
@@ -998,6 +999,38 @@ void tst_AppDelegate::restoreHeldUpByALockSaysItWaits()
     };
     QCOMPARE(stored(), QByteArray("new"));
     QTRY_COMPARE_WITH_TIMEOUT(stored(), QByteArray("old"), 5000);
+}
+
+// The notes file written again (removed by another program) or replaced
+// while the window is open: the version listed is gone, and its id may name
+// another note's version in the file there now.
+void tst_AppDelegate::restoreOfAVersionGoneTouchesNoNote()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("A1 shopping list")));
+    QVERIFY(defaults().setString("note", QStringLiteral("A2")));
+    QVERIFY(defaults().setString("note-2", QStringLiteral("B2")));
+    launch();
+    m_delegate->showEarlierVersions();
+    EarlierVersionsDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    QVERIFY(dialog);
+    auto deleteDialog = qScopeGuard([&] { delete dialog; });
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
+    QCOMPARE(list->count(), 1);
+    const QByteArray reuse = "DELETE FROM note_versions; INSERT INTO note_versions VALUES(" +
+                             QByteArray::number(list->item(0)->data(Qt::UserRole).toLongLong()) +
+                             ", 'note-2', 1000, 7, 'text', 'B1 work')";
+    QCOMPARE(sqlite3_exec(defaults().connection(), reuse.constData(), nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
+                      Qt::LeftButton);
+    QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("B2"));
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("A2"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))->text(),
+             QStringLiteral("This version is gone: the notes file was changed since it was "
+                            "listed. The note is as it was."));
+    QCOMPARE(list->count(), 0);
 }
 
 void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()
