@@ -59,9 +59,6 @@ EarlierVersionsDialog::EarlierVersionsDialog(Notepad &notepad, qint64 note)
     m_restore->setObjectName(QStringLiteral("restoreButton"));
     m_restore->setToolTip(tr("Makes this version the note's text again; the text it replaces "
                              "becomes a version, so a restore can be undone."));
-    const int notes = notepad.usesFiveNotes() ? 5 : 3;
-    for (int n = 1; n <= std::max<qint64>(notes, note); ++n)
-        m_noteChoice->addItem(tr("Note %1").arg(n), n);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(tr("Versions of"), this));
@@ -97,6 +94,10 @@ qint64 EarlierVersionsDialog::shownNote() const
 
 void EarlierVersionsDialog::showNote(qint64 note)
 {
+    // Five-note mode may have been switched on since the window opened.
+    const qint64 notes = std::max<qint64>(m_notepad.usesFiveNotes() ? 5 : 3, note);
+    for (qint64 n = m_noteChoice->count() + 1; n <= notes; ++n)
+        m_noteChoice->addItem(tr("Note %1").arg(n), n);
     const int index = m_noteChoice->findData(note);
     if (index >= 0)
         m_noteChoice->setCurrentIndex(index);

@@ -93,6 +93,7 @@ private slots:
     void earlierVersionRestoresWhatTheOpenEditorTypedOver();
     void restoreHeldUpByALockSaysItWaits();
     void restoreOfAVersionGoneTouchesNoNote();
+    void versionsWindowFollowsFiveNoteMode();
     void storedShortcutTogglesFromLaunch();
     void noOrUndecodableShortcutRegistersNothing_data();
     void noOrUndecodableShortcutRegistersNothing();
@@ -1031,6 +1032,34 @@ void tst_AppDelegate::restoreOfAVersionGoneTouchesNoNote()
              QStringLiteral("This version is gone: the notes file was changed since it was "
                             "listed. The note is as it was."));
     QCOMPARE(list->count(), 0);
+}
+
+// The window stays open while five-note mode is switched on: asked for
+// note 5 it lists and restores note 5, not the note it showed before.
+void tst_AppDelegate::versionsWindowFollowsFiveNoteMode()
+{
+    QVERIFY(defaults().setString("note-5", QStringLiteral("five before")));
+    QVERIFY(defaults().setString("note-5", QStringLiteral("five now")));
+    launch();
+    m_delegate->showEarlierVersions();
+    EarlierVersionsDialog *dialog = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    QVERIFY(dialog);
+    auto deleteDialog = qScopeGuard([&] { delete dialog; });
+    auto *choice = dialog->findChild<QComboBox *>(QStringLiteral("noteChoice"));
+    QCOMPARE(choice->count(), 3);
+    m_store->notepad->setUsesFiveNotes(true);
+    QVERIFY(m_store->notepad->setCurrentNote(5));
+    m_delegate->showEarlierVersions();
+    QCOMPARE(choice->count(), 5);
+    QCOMPARE(choice->currentText(), QStringLiteral("Note 5"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
+                      Qt::LeftButton);
+    QCOMPARE(defaults().stringForKey("note-5"), QStringLiteral("five before"));
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))
+                ->text()
+                .startsWith(QStringLiteral("Restored the version of ")));
 }
 
 void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()
