@@ -111,6 +111,9 @@ private slots:
 private:
     void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
     QFileDialog *exportDialog();
+    // Earlier Versions… as the menu opens it; the window (the delegate deletes it).
+    EarlierVersionsDialog *showVersionsWindow();
+    static void clickRestore(EarlierVersionsDialog *dialog);
     // Export All Notes… from the menu into folder, as the user chooses it.
     void exportAllTo(const QString &folder);
     static QByteArray bytesOf(const QString &path)
@@ -495,6 +498,22 @@ QFileDialog *tst_AppDelegate::exportDialog()
             return dialog;
     }
     return nullptr;
+}
+
+EarlierVersionsDialog *tst_AppDelegate::showVersionsWindow()
+{
+    m_delegate->showEarlierVersions();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<EarlierVersionsDialog *>(top))
+            return dialog;
+    }
+    return nullptr;
+}
+
+void tst_AppDelegate::clickRestore(EarlierVersionsDialog *dialog)
+{
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
+                      Qt::LeftButton);
 }
 
 void tst_AppDelegate::exportWritesWhatTheUserSees_data()
@@ -941,17 +960,13 @@ void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
     QTest::keyClicks(text, QStringLiteral("oops"));
 
     // The window stays open; what it shows is stored first, as the newest text.
-    m_delegate->showEarlierVersions();
-    EarlierVersionsDialog *dialog = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    EarlierVersionsDialog *dialog = showVersionsWindow();
     QVERIFY(dialog);
     QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("oops"));
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
     QCOMPARE(list->count(), 1);
     QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" — the list")));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
-                      Qt::LeftButton);
+    clickRestore(dialog);
     QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("the list\r\nmilk"));
     QVERIFY(editor);
     QCOMPARE(text->noteText(), QStringLiteral("the list\r\nmilk"));
@@ -975,14 +990,9 @@ void tst_AppDelegate::restoreHeldUpByALockSaysItWaits()
     QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
     auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
     QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    m_delegate->showEarlierVersions();
-    EarlierVersionsDialog *dialog = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    EarlierVersionsDialog *dialog = showVersionsWindow();
     QVERIFY(dialog);
-    auto deleteDialog = qScopeGuard([&] { delete dialog; });
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
-                      Qt::LeftButton);
+    clickRestore(dialog);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))->text(),
              QStringLiteral("Another program holds the notes file: this version is restored as "
                             "soon as it lets go."));
@@ -1011,12 +1021,8 @@ void tst_AppDelegate::restoreOfAVersionGoneTouchesNoNote()
     QVERIFY(defaults().setString("note", QStringLiteral("A2")));
     QVERIFY(defaults().setString("note-2", QStringLiteral("B2")));
     launch();
-    m_delegate->showEarlierVersions();
-    EarlierVersionsDialog *dialog = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    EarlierVersionsDialog *dialog = showVersionsWindow();
     QVERIFY(dialog);
-    auto deleteDialog = qScopeGuard([&] { delete dialog; });
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
     QCOMPARE(list->count(), 1);
     const QByteArray reuse = "DELETE FROM note_versions; INSERT INTO note_versions VALUES(" +
@@ -1024,8 +1030,7 @@ void tst_AppDelegate::restoreOfAVersionGoneTouchesNoNote()
                              ", 'note-2', 1000, 7, 'text', 'B1 work')";
     QCOMPARE(sqlite3_exec(defaults().connection(), reuse.constData(), nullptr, nullptr, nullptr),
              SQLITE_OK);
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
-                      Qt::LeftButton);
+    clickRestore(dialog);
     QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("B2"));
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("A2"));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))->text(),
@@ -1041,12 +1046,8 @@ void tst_AppDelegate::versionsWindowFollowsFiveNoteMode()
     QVERIFY(defaults().setString("note-5", QStringLiteral("five before")));
     QVERIFY(defaults().setString("note-5", QStringLiteral("five now")));
     launch();
-    m_delegate->showEarlierVersions();
-    EarlierVersionsDialog *dialog = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    EarlierVersionsDialog *dialog = showVersionsWindow();
     QVERIFY(dialog);
-    auto deleteDialog = qScopeGuard([&] { delete dialog; });
     auto *choice = dialog->findChild<QComboBox *>(QStringLiteral("noteChoice"));
     QCOMPARE(choice->count(), 3);
     m_store->notepad->setUsesFiveNotes(true);
@@ -1054,8 +1055,7 @@ void tst_AppDelegate::versionsWindowFollowsFiveNoteMode()
     m_delegate->showEarlierVersions();
     QCOMPARE(choice->count(), 5);
     QCOMPARE(choice->currentText(), QStringLiteral("Note 5"));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
-                      Qt::LeftButton);
+    clickRestore(dialog);
     QCOMPARE(defaults().stringForKey("note-5"), QStringLiteral("five before"));
     QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))
                 ->text()
