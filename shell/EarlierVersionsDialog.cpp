@@ -17,12 +17,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFirstLineChars = 60;
 // A preview, not an editor: a megabyte-long version shows its beginning.
 constexpr qsizetype kPreviewChars = 100000;
 constexpr int kIdRole = Qt::UserRole;
+constexpr int kTimeRole = Qt::UserRole + 1;
 
 QString firstLine(const QString &preview)
 {
@@ -56,9 +59,6 @@ EarlierVersionsDialog::EarlierVersionsDialog(Notepad &notepad, qint64 note)
     m_restore->setObjectName(QStringLiteral("restoreButton"));
     m_restore->setToolTip(tr("Makes this version the note's text again; the text it replaces "
                              "becomes a version, so a restore can be undone."));
-    const int notes = notepad.usesFiveNotes() ? 5 : 3;
-    for (int n = 1; n <= std::max<qint64>(notes, note); ++n)
-        m_noteChoice->addItem(tr("Note %1").arg(n), n);
 
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(tr("Versions of"), this));
@@ -94,6 +94,10 @@ qint64 EarlierVersionsDialog::shownNote() const
 
 void EarlierVersionsDialog::showNote(qint64 note)
 {
+    // Five-note mode may have been switched on since the window opened.
+    const qint64 notes = std::max<qint64>(m_notepad.usesFiveNotes() ? 5 : 3, note);
+    for (qint64 n = m_noteChoice->count() + 1; n <= notes; ++n)
+        m_noteChoice->addItem(tr("Note %1").arg(n), n);
     const int index = m_noteChoice->findData(note);
     if (index >= 0)
         m_noteChoice->setCurrentIndex(index);
@@ -104,6 +108,7 @@ void EarlierVersionsDialog::showNote(qint64 note)
             locale.toString(version.replacedAt.toLocalTime(), QLocale::ShortFormat);
         auto *item = new QListWidgetItem(when + QStringLiteral(" — ") + firstLine(version.preview));
         item->setData(kIdRole, version.id);
+        item->setData(kTimeRole, version.replacedAt);
         item->setToolTip(
             tr("Replaced %1 (%2)")
                 .arg(locale.toString(version.replacedAt.toLocalTime(), QLocale::LongFormat),
@@ -140,12 +145,34 @@ void EarlierVersionsDialog::restoreSelected()
     const QListWidgetItem *item = m_list->currentItem();
     if (!item)
         return;
-    const qint64 id = item->data(kIdRole).toLongLong();
+    NoteVersions::Version version;
+    version.id = item->data(kIdRole).toLongLong();
+    version.replacedAt = item->data(kTimeRole).toDateTime();
     const QString label = item->text();
     const qint64 note = shownNote();
     emit aboutToRestore();
     NoteVersions versions = m_notepad.versions();
-    if (!versions.restore(id)) {
+    // Its id alone could name another version now: the notes file written
+    // again or replaced since the list was made.
+    const std::vector<NoteVersions::Version> listed = versions.versionsOf(note);
+    if (std::none_of(listed.begin(), listed.end(), [&version](const NoteVersions::Version &v) {
+            return v.id == version.id && v.replacedAt == version.replacedAt;
+        })) {
+        qCWarning(lcShell) << "the earlier version to restore is gone";
+        showNote(note);
+        m_status->setText(tr("This version is gone: the notes file was changed since it was "
+                             "listed. The note is as it was."));
+        return;
+    }
+    if (!versions.restore(version, note)) {
+        // Held up by another program's lock, the write waits in the store
+        // and lands once the lock goes: not "as it was".
+        if (m_notepad.hasDeferredWrites()) {
+            qCWarning(lcShell) << "an earlier version waits for the store's lock";
+            m_status->setText(tr("Another program holds the notes file: this version is "
+                                 "restored as soon as it lets go."));
+            return;
+        }
         qCWarning(lcShell) << "could not restore an earlier version";
         m_status->setText(tr("This version could not be restored: the store did not take it. "
                              "The note is as it was."));

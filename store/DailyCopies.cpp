@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -127,7 +128,12 @@ bool DailyCopies::keepTodaysCopy(QDate today)
         qCWarning(lcStore).noquote() << "could not make today's copy of the store in" << m_folder;
         return false;
     }
-    const QStringList all = copies();
+    // The oldest go. A copy named after today was made before the clock was
+    // set back, so it is older than today's and goes first (by name alone,
+    // each copy made after the clock was set back went as soon as it was made).
+    QStringList all = copies();
+    std::stable_partition(all.begin(), all.end(),
+                          [&target](const QString &copy) { return copy <= target; });
     for (qsizetype i = keptCopies; i < all.size(); ++i)
         (void)::unlink(QFile::encodeName(all[i]).constData());
     qCInfo(lcStore).noquote() << "today's copy of the store:" << target;

@@ -217,28 +217,30 @@ std::optional<QString> NoteVersions::text(qint64 id) const
     return decoded(kind, type, bytes, sqlite3_column_bytes(row, 1));
 }
 
-bool NoteVersions::restore(qint64 id)
+bool NoteVersions::restore(const Version &version, qint64 note)
 {
-    QByteArray key;
+    const QByteArray key = NoteTexts::keyForNote(note).toUtf8();
     SqliteFile::Row value;
     {
-        const SqliteStatement query = prepared(
-            m_defaults.connection(), "SELECT key, kind, value FROM note_versions WHERE id = ?1");
+        const SqliteStatement query =
+            prepared(m_defaults.connection(), "SELECT kind, value FROM note_versions "
+                                              "WHERE id = ?1 AND key = ?2 AND replaced_at = ?3");
         if (!query)
             return false;
         sqlite3_stmt *row = query.get();
-        sqlite3_bind_int64(row, 1, id);
+        sqlite3_bind_int64(row, 1, version.id);
+        sqlite3_bind_text(row, 2, key.constData(), int(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(row, 3, version.replacedAt.toMSecsSinceEpoch());
         if (sqlite3_step(row) != SQLITE_ROW)
             return false;
-        key = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)));
-        value.kind = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)));
-        value.type = sqlite3_column_type(row, 2);
-        const int size = sqlite3_column_bytes(row, 2);
+        value.kind = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)));
+        value.type = sqlite3_column_type(row, 1);
+        const int size = sqlite3_column_bytes(row, 1);
         if (value.type == SQLITE_BLOB)
-            value.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(row, 2)), size);
+            value.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(row, 1)), size);
         else
             value.bytes =
-                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 2)), size);
+                QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)), size);
     }
     // (The read is finished: the write below may replace this very row's neighbours.)
     return m_defaults.setStoredValue(QString::fromUtf8(key), value);

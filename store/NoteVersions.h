@@ -54,10 +54,11 @@ public:
     std::vector<Version> versionsOf(qint64 note) const;
     // A version's whole text, or nothing when it is gone.
     std::optional<QString> text(qint64 id) const;
-    // Stores the version as its note's text, byte for byte; the text it
-    // replaces becomes a version in turn. False when the store refused or
-    // the version is gone.
-    [[nodiscard]] bool restore(qint64 id);
+    // Stores the version, as listed for note, as the note's text, byte for
+    // byte; the text it replaces becomes a version in turn. False when the
+    // store refused or the version is gone (its id alone may name another
+    // note's version, in a store that took the place of the one listed).
+    [[nodiscard]] bool restore(const Version &version, qint64 note);
     // Bytes of all versions together.
     qint64 storedBytes() const;
 

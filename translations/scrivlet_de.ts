@@ -51,6 +51,14 @@
         <translation>Diese Fassung konnte nicht wiederhergestellt werden: Der Speicher hat sie nicht angenommen. Die Notiz ist unverändert.</translation>
     </message>
     <message>
+        <source>Another program holds the notes file: this version is restored as soon as it lets go.</source>
+        <translation>Ein anderes Programm hält die Notizdatei: Diese Fassung wird wiederhergestellt, sobald es sie freigibt.</translation>
+    </message>
+    <message>
+        <source>This version is gone: the notes file was changed since it was listed. The note is as it was.</source>
+        <translation>Diese Fassung gibt es nicht mehr: Die Notizdatei wurde geändert, seit sie aufgeführt wurde. Die Notiz ist unverändert.</translation>
+    </message>
+    <message>
         <source>Restored the version of %1. The text it replaced is the newest version now, should you want it back.</source>
         <translation>Die Fassung vom %1 ist wiederhergestellt. Der Text, den sie ersetzt hat, ist jetzt die neueste Fassung, falls Sie ihn zurückhaben möchten.</translation>
     </message>
@@ -263,6 +271,10 @@ Möchten Sie die Dateien ersetzen?</translation>
     <message>
         <source>Not exported to %1: %2. The other notes were exported.</source>
         <translation>Nicht nach %1 exportiert: %2. Die übrigen Notizen wurden exportiert.</translation>
+    </message>
+    <message>
+        <source>No note was exported to %1: %2.</source>
+        <translation>Keine Notiz wurde nach %1 exportiert: %2.</translation>
     </message>
 </context>
 <context>

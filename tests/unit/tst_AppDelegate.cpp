@@ -87,9 +87,13 @@ private slots:
     void exportAllWritesEveryNoteAsTheUserSeesIt();
     void exportAllAsksBeforeReplacing_data();
     void exportAllAsksBeforeReplacing();
+    void exportAllNamesTheFilesItCouldNotWrite_data();
     void exportAllNamesTheFilesItCouldNotWrite();
     void settingsCloseThePopoverAndOpenInFront();
     void earlierVersionRestoresWhatTheOpenEditorTypedOver();
+    void restoreHeldUpByALockSaysItWaits();
+    void restoreOfAVersionGoneTouchesNoNote();
+    void versionsWindowFollowsFiveNoteMode();
     void storedShortcutTogglesFromLaunch();
     void noOrUndecodableShortcutRegistersNothing_data();
     void noOrUndecodableShortcutRegistersNothing();
@@ -107,6 +111,9 @@ private slots:
 private:
     void leftClick() { m_statusItem->click(StatusItem::Click::Left); }
     QFileDialog *exportDialog();
+    // Earlier Versions… as the menu opens it; the window (the delegate deletes it).
+    EarlierVersionsDialog *showVersionsWindow();
+    static void clickRestore(EarlierVersionsDialog *dialog);
     // Export All Notes… from the menu into folder, as the user chooses it.
     void exportAllTo(const QString &folder);
     static QByteArray bytesOf(const QString &path)
@@ -493,6 +500,22 @@ QFileDialog *tst_AppDelegate::exportDialog()
     return nullptr;
 }
 
+EarlierVersionsDialog *tst_AppDelegate::showVersionsWindow()
+{
+    m_delegate->showEarlierVersions();
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<EarlierVersionsDialog *>(top))
+            return dialog;
+    }
+    return nullptr;
+}
+
+void tst_AppDelegate::clickRestore(EarlierVersionsDialog *dialog)
+{
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
+                      Qt::LeftButton);
+}
+
 void tst_AppDelegate::exportWritesWhatTheUserSees_data()
 {
     QTest::addColumn<QString>("onScreen"); // null: no editor open
@@ -872,19 +895,36 @@ void tst_AppDelegate::exportAllAsksBeforeReplacing()
     QCOMPARE(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt")), replace);
 }
 
+void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite_data()
+{
+    QTest::addColumn<QStringList>("linked");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("one of three") << QStringList{"Scrivlet-Note-3.txt"}
+                                  << QStringLiteral("Not exported to %1: Scrivlet-Note-3.txt. "
+                                                    "The other notes were exported.");
+    // No "other notes" to speak of.
+    QTest::newRow("all three") << QStringList{"Scrivlet-Note-1.txt", "Scrivlet-Note-2.txt",
+                                              "Scrivlet-Note-3.txt"}
+                               << QStringLiteral("No note was exported to %1: Scrivlet-Note-1.txt, "
+                                                 "Scrivlet-Note-2.txt, Scrivlet-Note-3.txt.");
+}
+
 void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite()
 {
+    QFETCH(QStringList, linked);
+    QFETCH(QString, said);
     launch();
     const QString folder = m_store->dir.filePath(QStringLiteral("exports"));
     QVERIFY(QDir().mkpath(folder));
-    // A link planted under one of the names: ours to write, not to follow.
+    // Links planted under the names: ours to write, not to follow.
     const QString elsewhere = m_store->dir.filePath(QStringLiteral("elsewhere.txt"));
     {
         QFile file(elsewhere);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not ours");
     }
-    QVERIFY(QFile::link(elsewhere, folder + QStringLiteral("/Scrivlet-Note-3.txt")));
+    for (const QString &name : linked)
+        QVERIFY(QFile::link(elsewhere, folder + u'/' + name));
     StdoutCapture out;
     exportAllTo(folder);
     auto *ask = shownTopLevel<QMessageBox>(QStringLiteral("exportAllReplace"));
@@ -892,15 +932,18 @@ void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite()
     ask->button(QMessageBox::Yes)->click();
     auto *failed = shownTopLevel<QMessageBox>(QStringLiteral("exportFailed"));
     QVERIFY(failed);
-    QVERIFY2(failed->text().contains(QStringLiteral("Scrivlet-Note-3.txt")),
-             qPrintable(failed->text()));
-    QVERIFY(!failed->text().contains(QStringLiteral("Scrivlet-Note-1.txt")));
+    QCOMPARE(failed->text(), said.arg(folder));
     QVERIFY(failed->informativeText().contains(QStringLiteral("link")));
     failed->close();
     QCOMPARE(bytesOf(elsewhere), QByteArray("not ours"));
-    QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt")));
-    QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-2.txt")));
-    QCOMPARE(out.lines(), QStringList{QStringLiteral("error occured while trying to export file")});
+    QStringList lines;
+    for (int n = 1; n <= 3; ++n) {
+        const QString name = QStringLiteral("Scrivlet-Note-%1.txt").arg(n);
+        QCOMPARE(QFileInfo(folder + u'/' + name).isSymLink(), linked.contains(name));
+        if (linked.contains(name))
+            lines << QStringLiteral("error occured while trying to export file");
+    }
+    QCOMPARE(out.lines(), lines);
 }
 
 void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
@@ -917,17 +960,13 @@ void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
     QTest::keyClicks(text, QStringLiteral("oops"));
 
     // The window stays open; what it shows is stored first, as the newest text.
-    m_delegate->showEarlierVersions();
-    EarlierVersionsDialog *dialog = nullptr;
-    for (QWidget *top : QApplication::topLevelWidgets())
-        dialog = dialog ? dialog : qobject_cast<EarlierVersionsDialog *>(top);
+    EarlierVersionsDialog *dialog = showVersionsWindow();
     QVERIFY(dialog);
     QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("oops"));
     auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
     QCOMPARE(list->count(), 1);
     QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" — the list")));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("restoreButton")),
-                      Qt::LeftButton);
+    clickRestore(dialog);
     QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("the list\r\nmilk"));
     QVERIFY(editor);
     QCOMPARE(text->noteText(), QStringLiteral("the list\r\nmilk"));
@@ -938,6 +977,89 @@ void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
     m_delegate->controller()->close();
     QCOMPARE(m_store->notepad->versions().versionsOf(2).size(), size_t(2));
     delete dialog;
+}
+
+// Another program's lock holds the restore up: it is stored once the lock
+// goes, so the window must not say the note stays as it was.
+void tst_AppDelegate::restoreHeldUpByALockSaysItWaits()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("old")));
+    QVERIFY(defaults().setString("note", QStringLiteral("new")));
+    launch();
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
+    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EarlierVersionsDialog *dialog = showVersionsWindow();
+    QVERIFY(dialog);
+    clickRestore(dialog);
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))->text(),
+             QStringLiteral("Another program holds the notes file: this version is restored as "
+                            "soon as it lets go."));
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Read from the file, through the other connection.
+    const auto stored = [other] {
+        sqlite3_stmt *query = nullptr;
+        QByteArray value;
+        if (sqlite3_prepare_v2(other, "SELECT value FROM defaults WHERE key = 'note'", -1, &query,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(query) == SQLITE_ROW)
+            value = reinterpret_cast<const char *>(sqlite3_column_text(query, 0));
+        sqlite3_finalize(query);
+        return value;
+    };
+    QCOMPARE(stored(), QByteArray("new"));
+    QTRY_COMPARE_WITH_TIMEOUT(stored(), QByteArray("old"), 5000);
+}
+
+// The notes file written again (removed by another program) or replaced
+// while the window is open: the version listed is gone, and its id may name
+// another note's version in the file there now.
+void tst_AppDelegate::restoreOfAVersionGoneTouchesNoNote()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("A1 shopping list")));
+    QVERIFY(defaults().setString("note", QStringLiteral("A2")));
+    QVERIFY(defaults().setString("note-2", QStringLiteral("B2")));
+    launch();
+    EarlierVersionsDialog *dialog = showVersionsWindow();
+    QVERIFY(dialog);
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
+    QCOMPARE(list->count(), 1);
+    const QByteArray reuse = "DELETE FROM note_versions; INSERT INTO note_versions VALUES(" +
+                             QByteArray::number(list->item(0)->data(Qt::UserRole).toLongLong()) +
+                             ", 'note-2', 1000, 7, 'text', 'B1 work')";
+    QCOMPARE(sqlite3_exec(defaults().connection(), reuse.constData(), nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    clickRestore(dialog);
+    QCOMPARE(defaults().stringForKey("note-2"), QStringLiteral("B2"));
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("A2"));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))->text(),
+             QStringLiteral("This version is gone: the notes file was changed since it was "
+                            "listed. The note is as it was."));
+    QCOMPARE(list->count(), 0);
+}
+
+// The window stays open while five-note mode is switched on: asked for
+// note 5 it lists and restores note 5, not the note it showed before.
+void tst_AppDelegate::versionsWindowFollowsFiveNoteMode()
+{
+    QVERIFY(defaults().setString("note-5", QStringLiteral("five before")));
+    QVERIFY(defaults().setString("note-5", QStringLiteral("five now")));
+    launch();
+    EarlierVersionsDialog *dialog = showVersionsWindow();
+    QVERIFY(dialog);
+    auto *choice = dialog->findChild<QComboBox *>(QStringLiteral("noteChoice"));
+    QCOMPARE(choice->count(), 3);
+    m_store->notepad->setUsesFiveNotes(true);
+    QVERIFY(m_store->notepad->setCurrentNote(5));
+    m_delegate->showEarlierVersions();
+    QCOMPARE(choice->count(), 5);
+    QCOMPARE(choice->currentText(), QStringLiteral("Note 5"));
+    clickRestore(dialog);
+    QCOMPARE(defaults().stringForKey("note-5"), QStringLiteral("five before"));
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))
+                ->text()
+                .startsWith(QStringLiteral("Restored the version of ")));
 }
 
 void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()

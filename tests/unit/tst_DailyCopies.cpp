@@ -24,6 +24,7 @@ private slots:
     void damagedOrEmptiedStoreComesBackFromTheNewestSoundCopy_data();
     void damagedOrEmptiedStoreComesBackFromTheNewestSoundCopy();
     void soundStoreIsLeftAlone();
+    void aClockSetBackKeepsTheCopiesMadeSince();
 
 private:
     QString storePath() const { return m_dir->filePath(QStringLiteral("config/defaults.sqlite")); }
@@ -150,6 +151,28 @@ void tst_DailyCopies::soundStoreIsLeftAlone()
     store.close();
     QCOMPARE(copies.restoreIfDamaged(), QString());
     QCOMPARE(QFileInfo(storePath()).size(), 70000);
+}
+
+// A clock set back a year (a dead clock battery): the copies made since are
+// named before a week of older ones and hold the newest notes; they stay,
+// and the older ones go first.
+void tst_DailyCopies::aClockSetBackKeepsTheCopiesMadeSince()
+{
+    DailyCopies copies(storePath(), folder());
+    storeNote(QStringLiteral("before"));
+    const QDate first(2026, 3, 1);
+    for (int day = 0; day < 7; ++day)
+        QVERIFY(copies.keepTodaysCopy(first.addDays(day)));
+    storeNote(QStringLiteral("newest"));
+    QVERIFY(copies.keepTodaysCopy(QDate(2025, 3, 1)));
+    QVERIFY(copies.keepTodaysCopy(QDate(2025, 3, 2)));
+    QStringList names;
+    for (const QString &copy : copies.copies())
+        names << QFileInfo(copy).fileName().mid(9, 10);
+    QCOMPARE(names, QStringList({"2026-03-07", "2026-03-06", "2026-03-05", "2026-03-04",
+                                 "2026-03-03", "2025-03-02", "2025-03-01"}));
+    QCOMPARE(UserDefaults(copies.fileFor(QDate(2025, 3, 2))).stringForKey("note"),
+             QStringLiteral("newest"));
 }
 
 QTEST_GUILESS_MAIN(tst_DailyCopies)

@@ -107,7 +107,7 @@ void tst_NoteVersions::typedOverNoteComesBackByteForByte()
     QCOMPARE(kept[0].replacedAt.toMSecsSinceEpoch(), kNoon + kMinute);
     QCOMPARE(kept[0].bytes, bytes);
     QCOMPARE(kept[0].preview, before);
-    QVERIFY(versions().restore(kept[0].id));
+    QVERIFY(versions().restore(kept[0], 2));
     QCOMPARE(storedBytes("note-2"), stored);
     QCOMPARE(notepad().noteText(2), before);
     // The text the restore replaced is a version now: the restore can be undone.
@@ -124,8 +124,8 @@ void tst_NoteVersions::foreignBytesComeBackAsStored()
     }
     save(1, QStringLiteral("new"), kNoon);
     save(3, QStringLiteral("new"), kNoon);
-    QVERIFY(versions().restore(versions().versionsOf(1).at(0).id));
-    QVERIFY(versions().restore(versions().versionsOf(3).at(0).id));
+    QVERIFY(versions().restore(versions().versionsOf(1).at(0), 1));
+    QVERIFY(versions().restore(versions().versionsOf(3).at(0), 3));
     QCOMPARE(storedBytes("note"), QByteArray("text:61FF62"));
     QCOMPARE(storedBytes("note-3"), QByteArray("blob:414243"));
 }
@@ -141,7 +141,13 @@ void tst_NoteVersions::onlyChangesOfStoredNotesAreKept()
     save(1, QStringLiteral("second"), kNoon);
     QCOMPARE(versionTexts(1), QStringList{QStringLiteral("first")});
     QCOMPARE(versions().versionsOf(2).size(), size_t(0));
-    QVERIFY(!versions().restore(12345));
+    QVERIFY(!versions().restore({12345, {}, 0, {}}, 1));
+    // A version restores only as the note, and with the time, it was listed with.
+    const NoteVersions::Version first = versions().versionsOf(1).at(0);
+    QVERIFY(!versions().restore(first, 2));
+    QVERIFY(!versions().restore({first.id, first.replacedAt.addMSecs(1), 0, {}}, 1));
+    QCOMPARE(notepad().noteText(1), QStringLiteral("second"));
+    QCOMPARE(storedBytes("note-2"), QByteArray());
     QVERIFY(!versions().text(12345));
 }
 
