@@ -205,6 +205,9 @@ class StoppedTest(unittest.TestCase):
         # Refused whole: too big, or a note the mode does not have.
         refused = self.cli("--append", "1", data=b"y" * (BOUND + 1), code=1)
         self.assertIn(b"larger than 16 MB", refused.stderr)
+        # Latin-1, which Qt would read as U+FFFD: not the text given.
+        not_text = self.cli("--append", "1", b"caf\xe9", code=1)
+        self.assertIn(b"not UTF-8", not_text.stderr)
         for args in (["--print", "4"], ["--append", "5", "x"], ["--print", "-"]):
             with self.subTest(args=args):
                 self.cli(*args, code=2)
