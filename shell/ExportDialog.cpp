@@ -31,10 +31,13 @@ void writeAll(const QString &folder, const QList<std::pair<qint64, QString>> &no
         names << failure.fileName;
         reasons << failure.fileName + QStringLiteral(": ") + failure.error;
     }
+    // Said as it is when no note went out (a full disk, a folder gone).
+    const QString said = failures.size() < notes.size()
+                             ? QObject::tr("Not exported to %1: %2. The other notes were exported.")
+                             : QObject::tr("Not exported to %1: %2. No note was exported.");
     auto *box = new QMessageBox(
         QMessageBox::Warning, QObject::tr("Export failed"),
-        QObject::tr("Not exported to %1: %2. The other notes were exported.")
-            .arg(QDir::toNativeSeparators(folder), names.join(QStringLiteral(", "))),
+        said.arg(QDir::toNativeSeparators(folder), names.join(QStringLiteral(", "))),
         QMessageBox::Ok);
     box->setObjectName(QStringLiteral("exportFailed"));
     box->setInformativeText(reasons.join(u'\n'));

@@ -264,6 +264,10 @@ Möchten Sie die Dateien ersetzen?</translation>
         <source>Not exported to %1: %2. The other notes were exported.</source>
         <translation>Nicht nach %1 exportiert: %2. Die übrigen Notizen wurden exportiert.</translation>
     </message>
+    <message>
+        <source>Not exported to %1: %2. No note was exported.</source>
+        <translation>Nicht nach %1 exportiert: %2. Keine Notiz wurde exportiert.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsViewController</name>

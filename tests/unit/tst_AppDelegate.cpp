@@ -89,6 +89,7 @@ private slots:
     void exportAllAsksBeforeReplacing_data();
     void exportAllAsksBeforeReplacing();
     void exportAllNamesTheFilesItCouldNotWrite();
+    void exportAllThatWritesNothingSaysSo();
     void settingsCloseThePopoverAndOpenInFront();
     void earlierVersionRestoresWhatTheOpenEditorTypedOver();
     void storedShortcutTogglesFromLaunch();
@@ -930,6 +931,23 @@ void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite()
     QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-1.txt")));
     QVERIFY(QFile::exists(folder + QStringLiteral("/Scrivlet-Note-2.txt")));
     QCOMPARE(out.lines(), QStringList{QStringLiteral("error occured while trying to export file")});
+}
+
+void tst_AppDelegate::exportAllThatWritesNothingSaysSo()
+{
+    launch();
+    // Chosen, then gone before the files are written (removed, unmounted).
+    const QString folder = m_store->dir.filePath(QStringLiteral("gone"));
+    StdoutCapture out;
+    exportAllTo(folder);
+    auto *failed = shownTopLevel<QMessageBox>(QStringLiteral("exportFailed"));
+    QVERIFY(failed);
+    QCOMPARE(failed->text(),
+             QStringLiteral("Not exported to %1: Scrivlet-Note-1.txt, Scrivlet-Note-2.txt, "
+                            "Scrivlet-Note-3.txt. No note was exported.")
+                 .arg(folder));
+    failed->close();
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()
