@@ -141,9 +141,19 @@ QByteArray SessionBus::Print(uint note)
         return {};
     QString error;
     const std::optional<QByteArray> text = m_requests->noteText(*number, &error);
-    if (!text)
+    if (!text) {
         sendErrorReply(QLatin1String(failedError), error);
-    return text.value_or(QByteArray());
+        return {};
+    }
+    if (text->size() > maxPrintBytes) {
+        sendErrorReply(QLatin1String(tooLargeError),
+                       QStringLiteral("Note %1 is larger than the session bus carries (%2 bytes); "
+                                      "Export Note… in Scrivlet's menu writes it to a file.")
+                           .arg(*number)
+                           .arg(maxPrintBytes));
+        return {};
+    }
+    return *text;
 }
 
 void SessionBus::Append(uint note, const QByteArray &text)
