@@ -268,6 +268,8 @@ class StoppedTest(unittest.TestCase):
             fcntl.flock(lock, fcntl.LOCK_EX)
             result = self.cli("--append", "x", code=1)
         self.assertIn(b"nothing was added", result.stderr)
+        # The lock is no proof of a Scrivlet: a long append holds it too.
+        self.assertIn(b"or by another append still writing", result.stderr)
         self.assertEqual(stored(self.store, "note"), b"stored")
 
 
