@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 namespace {
 
@@ -74,7 +75,18 @@ bool NoteCommandLine::readNote(const QString &argument)
     return true;
 }
 
-bool NoteCommandLine::read(const QCommandLineParser &parser)
+bool NoteCommandLine::areUtf8(int count, const char *const *arguments)
+{
+    for (int i = 0; i < count; ++i) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(arguments[i])); // decodes when kept
+        if (decoder.hasError())
+            return false;
+    }
+    return true;
+}
+
+bool NoteCommandLine::read(const QCommandLineParser &parser, bool argumentsAreUtf8)
 {
     const QStringList found = parser.optionNames();
     const qsizetype commands = std::count_if(found.begin(), found.end(), [](const QString &name) {
@@ -98,6 +110,9 @@ bool NoteCommandLine::read(const QCommandLineParser &parser)
             return false;
         if (!arguments.isEmpty())
             m_text = arguments.join(u' ');
+        // Stored as Qt read it, the text would not be the one given.
+        if (m_text && !argumentsAreUtf8)
+            return fail(exitFailure, tr("The text is not UTF-8; nothing was added."));
         return true;
     }
     if (arguments.size() > 1)

@@ -24,7 +24,11 @@ public:
 
     // After parser.process(): which command the arguments give, with its
     // note and text; false when they are wrong (error(), exitCode()).
-    [[nodiscard]] bool read(const QCommandLineParser &parser);
+    // argumentsAreUtf8: whether the program's arguments were UTF-8 before
+    // Qt read them (it reads a byte that is not as U+FFFD).
+    [[nodiscard]] bool read(const QCommandLineParser &parser, bool argumentsAreUtf8 = true);
+    // Whether each of the count arguments is UTF-8.
+    static bool areUtf8(int count, const char *const *arguments);
 
     Command command() const { return m_command; }
     // 1 to mostNotes, or 0 for the current note.

@@ -206,9 +206,11 @@ int NoteCommands::appendToStore(const NoteCommandLine &line, const QByteArray &t
         // Started since the bus was asked: it answers once it is up.
         if (const std::optional<int> answered = askRunning(line, text, out))
             return *answered;
+        // The lock does not say whose it is: an append that writes a big
+        // text holds it for a while too.
         return failWith(NoteCommandLine::exitFailure,
-                        tr("Another Scrivlet runs with the store %1 and no session bus reaches "
-                           "it; nothing was added.")
+                        tr("The store %1 is held by another Scrivlet that no session bus "
+                           "reaches, or by another append still writing; nothing was added.")
                             .arg(m_storePath));
     }
     UserDefaults defaults(m_storePath);

@@ -8,6 +8,7 @@
 #include "shell/AppDelegate.h"
 #include "store/NoteAppend.h"
 #include "store/NoteExport.h"
+#include "store/RecoveryStore.h"
 
 #include <QCoreApplication>
 
@@ -64,7 +65,21 @@ bool NoteRequestHandler::appendToNote(qint64 note, const QString &text, QString 
     if (MainViewController *editor = editorOf(note))
         return editor->appendText(text, error);
     const EditorContext context = m_delegate.editorContext();
-    return NoteAppend::toStore(*context.notepad, context.recovery, note, text, error);
+    Notepad &notepad = *context.notepad;
+    if (NoteAppend::toStore(notepad, context.recovery, note, text, error))
+        return true;
+    // Held up by another program's lock, the write waits in the store and
+    // goes in once the lock lets go: the text is taken, not refused. Until
+    // then it is kept as typing not yet stored is (over the stored text,
+    // which reads as before), so that it shows, prints and outlives a quit;
+    // StoreKeeper lets that go once the write is in.
+    if (!notepad.hasDeferredWrites() || !context.recovery)
+        return false;
+    (void)context.recovery->write(note, NoteAppend::appended(notepad, context.recovery, note, text),
+                                  notepad.noteText(note));
+    if (error)
+        error->clear();
+    return true;
 }
 
 void NoteRequestHandler::showNote(qint64 note)

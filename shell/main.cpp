@@ -179,7 +179,7 @@ int main(int argc, char *argv[])
             QCoreApplication::arguments())); // exits on --help, --version, errors
         toggleRequested = parser.isSet(toggle);
         launchedAtLogin = parser.isSet(atLogin);
-        if (!noteCommand.read(parser)) {
+        if (!noteCommand.read(parser, NoteCommandLine::areUtf8(argc, argv))) {
             qCCritical(lcShell).noquote() << noteCommand.error();
             return noteCommand.exitCode();
         }

@@ -40,6 +40,15 @@ QString joined(const QString &note, const QString &text)
     return ownLine ? note + lines : note + lineBreak + lines;
 }
 
+QString appended(const Notepad &notepad, const RecoveryStore *recovery, qint64 note,
+                 const QString &text)
+{
+    const QString stored = notepad.noteText(note);
+    const std::optional<QString> typing = recovery ? recovery->pendingText(note) : std::nullopt;
+    const bool ontoTyping = typing && recovery->typedOver(note, stored);
+    return joined(ontoTyping ? *typing : stored, text);
+}
+
 bool toStore(Notepad &notepad, RecoveryStore *recovery, qint64 note, const QString &text,
              QString *error)
 {

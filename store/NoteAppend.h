@@ -14,6 +14,10 @@ namespace NoteAppend {
 // first one (LF when it has none). note itself stays as it is.
 QString joined(const QString &note, const QString &text);
 
+// The text note holds once toStore() has appended text to it.
+QString appended(const Notepad &notepad, const RecoveryStore *recovery, qint64 note,
+                 const QString &text);
+
 // Appends text to note in the store, for a note no editor shows. Typing
 // that waits for the note and was typed over its stored text is what the
 // note shows next: the text goes after that typing, which it then stores

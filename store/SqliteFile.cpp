@@ -145,9 +145,12 @@ bool hasOurShape(sqlite3 *db)
     return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 1;
 }
 
-std::vector<SqliteFile::Row> rowsOf(sqlite3 *db)
+// complete, where given: whether the table was read to its end.
+std::vector<SqliteFile::Row> rowsOf(sqlite3 *db, bool *complete = nullptr)
 {
     std::vector<SqliteFile::Row> rows;
+    if (complete)
+        *complete = false;
     if (!db)
         return rows;
     sqlite3_stmt *all = nullptr;
@@ -157,7 +160,8 @@ std::vector<SqliteFile::Row> rowsOf(sqlite3 *db)
         return rows;
     }
     const SqliteStatement owner(all);
-    while (sqlite3_step(all) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
         SqliteFile::Row row;
         row.key = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 0)),
                              sqlite3_column_bytes(all, 0));
@@ -175,6 +179,8 @@ std::vector<SqliteFile::Row> rowsOf(sqlite3 *db)
         if (!row.key.isEmpty() && !row.kind.isEmpty())
             rows.push_back(std::move(row));
     }
+    if (complete)
+        *complete = rc == SQLITE_DONE;
     return rows;
 }
 
@@ -513,13 +519,15 @@ std::vector<SqliteFile::Row> SqliteFile::readableRows() const
     return rowsOf(m_db.get());
 }
 
-std::vector<SqliteFile::Row> SqliteFile::rowsReadWithoutWriting() const
+std::vector<SqliteFile::Row> SqliteFile::rowsReadWithoutWriting(bool *complete) const
 {
+    if (complete)
+        *complete = false;
     if (SafeFile::isLink(m_path) || !QFileInfo(m_path).isFile())
         return {};
     int rc = SQLITE_OK;
     const SqliteHandle reader = openForReading(m_path, &rc);
-    return rc == SQLITE_OK ? rowsOf(reader.get()) : std::vector<Row>{};
+    return rc == SQLITE_OK ? rowsOf(reader.get(), complete) : std::vector<Row>{};
 }
 
 void SqliteFile::restoreRows(const std::vector<Row> &rows)

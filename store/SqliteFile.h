@@ -117,8 +117,10 @@ public:
 
     // Every row of the open database that can still be read.
     std::vector<Row> readableRows() const;
-    // Every row of the file at path, read without writing anything to it or beside it.
-    std::vector<Row> rowsReadWithoutWriting() const;
+    // Every row of the file at path, read without writing anything to it or
+    // beside it; complete, where given, says whether its table was read whole
+    // (an empty store reads as no rows too).
+    std::vector<Row> rowsReadWithoutWriting(bool *complete = nullptr) const;
     // Writes rows into the open database, in one transaction.
     void restoreRows(const std::vector<Row> &rows);
 

@@ -103,13 +103,15 @@ UserDefaults::UserDefaults(const QString &path)
 UserDefaults::UserDefaults(const QString &path, ReadOnly)
     : m_file(path)
 {
-    const std::vector<SqliteFile::Row> rows = m_file.rowsReadWithoutWriting();
+    bool complete = false;
+    const std::vector<SqliteFile::Row> rows = m_file.rowsReadWithoutWriting(&complete);
     const QFileInfo file(path);
     // A file that is there but gives nothing is no empty store: its notes
-    // would read as the default texts.
-    const bool unreadable =
-        rows.empty() && (file.isSymLink() || (file.exists() && !file.isFile()) ||
-                         (file.exists() && file.size() > 0));
+    // would read as the default texts. (A store that holds no row yet, as
+    // a first run leaves it, is read whole and is one.)
+    const bool unreadable = rows.empty() && !complete &&
+                            (file.isSymLink() || (file.exists() && !file.isFile()) ||
+                             (file.exists() && file.size() > 0));
     m_state = unreadable ? State::Unreadable : State::InMemory;
     if (unreadable)
         m_unreadableReason =

@@ -57,16 +57,23 @@ bool callOn(QDBusConnection &bus, const QString &name, const QString &method,
 // Whether the owner of name exports our object with our interface: any
 // program of the user may take a name, and a call that some other program
 // happens to answer must not pass for a hand-over.
-bool speaksOurInterface(QDBusConnection &bus, const QString &name)
+enum class Speaks { Ours, Other, NoAnswer };
+Speaks interfaceOf(QDBusConnection &bus, const QString &name)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(
         name, QLatin1String(SessionBus::objectPath),
         QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
-    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
-           reply.arguments().constFirst().toString().contains(
-               QLatin1String("<interface name=\"") + QLatin1String(SessionBus::interfaceName) +
-               u'"');
+    // No reply in time (a Scrivlet stopped or busy) says nothing of whose it is.
+    if (reply.type() == QDBusMessage::ErrorMessage &&
+        (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+         reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout")))
+        return Speaks::NoAnswer;
+    const bool ours =
+        reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+        reply.arguments().constFirst().toString().contains(
+            QLatin1String("<interface name=\"") + QLatin1String(SessionBus::interfaceName) + u'"');
+    return ours ? Speaks::Ours : Speaks::Other;
 }
 
 } // namespace
@@ -96,7 +103,11 @@ SessionBus::Reply SessionBus::request(const QString &name, const QString &method
             QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
         if (bus.isConnected() && bus.interface() &&
             bus.interface()->isServiceRegistered(name).value()) {
-            if (!speaksOurInterface(bus, name)) {
+            const Speaks speaks = interfaceOf(bus, name);
+            if (speaks == Speaks::NoAnswer) {
+                qCDebug(lcSession) << "the owner of" << name << "does not answer";
+                result.outcome = Handover::NotAnswering;
+            } else if (speaks == Speaks::Other) {
                 result.outcome = Handover::NotScrivlet;
             } else {
                 QDBusMessage message = QDBusMessage::createMethodCall(
@@ -141,9 +152,19 @@ QByteArray SessionBus::Print(uint note)
         return {};
     QString error;
     const std::optional<QByteArray> text = m_requests->noteText(*number, &error);
-    if (!text)
+    if (!text) {
         sendErrorReply(QLatin1String(failedError), error);
-    return text.value_or(QByteArray());
+        return {};
+    }
+    if (text->size() > maxPrintBytes) {
+        sendErrorReply(QLatin1String(tooLargeError),
+                       QStringLiteral("Note %1 is larger than the session bus carries (%2 bytes); "
+                                      "Export Note… in Scrivlet's menu writes it to a file.")
+                           .arg(*number)
+                           .arg(maxPrintBytes));
+        return {};
+    }
+    return *text;
 }
 
 void SessionBus::Append(uint note, const QByteArray &text)

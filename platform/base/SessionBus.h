@@ -31,6 +31,10 @@ public:
     static constexpr char tooLargeError[] = "org.scrivlet.Instance.Error.TooLarge";
     static constexpr char notTextError[] = "org.scrivlet.Instance.Error.NotText";
     static constexpr char failedError[] = "org.scrivlet.Instance.Error.Failed";
+    // The longest note Print gives: libdbus ends the whole process on a
+    // longer byte array (and the bus drops a connection whose message is
+    // over its own limit).
+    static constexpr qint64 maxPrintBytes = 64 * 1024 * 1024;
 
     // What a request found: Answered with the reply (or one of the errors
     // above) in message.

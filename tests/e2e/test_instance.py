@@ -77,6 +77,21 @@ class InstanceTest(unittest.TestCase):
         self.assertIn("is held by a program that is not Scrivlet", result.stderr)
         self.assertEqual(processes_of(self.desktop, self.binary), [])
 
+    def test_a_scrivlet_that_does_not_answer_is_not_called_another_program(self):
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the bus name")
+        # Stopped (or busy): its name's owner gives no reply in time, to the
+        # check of whose it is either.
+        os.kill(app.process.pid, signal.SIGSTOP)
+        try:
+            result = self.run_scrivlet("--print")
+        finally:
+            os.kill(app.process.pid, signal.SIGCONT)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Scrivlet is running already but does not answer.", result.stderr)
+        self.assertEqual(self.run_scrivlet("--print").returncode, 0)
+
     def test_without_a_bus_a_second_start_leaves_the_store_alone(self):
         desktop = Desktop(bus=False)
         try:

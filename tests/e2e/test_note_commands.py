@@ -205,6 +205,9 @@ class StoppedTest(unittest.TestCase):
         # Refused whole: too big, or a note the mode does not have.
         refused = self.cli("--append", "1", data=b"y" * (BOUND + 1), code=1)
         self.assertIn(b"larger than 16 MB", refused.stderr)
+        # Latin-1, which Qt would read as U+FFFD: not the text given.
+        not_text = self.cli("--append", "1", b"caf\xe9", code=1)
+        self.assertIn(b"not UTF-8", not_text.stderr)
         for args in (["--print", "4"], ["--append", "5", "x"], ["--print", "-"]):
             with self.subTest(args=args):
                 self.cli(*args, code=2)
@@ -265,6 +268,8 @@ class StoppedTest(unittest.TestCase):
             fcntl.flock(lock, fcntl.LOCK_EX)
             result = self.cli("--append", "x", code=1)
         self.assertIn(b"nothing was added", result.stderr)
+        # The lock is no proof of a Scrivlet: a long append holds it too.
+        self.assertIn(b"or by another append still writing", result.stderr)
         self.assertEqual(stored(self.store, "note"), b"stored")
 
 

@@ -83,12 +83,14 @@ private slots:
     void failedExportLeavesTheOldFileWhole();
     void noteRequestsGoThroughTheEditorOnScreen();
     void noteRequestsLeaveUnreadableNotesAlone();
+    void appendHeldUpByALockIsTakenOnce();
     void exportAllWritesEveryNoteAsTheUserSeesIt_data();
     void exportAllWritesEveryNoteAsTheUserSeesIt();
     void exportAllAsksBeforeReplacing_data();
     void exportAllAsksBeforeReplacing();
     void exportAllNamesTheFilesItCouldNotWrite_data();
     void exportAllNamesTheFilesItCouldNotWrite();
+    void exportAllThatWritesNothingSaysSo();
     void settingsCloseThePopoverAndOpenInFront();
     void earlierVersionRestoresWhatTheOpenEditorTypedOver();
     void restoreHeldUpByALockSaysItWaits();
@@ -827,6 +829,34 @@ void tst_AppDelegate::noteRequestsLeaveUnreadableNotesAlone()
     QCOMPARE(readable.stringForKey("note"), QStringLiteral("the real note"));
 }
 
+// Another program holding the write lock a moment: the store writes the
+// append once the lock goes, so the caller is told it is taken (not
+// refused, which a script would retry, adding it twice), and meanwhile it
+// is kept as typing not yet stored is.
+void tst_AppDelegate::appendHeldUpByALockIsTakenOnce()
+{
+    const QString state = m_store->dir.filePath(QStringLiteral("state"));
+    QVERIFY(defaults().setString("note-3", QStringLiteral("three")));
+    launch(std::make_unique<RecoveryStore>(state));
+    NoteRequestHandler requests(*m_delegate);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
+    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString error;
+    QVERIFY2(requests.appendToNote(3, QStringLiteral("added"), &error), qPrintable(error));
+    QCOMPARE(requests.noteText(3, &error), QByteArray("three\nadded"));
+    RecoveryStore kept(state); // what the next start would show after a quit now
+    (void)kept.load();
+    QCOMPARE(kept.textToShow(3, QStringLiteral("three")), QStringLiteral("three\nadded"));
+
+    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note-3"), QStringLiteral("three\nadded"),
+                              6000);
+    QTRY_VERIFY(!QFile::exists(RecoveryStore(state).fileFor(3)));
+    QCOMPARE(requests.noteText(3, &error), QByteArray("three\nadded"));
+}
+
 void tst_AppDelegate::exportAllWritesEveryNoteAsTheUserSeesIt_data()
 {
     QTest::addColumn<bool>("fiveNotes");
@@ -944,6 +974,22 @@ void tst_AppDelegate::exportAllNamesTheFilesItCouldNotWrite()
             lines << QStringLiteral("error occured while trying to export file");
     }
     QCOMPARE(out.lines(), lines);
+}
+
+void tst_AppDelegate::exportAllThatWritesNothingSaysSo()
+{
+    launch();
+    // Chosen, then gone before the files are written (removed, unmounted).
+    const QString folder = m_store->dir.filePath(QStringLiteral("gone"));
+    StdoutCapture out;
+    exportAllTo(folder);
+    auto *failed = shownTopLevel<QMessageBox>(QStringLiteral("exportFailed"));
+    QVERIFY(failed);
+    QCOMPARE(failed->text(), QStringLiteral("No note was exported to %1: Scrivlet-Note-1.txt, "
+                                            "Scrivlet-Note-2.txt, Scrivlet-Note-3.txt.")
+                                 .arg(folder));
+    failed->close();
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 void tst_AppDelegate::earlierVersionRestoresWhatTheOpenEditorTypedOver()

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 // Text added to a note no editor shows: after what the note shows next,
@@ -156,9 +157,20 @@ void tst_NoteAppend::readOnlyCopyWritesNothing()
 
 void tst_NoteAppend::damagedFileIsNoEmptyStore()
 {
-    // Its notes would read as the default texts.
+    // A store that holds no row yet (a first run that stored nothing) is
+    // read whole, and is one: the default texts.
     m_store->defaults.reset();
     m_store->notepad.reset();
+    QVERIFY(QFileInfo(m_store->path()).size() > 0);
+    {
+        const std::unique_ptr<UserDefaults> empty = UserDefaults::readOnlyCopy(m_store->path());
+        const Notepad notepad(*empty);
+        QVERIFY(!notepad.notesAreUnreadable());
+        QCOMPARE(
+            notepad.noteText(2),
+            QStringLiteral("This is your second note. Use Ctrl + 1 or Ctrl + 3 to switch notes."));
+    }
+    // A damaged one gives no rows either: its notes would read as the default texts.
     QFile file(m_store->path());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QVERIFY(file.write(QByteArray(4096, 'x')) == 4096);

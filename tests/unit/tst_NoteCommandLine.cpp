@@ -11,6 +11,7 @@ class tst_NoteCommandLine : public QObject
 private slots:
     void arguments_data();
     void arguments();
+    void textNotUtf8IsRefused();
 };
 
 using Command = NoteCommandLine::Command;
@@ -85,6 +86,31 @@ void tst_NoteCommandLine::arguments()
     QCOMPARE(line.text().has_value(), !text.isNull());
     if (line.text())
         QCOMPARE(*line.text(), text);
+}
+
+// Qt reads such an argument with U+FFFD in it: the note would get another text.
+void tst_NoteCommandLine::textNotUtf8IsRefused()
+{
+    const char *const utf8[] = {"scrivlet", "--append", "2", "caf\xc3\xa9 \xf0\x9f\x98\x80"};
+    QVERIFY(NoteCommandLine::areUtf8(4, utf8));
+    for (const char *bytes : {"caf\xe9", "\xed\xa0\x80", "\xc0\xae", "\xf0\x9f\x98"}) {
+        const char *const given[] = {"scrivlet", "--append", bytes};
+        QVERIFY2(!NoteCommandLine::areUtf8(3, given), bytes);
+    }
+    QCommandLineParser parser;
+    NoteCommandLine append(parser);
+    QVERIFY(parser.parse({"scrivlet", "--append", "2", QStringLiteral("caf\uFFFD")}));
+    QVERIFY(!append.read(parser, false));
+    QCOMPARE(append.exitCode(), 1);
+    QCOMPARE(append.error(), QStringLiteral("The text is not UTF-8; nothing was added."));
+    // Standard input is read later, and checked there; other commands take no text.
+    for (const QStringList &arguments :
+         {QStringList{"scrivlet", "--append", "2"}, QStringList{"scrivlet", "--print", "2"}}) {
+        QCommandLineParser other;
+        NoteCommandLine line(other);
+        QVERIFY(other.parse(arguments));
+        QVERIFY(line.read(other, false));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_NoteCommandLine)

@@ -16,7 +16,7 @@ public:
     qint64 currentNote() const override { return 2; }
     std::optional<QByteArray> noteText(qint64 note, QString *) override
     {
-        return "note " + QByteArray::number(note);
+        return large ? QByteArray(64 * 1024 * 1024 + 1, 'x') : "note " + QByteArray::number(note);
     }
     bool appendToNote(qint64 note, const QString &text, QString *error) override
     {
@@ -31,6 +31,7 @@ public:
 
     qint64 count = 3;
     bool refuse = false;
+    bool large = false; // the note is longer than a reply may be
     QStringList appended;
     QList<qint64> shown;
 };
@@ -47,6 +48,7 @@ private slots:
     void initTestCase();
     void calls_data();
     void calls();
+    void printOfANoteTooLargeForTheBusIsRefused();
 
 private:
     QDBusMessage call(const QString &method, const QVariantList &arguments);
@@ -144,6 +146,22 @@ void tst_SessionBus::calls()
         QCOMPARE(m_requests.appended, QStringList{done});
     else
         QCOMPARE(m_requests.shown, QList<qint64>{done.toLongLong()});
+}
+
+// libdbus would end the program on its reply.
+void tst_SessionBus::printOfANoteTooLargeForTheBusIsRefused()
+{
+    m_requests = FakeNoteRequests();
+    m_requests.large = true;
+    const QDBusMessage reply = call(QStringLiteral("Print"), {3u});
+    QCOMPARE(reply.errorName(), QStringLiteral("org.scrivlet.Instance.Error.TooLarge"));
+    QCOMPARE(reply.errorMessage(),
+             QString::fromUtf8("Note 3 is larger than the session bus carries (67108864 bytes); "
+                               "Export Note… in Scrivlet's menu writes it to a file."));
+    // Still on the bus, and answering.
+    m_requests.large = false;
+    QCOMPARE(call(QStringLiteral("Print"), {1u}).arguments().value(0).toByteArray(),
+             QByteArray("note 1"));
 }
 
 QTEST_GUILESS_MAIN(tst_SessionBus)
