@@ -163,7 +163,11 @@ void tst_GnomeCustomShortcut::updateAddsNothingUnasked()
 
 void tst_GnomeCustomShortcut::changesByOthersAreHeard()
 {
-    GnomeCustomShortcut shortcut(*m_settings, kCommand);
+    // Settings of its own, gone with it, as the program's binding owns them:
+    // the watch lasts as long as they do, and it counts into this frame.
+    const std::unique_ptr<DesktopSettings> settings = DesktopSettingsModule::load(kModule);
+    QVERIFY(settings);
+    GnomeCustomShortcut shortcut(*settings, kCommand);
     QCOMPARE(shortcut.add(QStringLiteral("<Control><Alt>k")), GnomeCustomShortcut::Result::Bound);
     int changes = 0;
     shortcut.watch([&changes] { ++changes; });
