@@ -4,7 +4,8 @@
 # unit and widget tests, end-to-end tests under Xvfb, the Debian package (built
 # twice by dpkg-buildpackage and compared, lintian, a smoke test of its
 # installed files), the unit tests again under AddressSanitizer +
-# UndefinedBehaviorSanitizer, then bounded libFuzzer runs.
+# UndefinedBehaviorSanitizer (clang), then bounded libFuzzer runs from the
+# same tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --test
@@ -27,12 +28,15 @@ trap 'kill "$bench" 2>/dev/null || true' EXIT
 
 nice -n 10 scripts/package-test.sh build/deb
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON \
-    -DSCRIVLET_ASAN=ON -DSCRIVLET_E2E=OFF -DSCRIVLET_BENCH=OFF
+# One clang tree with both sanitizers serves the unit tests and the fuzzers:
+# the libraries are built once for the two, not twice (three minutes on two
+# cores), and clang's AddressSanitizer sees stack faults gcc's let pass.
+CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSCRIVLET_WERROR=ON \
+    -DSCRIVLET_ASAN=ON -DSCRIVLET_FUZZ=ON -DSCRIVLET_E2E=OFF -DSCRIVLET_BENCH=OFF
 nice -n 10 cmake --build build/asan -j "$jobs"
 (cd build/asan && ctest --output-on-failure -j "$jobs" -L unit)
 
-nice -n 10 scripts/fuzz.sh 12
+nice -n 10 scripts/fuzz.sh 12 build/asan
 
 status=0
 wait "$bench" || status=$?
