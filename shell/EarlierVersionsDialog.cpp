@@ -27,6 +27,15 @@ constexpr qsizetype kPreviewChars = 100000;
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kTimeRole = Qt::UserRole + 1;
 
+// The version an item of the list was made for.
+NoteVersions::Version listedVersion(const QListWidgetItem &item)
+{
+    NoteVersions::Version version;
+    version.id = item.data(kIdRole).toLongLong();
+    version.replacedAt = item.data(kTimeRole).toDateTime();
+    return version;
+}
+
 QString firstLine(const QString &preview)
 {
     QString line = preview.section(u'\n', 0, 0).trimmed();
@@ -130,7 +139,8 @@ void EarlierVersionsDialog::showSelected()
         m_preview->clear();
         return;
     }
-    const std::optional<QString> text = m_notepad.versions().text(item->data(kIdRole).toLongLong());
+    const std::optional<QString> text =
+        m_notepad.versions().text(listedVersion(*item), shownNote());
     if (!text) {
         m_preview->setPlainText(tr("(This version is gone.)"));
         m_restore->setEnabled(false);
@@ -145,26 +155,20 @@ void EarlierVersionsDialog::restoreSelected()
     const QListWidgetItem *item = m_list->currentItem();
     if (!item)
         return;
-    NoteVersions::Version version;
-    version.id = item->data(kIdRole).toLongLong();
-    version.replacedAt = item->data(kTimeRole).toDateTime();
+    const NoteVersions::Version version = listedVersion(*item);
     const QString label = item->text();
     const qint64 note = shownNote();
     emit aboutToRestore();
     NoteVersions versions = m_notepad.versions();
-    // Its id alone could name another version now: the notes file written
-    // again or replaced since the list was made.
-    const std::vector<NoteVersions::Version> listed = versions.versionsOf(note);
-    if (std::none_of(listed.begin(), listed.end(), [&version](const NoteVersions::Version &v) {
-            return v.id == version.id && v.replacedAt == version.replacedAt;
-        })) {
-        qCWarning(lcShell) << "the earlier version to restore is gone";
-        showNote(note);
-        m_status->setText(tr("This version is gone: the notes file was changed since it was "
-                             "listed. The note is as it was."));
-        return;
-    }
     if (!versions.restore(version, note)) {
+        // The notes file written again or replaced since the list was made.
+        if (!versions.text(version, note)) {
+            qCWarning(lcShell) << "the earlier version to restore is gone";
+            showNote(note);
+            m_status->setText(tr("This version is gone: the notes file was changed since it was "
+                                 "listed. The note is as it was."));
+            return;
+        }
         // Held up by another program's lock, the write waits in the store
         // and lands once the lock goes: not "as it was".
         if (m_notepad.hasDeferredWrites()) {

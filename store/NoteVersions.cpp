@@ -199,16 +199,31 @@ std::vector<NoteVersions::Version> NoteVersions::versionsOf(qint64 note) const
     return versions;
 }
 
-std::optional<QString> NoteVersions::text(qint64 id) const
+SqliteStatement NoteVersions::listedRow(const Version &version, const QByteArray &key) const
 {
-    const SqliteStatement query =
-        prepared(m_defaults.connection(), "SELECT kind, value FROM note_versions WHERE id = ?1");
+    // Its id alone could name another note's version: in a store written
+    // again, or put in place of the one the version was listed from.
+    SqliteStatement query =
+        prepared(m_defaults.connection(), "SELECT kind, value FROM note_versions "
+                                          "WHERE id = ?1 AND key = ?2 AND replaced_at = ?3");
+    if (!query)
+        return query;
+    sqlite3_stmt *row = query.get();
+    sqlite3_bind_int64(row, 1, version.id);
+    sqlite3_bind_text(row, 2, key.constData(), int(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(row, 3, version.replacedAt.toMSecsSinceEpoch());
+    if (sqlite3_step(row) != SQLITE_ROW)
+        query.reset();
+    return query;
+}
+
+std::optional<QString> NoteVersions::text(const Version &version, qint64 note) const
+{
+    const QByteArray key = NoteTexts::keyForNote(note).toUtf8();
+    const SqliteStatement query = listedRow(version, key);
     if (!query)
         return std::nullopt;
     sqlite3_stmt *row = query.get();
-    sqlite3_bind_int64(row, 1, id);
-    if (sqlite3_step(row) != SQLITE_ROW)
-        return std::nullopt;
     const QByteArray kind(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)));
     const int type = sqlite3_column_type(row, 1);
     const char *bytes = type == SQLITE_BLOB
@@ -222,17 +237,10 @@ bool NoteVersions::restore(const Version &version, qint64 note)
     const QByteArray key = NoteTexts::keyForNote(note).toUtf8();
     SqliteFile::Row value;
     {
-        const SqliteStatement query =
-            prepared(m_defaults.connection(), "SELECT kind, value FROM note_versions "
-                                              "WHERE id = ?1 AND key = ?2 AND replaced_at = ?3");
+        const SqliteStatement query = listedRow(version, key);
         if (!query)
             return false;
         sqlite3_stmt *row = query.get();
-        sqlite3_bind_int64(row, 1, version.id);
-        sqlite3_bind_text(row, 2, key.constData(), int(key.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(row, 3, version.replacedAt.toMSecsSinceEpoch());
-        if (sqlite3_step(row) != SQLITE_ROW)
-            return false;
         value.kind = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)));
         value.type = sqlite3_column_type(row, 1);
         const int size = sqlite3_column_bytes(row, 1);

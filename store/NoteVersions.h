@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "store/SqliteFile.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -52,16 +54,20 @@ public:
 
     // The note's earlier versions, the newest first.
     std::vector<Version> versionsOf(qint64 note) const;
-    // A version's whole text, or nothing when it is gone.
-    std::optional<QString> text(qint64 id) const;
+    // The whole text of the version, as listed for note, or nothing when it
+    // is gone.
+    std::optional<QString> text(const Version &version, qint64 note) const;
     // Stores the version, as listed for note, as the note's text, byte for
     // byte; the text it replaces becomes a version in turn. False when the
-    // store refused or the version is gone (its id alone may name another
-    // note's version, in a store that took the place of the one listed).
+    // store refused or the version is gone.
     [[nodiscard]] bool restore(const Version &version, qint64 note);
     // Bytes of all versions together.
     qint64 storedBytes() const;
 
 private:
+    // The version's row (kind, value) as listed for the note stored at key,
+    // stepped onto it; null when there is none.
+    SqliteStatement listedRow(const Version &version, const QByteArray &key) const;
+
     UserDefaults &m_defaults;
 };

@@ -71,7 +71,7 @@ QStringList tst_NoteVersions::versionTexts(qint64 note)
 {
     QStringList texts;
     for (const NoteVersions::Version &version : versions().versionsOf(note))
-        texts << versions().text(version.id).value_or(QStringLiteral("<gone>"));
+        texts << versions().text(version, note).value_or(QStringLiteral("<gone>"));
     return texts;
 }
 
@@ -148,7 +148,11 @@ void tst_NoteVersions::onlyChangesOfStoredNotesAreKept()
     QVERIFY(!versions().restore({first.id, first.replacedAt.addMSecs(1), 0, {}}, 1));
     QCOMPARE(notepad().noteText(1), QStringLiteral("second"));
     QCOMPARE(storedBytes("note-2"), QByteArray());
-    QVERIFY(!versions().text(12345));
+    // Nor is it shown for another note, or for another time.
+    QCOMPARE(versions().text(first, 1), QStringLiteral("first"));
+    QVERIFY(!versions().text(first, 2));
+    QVERIFY(!versions().text({first.id, first.replacedAt.addMSecs(1), 0, {}}, 1));
+    QVERIFY(!versions().text({12345, {}, 0, {}}, 1));
 }
 
 void tst_NoteVersions::versionsThinAsTheyAge()
