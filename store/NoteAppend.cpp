@@ -40,13 +40,31 @@ QString joined(const QString &note, const QString &text)
     return ownLine ? note + lines : note + lineBreak + lines;
 }
 
-QString appended(const Notepad &notepad, const RecoveryStore *recovery, qint64 note,
-                 const QString &text)
+namespace {
+
+// The note with text appended: after the typing that waits for it when that
+// was typed over its stored text (ontoTyping), else after the stored text.
+struct Appended
+{
+    QString text;
+    bool ontoTyping = false;
+};
+
+Appended appendedTo(const Notepad &notepad, const RecoveryStore *recovery, qint64 note,
+                    const QString &text)
 {
     const QString stored = notepad.noteText(note);
     const std::optional<QString> typing = recovery ? recovery->pendingText(note) : std::nullopt;
     const bool ontoTyping = typing && recovery->typedOver(note, stored);
-    return joined(ontoTyping ? *typing : stored, text);
+    return {joined(ontoTyping ? *typing : stored, text), ontoTyping};
+}
+
+} // namespace
+
+QString appended(const Notepad &notepad, const RecoveryStore *recovery, qint64 note,
+                 const QString &text)
+{
+    return appendedTo(notepad, recovery, note, text).text;
 }
 
 bool toStore(Notepad &notepad, RecoveryStore *recovery, qint64 note, const QString &text,
@@ -64,17 +82,15 @@ bool toStore(Notepad &notepad, RecoveryStore *recovery, qint64 note, const QStri
             *error = why;
         return false;
     }
-    const QString stored = notepad.noteText(note);
-    const std::optional<QString> typing = recovery ? recovery->pendingText(note) : std::nullopt;
-    const bool ontoTyping = typing && recovery->typedOver(note, stored);
-    if (!notepad.saveNoteText(note, joined(ontoTyping ? *typing : stored, text))) {
+    const Appended result = appendedTo(notepad, recovery, note, text);
+    if (!notepad.saveNoteText(note, result.text)) {
         if (error)
             *error = notepad.writeProblem();
         return false;
     }
     // Stored with the typing in it: the file has done its job. (A crash
     // before this line leaves it beside the note, never in its place.)
-    if (ontoTyping)
+    if (result.ontoTyping)
         recovery->clear(note);
     return true;
 }

@@ -839,10 +839,8 @@ void tst_AppDelegate::appendHeldUpByALockIsTakenOnce()
     QVERIFY(defaults().setString("note-3", QStringLiteral("three")));
     launch(std::make_unique<RecoveryStore>(state));
     NoteRequestHandler requests(*m_delegate);
-    sqlite3 *other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
-    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
-    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    AnotherProgramsLock lock(m_store->path());
+    QVERIFY(lock.isHeld());
     QString error;
     QVERIFY2(requests.appendToNote(3, QStringLiteral("added"), &error), qPrintable(error));
     QCOMPARE(requests.noteText(3, &error), QByteArray("three\nadded"));
@@ -850,7 +848,7 @@ void tst_AppDelegate::appendHeldUpByALockIsTakenOnce()
     (void)kept.load();
     QCOMPARE(kept.textToShow(3, QStringLiteral("three")), QStringLiteral("three\nadded"));
 
-    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    lock.release();
     QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note-3"), QStringLiteral("three\nadded"),
                               6000);
     QTRY_VERIFY(!QFile::exists(RecoveryStore(state).fileFor(3)));
@@ -1032,26 +1030,28 @@ void tst_AppDelegate::restoreHeldUpByALockSaysItWaits()
     QVERIFY(defaults().setString("note", QStringLiteral("old")));
     QVERIFY(defaults().setString("note", QStringLiteral("new")));
     launch();
-    sqlite3 *other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
-    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
-    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    AnotherProgramsLock lock(m_store->path());
+    QVERIFY(lock.isHeld());
     EarlierVersionsDialog *dialog = showVersionsWindow();
     QVERIFY(dialog);
     clickRestore(dialog);
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))->text(),
              QStringLiteral("Another program holds the notes file: this version is restored as "
                             "soon as it lets go."));
-    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    // Read from the file, through the other connection.
-    const auto stored = [other] {
+    lock.release();
+    // Read from the file, through a connection of another program's.
+    const QByteArray path = QFile::encodeName(m_store->path());
+    const auto stored = [&path] {
+        sqlite3 *other = nullptr;
         sqlite3_stmt *query = nullptr;
         QByteArray value;
-        if (sqlite3_prepare_v2(other, "SELECT value FROM defaults WHERE key = 'note'", -1, &query,
+        if (sqlite3_open_v2(path.constData(), &other, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(other, "SELECT value FROM defaults WHERE key = 'note'", -1, &query,
                                nullptr) == SQLITE_OK &&
             sqlite3_step(query) == SQLITE_ROW)
             value = reinterpret_cast<const char *>(sqlite3_column_text(query, 0));
         sqlite3_finalize(query);
+        sqlite3_close(other);
         return value;
     };
     QCOMPARE(stored(), QByteArray("new"));
@@ -1368,16 +1368,14 @@ void tst_AppDelegate::lockedStoreIsTriedAgainFromTheEventLoop()
     QTest::keyClick(popoverEditor()->noteView(), Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(popoverEditor()->noteView(), QStringLiteral(" typed"));
 
-    sqlite3 *other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    AnotherProgramsLock lock(m_store->path());
+    QVERIFY(lock.isHeld());
     leftClick(); // closes it; the store refuses the text
     QVERIFY(!m_delegate->popover()->isShown());
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("stored"));
     QVERIFY(QFile::exists(RecoveryStore(state).fileFor(1)));
 
-    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    lock.release();
     QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("stored typed"),
                               6000);
     QVERIFY(!QFile::exists(RecoveryStore(state).fileFor(1)));

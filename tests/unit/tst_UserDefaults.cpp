@@ -198,10 +198,8 @@ void tst_UserDefaults::writesHeldUpByALockAreStoredInOrderOnceItGoes()
     QVERIFY(store.defaults->setString("note", QStringLiteral("stored")));
     int toldStored = 0;
     store.defaults->setDeferredStoredHandler([&] { ++toldStored; });
-    sqlite3 *other = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &other), SQLITE_OK);
-    auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
-    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    AnotherProgramsLock lock(store.path());
+    QVERIFY(lock.isHeld());
 
     WriteBatch close;
     close.setString("note", QStringLiteral("typed"));
@@ -216,7 +214,7 @@ void tst_UserDefaults::writesHeldUpByALockAreStoredInOrderOnceItGoes()
     QVERIFY(!store.defaults->contains("font"));
     QCOMPARE(toldStored, 0);
 
-    QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    lock.release();
     QTRY_VERIFY_WITH_TIMEOUT(!store.defaults->hasDeferredWrites(), 5000);
     QCOMPARE(toldStored, 1);
     QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("typed more"));
