@@ -194,6 +194,9 @@ bool MainViewController::saveText(const WriteBatch &settings)
     Notepad::addNoteText(batch, m_currentNote, text);
     batch.append(settings);
     const bool stored = m_context.notepad->commit(batch);
+    m_handedOver.reset();
+    if (!stored && m_context.notepad->hasDeferredWrites())
+        m_handedOver = text;
     if (!stored && m_context.notepad->noteArrivedUnread(m_currentNote)) {
         // Another copy of the store arrived with another text of this note:
         // that one shows, with this typing below it (recovery's marker).
@@ -237,6 +240,23 @@ void MainViewController::reloadNote()
 {
     if (!m_viewLoaded)
         return;
+    showCurrentNote();
+    updateProblemLabel();
+}
+
+void MainViewController::followLandedWrites()
+{
+    if (!m_viewLoaded || !m_handedOver || m_context.notepad->hasDeferredWrites())
+        return;
+    const QString handedOver = *std::exchange(m_handedOver, std::nullopt);
+    Notepad &notepad = *m_context.notepad;
+    const QString stored = notepad.noteText(m_currentNote);
+    if (m_ui->noteView->noteText() != handedOver || stored == m_baseText || stored == handedOver ||
+        !notepad.versions().isLastReplaced(m_currentNote, handedOver))
+        return; // typed since, which its close stores; or nothing came after it
+    // Its text went in, and the write after it is the newer one.
+    if (m_context.recovery)
+        m_context.recovery->clear(m_currentNote);
     showCurrentNote();
     updateProblemLabel();
 }
@@ -317,6 +337,7 @@ void MainViewController::showCurrentNote()
     m_ui->noteView->setReadOnly(notepad.isWaitingForFile());
     // What is typed from here on is typed over the stored text.
     m_baseText = notepad.noteText(m_currentNote);
+    m_handedOver.reset();
     const QString shown =
         m_context.recovery ? m_context.recovery->textToShow(m_currentNote, m_baseText) : m_baseText;
     m_ui->noteView->setNoteText(shown);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class MainViewController;
@@ -60,6 +61,11 @@ public:
     // Shows the current note again from the store (once the store file,
     // waited for, could be opened); nothing was typed to keep.
     void reloadNote();
+    // The writes another program's lock held up are stored: when one of them
+    // replaced the text this editor handed over behind them (a restore), and
+    // nothing was typed since, the editor shows what is stored, so that its
+    // close does not undo that write.
+    void followLandedWrites();
     // Stores the note on screen, then shows button index's note (0-4; in
     // three-note mode 1-3, and 0 means note 1).
     void switchToNote(int index);
@@ -103,6 +109,7 @@ private:
     qint64 m_currentNote = 1;
     QString m_currentFont = QStringLiteral("Courier New");
     QString m_baseText; // the note's stored text that what is on screen was typed over
+    std::optional<QString> m_handedOver; // stored behind another program's lock, not yet in
     bool m_isWindow = false;
     bool m_viewLoaded = false;
     bool m_filling = false;     // the program, not the user, is changing the text

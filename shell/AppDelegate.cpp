@@ -97,8 +97,15 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     connect(m_popover.get(), &Popover::didClose, m_keeper.get(),
             &StoreKeeper::retryUnsavedNotesLater, Qt::QueuedConnection);
     // Writes a lock held up are stored by the store itself, in order: then
-    // the typing kept for them has done its job.
-    m_notepad.setDeferredStoredHandler([this] { m_keeper->storeUnsavedNotes(); });
+    // the typing kept for them has done its job, and an open editor whose
+    // text went in before a newer one (a restore) shows that.
+    m_notepad.setDeferredStoredHandler([this] {
+        if (MainViewController *editor = m_editors->popoverEditor())
+            editor->followLandedWrites();
+        if (m_controller && m_controller->editor())
+            m_controller->editor()->followLandedWrites();
+        m_keeper->storeUnsavedNotes();
+    });
     m_popover->installEventFilter(this);
     connect(m_keeper.get(), &StoreKeeper::tell, this, &AppDelegate::tellUser);
     connect(m_keeper.get(), &StoreKeeper::storeOpened, this, &AppDelegate::reloadFromStore);

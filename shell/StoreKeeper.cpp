@@ -101,8 +101,11 @@ void StoreKeeper::storeUnsavedNotes()
             continue; // nothing waits, or its editor stores it itself
         const QString stored = m_notepad.noteText(note);
         const auto text = m_recovery->recoveredText(note, stored);
-        if (text == stored) {
-            m_recovery->clear(note); // stored after all (writes a lock held up)
+        // Stored after all (writes a lock held up), maybe replaced since by
+        // a write queued after it (a restore), which kept it as a version.
+        if (text == stored || (text && !m_recovery->typedOver(note, stored) &&
+                               m_notepad.versions().isLastReplaced(note, *text))) {
+            m_recovery->clear(note);
             continue;
         }
         // Only typing over the text stored now may take its place.

@@ -111,6 +111,17 @@ QString decoded(const QByteArray &kind, int type, const char *bytes, int size)
     return QString::fromUtf8(bytes, size);
 }
 
+// The text of a stepped row whose columns are kind, value.
+QString textOf(sqlite3_stmt *row)
+{
+    const QByteArray kind(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)));
+    const int type = sqlite3_column_type(row, 1);
+    const char *bytes = type == SQLITE_BLOB
+                            ? static_cast<const char *>(sqlite3_column_blob(row, 1))
+                            : reinterpret_cast<const char *>(sqlite3_column_text(row, 1));
+    return decoded(kind, type, bytes, sqlite3_column_bytes(row, 1));
+}
+
 } // namespace
 
 NoteVersions::NoteVersions(UserDefaults &defaults)
@@ -223,13 +234,7 @@ std::optional<QString> NoteVersions::text(const Version &version, qint64 note) c
     const SqliteStatement query = listedRow(version, key);
     if (!query)
         return std::nullopt;
-    sqlite3_stmt *row = query.get();
-    const QByteArray kind(reinterpret_cast<const char *>(sqlite3_column_text(row, 0)));
-    const int type = sqlite3_column_type(row, 1);
-    const char *bytes = type == SQLITE_BLOB
-                            ? static_cast<const char *>(sqlite3_column_blob(row, 1))
-                            : reinterpret_cast<const char *>(sqlite3_column_text(row, 1));
-    return decoded(kind, type, bytes, sqlite3_column_bytes(row, 1));
+    return textOf(query.get());
 }
 
 bool NoteVersions::restore(const Version &version, qint64 note)
@@ -252,6 +257,21 @@ bool NoteVersions::restore(const Version &version, qint64 note)
     }
     // (The read is finished: the write below may replace this very row's neighbours.)
     return m_defaults.setStoredValue(QString::fromUtf8(key), value);
+}
+
+bool NoteVersions::isLastReplaced(qint64 note, const QString &text) const
+{
+    const SqliteStatement query =
+        prepared(m_defaults.connection(), "SELECT kind, value FROM note_versions WHERE key = ?1 "
+                                          "ORDER BY id DESC LIMIT 1");
+    if (!query)
+        return false;
+    sqlite3_stmt *row = query.get();
+    const QByteArray key = NoteTexts::keyForNote(note).toUtf8();
+    sqlite3_bind_text(row, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+    if (sqlite3_step(row) != SQLITE_ROW)
+        return false;
+    return textOf(row) == text;
 }
 
 qint64 NoteVersions::storedBytes() const

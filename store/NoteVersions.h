@@ -61,6 +61,9 @@ public:
     // byte; the text it replaces becomes a version in turn. False when the
     // store refused or the version is gone.
     [[nodiscard]] bool restore(const Version &version, qint64 note);
+    // Whether text is the note's version made last: a text that went into
+    // the store and was then replaced, so it is kept there.
+    bool isLastReplaced(qint64 note, const QString &text) const;
     // Bytes of all versions together.
     qint64 storedBytes() const;
 

@@ -3,8 +3,6 @@
 
 #include "store/Utf8.h"
 
-#include <algorithm>
-
 WriteBatch::Write &WriteBatch::add(QAnyStringView key, Kind kind)
 {
     Write &write = m_writes.emplace_back();
@@ -51,6 +49,7 @@ void WriteBatch::setStored(QAnyStringView key, Kind kind, const QByteArray &byte
     Write &write = add(key, kind);
     write.bytes = bytes;
     write.blob = blob;
+    write.putBack = true;
     // Numbers are bound as numbers; their stored text says which.
     write.integer = bytes.toLongLong();
     write.real = bytes.toDouble();
@@ -64,11 +63,20 @@ void WriteBatch::append(const WriteBatch &other)
 {
     // An earlier write of a key that is written again goes: in one
     // transaction the later one wins anyway, and a queue held up by a lock
-    // keeps one copy of a note however often it is saved meanwhile.
-    std::erase_if(m_writes, [&](const Write &write) {
-        return std::any_of(other.m_writes.begin(), other.m_writes.end(),
-                           [&](const Write &later) { return later.key == write.key; });
-    });
+    // keeps one copy of a note however often it is saved meanwhile. A value
+    // put back and the write before it stay: that one's text becomes the
+    // version the user can undo the put back with.
+    for (const Write &later : other.m_writes) {
+        if (later.putBack)
+            continue;
+        for (auto i = m_writes.size(); i-- > 0;) {
+            if (m_writes[i].key != later.key)
+                continue;
+            if (m_writes[i].putBack)
+                break;
+            m_writes.erase(m_writes.begin() + qsizetype(i));
+        }
+    }
     m_writes.insert(m_writes.end(), other.m_writes.begin(), other.m_writes.end());
 }
 

@@ -21,10 +21,12 @@ public:
     void setBool(QAnyStringView key, bool value);
     void setData(QAnyStringView key, const QByteArray &value);
     void remove(QAnyStringView key);
-    // A value's bytes as another write stored them (text or blob).
+    // A value's bytes as another write stored them (text or blob): an
+    // earlier version put back, whose write stays in order (append()).
     void setStored(QAnyStringView key, Kind kind, const QByteArray &bytes, bool blob);
-    // other's writes, after the writes already here (an earlier write of the
-    // same key is dropped: the later one would win).
+    // other's writes, after the writes already here. An earlier write of the
+    // same key is dropped, the later one would win; but not across a value
+    // put back: the text it replaces is kept as a version, so it goes in first.
     void append(const WriteBatch &other);
 
     bool isEmpty() const { return m_writes.empty(); }
@@ -40,6 +42,7 @@ public:
         QByteArray bytes;  // text (UTF-8) and data
         qint64 integer = 0;
         double real = 0;
+        bool putBack = false; // setStored()
     };
     const std::vector<Write> &writes() const { return m_writes; }
     // One write as another batch holds it.

@@ -70,6 +70,41 @@ class EarlierVersionsTest(unittest.TestCase):
         self.assertEqual(self.note_bytes(app), (b"text", OLD))
         self.assertEqual(app.stop(), 0)
 
+    def test_a_restore_held_up_by_a_lock_is_kept_by_the_open_window(self):
+        seed_store(self.desktop, {"windowed": ("bool", 1), "note": ("text", "old")})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.window, what="the windowed-mode window")
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window to be active")
+        self.desktop.key("ctrl+a")
+        self.desktop.type("new")
+        app.click_icon(1)
+        app.wait_stored({"note": "new"})
+        app.click_icon(1)
+        wait_for(app.window, what="the window again")
+        # Another program's write lock, held while the version is restored.
+        other = sqlite3.connect(app.store_path, isolation_level=None)
+        self.addCleanup(other.close)
+        other.execute("BEGIN IMMEDIATE")
+        app.open_menu()
+        self.desktop.key("Down", "Down", "Down", "Down", "Down", "Return")  # Earlier Versions…
+        wait_for(lambda: self.desktop.active_name() == "Earlier Versions",
+                 what="the Earlier Versions window")
+        self.desktop.key("alt+r")  # the newest version: "old"
+        wait_for(lambda: "waits for the store's lock" in app.stderr_text(),
+                 what="the restore to wait")
+        other.execute("ROLLBACK")
+        app.wait_stored({"note": "old"})
+        self.desktop.key("Escape")
+        wait_for(lambda: not self.desktop.windows(name="^Earlier Versions$"),
+                 what="the versions window to close")
+        # The window shows the restored text, so closing it keeps it.
+        app.click_icon(1)
+        wait_for(lambda: app.window() is None, what="the window to close")
+        self.assertEqual(app.value("note"), "old")
+        self.assertEqual(app.stop(), 0)
+
     def test_a_full_disk_stores_the_new_text_without_its_version(self):
         # The store alone on a small disk of its own (a tmpfs in a mount namespace).
         folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID)

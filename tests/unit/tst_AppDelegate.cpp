@@ -94,6 +94,10 @@ private slots:
     void settingsCloseThePopoverAndOpenInFront();
     void earlierVersionRestoresWhatTheOpenEditorTypedOver();
     void restoreHeldUpByALockSaysItWaits();
+    void restoreHeldUpByALockIsNotUndoneByTheOpenWindow_data();
+    void restoreHeldUpByALockIsNotUndoneByTheOpenWindow();
+    void restoreHeldUpByALockLeavesNoTypingToRecover();
+    void typingBackToTheLastVersionIsStoredOnceALockGoes();
     void restoreOfAVersionGoneTouchesNoNote();
     void versionsWindowFollowsFiveNoteMode();
     void storedShortcutTogglesFromLaunch();
@@ -1056,6 +1060,89 @@ void tst_AppDelegate::restoreHeldUpByALockSaysItWaits()
     };
     QCOMPARE(stored(), QByteArray("new"));
     QTRY_COMPARE_WITH_TIMEOUT(stored(), QByteArray("old"), 5000);
+}
+
+// The window open on the note stored its text behind the lock, before the
+// restore: once both are in, it shows the restored text, and closing it
+// must not put its own back. Typing since is the user's newest text: it stays.
+void tst_AppDelegate::restoreHeldUpByALockIsNotUndoneByTheOpenWindow_data()
+{
+    QTest::addColumn<QString>("typedWhileWaiting");
+    QTest::addColumn<QString>("shownAndStored");
+    QTest::newRow("nothing typed") << QString() << QStringLiteral("old");
+    QTest::newRow("typed while waiting") << QStringLiteral("!") << QStringLiteral("new!");
+}
+
+void tst_AppDelegate::restoreHeldUpByALockIsNotUndoneByTheOpenWindow()
+{
+    QFETCH(QString, typedWhileWaiting);
+    QFETCH(QString, shownAndStored);
+    QVERIFY(defaults().setBool("windowed", true));
+    QVERIFY(defaults().setString("note", QStringLiteral("old")));
+    QVERIFY(defaults().setString("note", QStringLiteral("new")));
+    launch(std::make_unique<RecoveryStore>(m_store->dir.filePath(QStringLiteral("state"))));
+    leftClick();
+    QVERIFY(m_delegate->controller());
+    NoteView *text = m_delegate->controller()->editor()->noteView();
+    QCOMPARE(text->noteText(), QStringLiteral("new"));
+    AnotherProgramsLock lock(m_store->path());
+    QVERIFY(lock.isHeld());
+    EarlierVersionsDialog *dialog = showVersionsWindow();
+    QVERIFY(dialog);
+    clickRestore(dialog);
+    QTest::keyClicks(text, typedWhileWaiting);
+    lock.release();
+    QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("old"), 5000);
+    QCOMPARE(text->noteText(), shownAndStored);
+    m_delegate->controller()->close();
+    QCOMPARE(defaults().stringForKey("note"), shownAndStored);
+    delete dialog;
+}
+
+// The note closed with typing while the lock held it: that typing went in
+// before the restore and is the newest version now, no typing left to
+// recover below the restored text.
+void tst_AppDelegate::restoreHeldUpByALockLeavesNoTypingToRecover()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("old")));
+    QVERIFY(defaults().setString("note", QStringLiteral("new")));
+    launch(std::make_unique<RecoveryStore>(m_store->dir.filePath(QStringLiteral("state"))));
+    leftClick();
+    QTest::keyClicks(popoverEditor()->noteView(), QStringLiteral("!"));
+    AnotherProgramsLock lock(m_store->path());
+    QVERIFY(lock.isHeld());
+    EarlierVersionsDialog *dialog = showVersionsWindow(); // closes the note
+    QVERIFY(dialog);
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
+    QCOMPARE(list->count(), 1);
+    clickRestore(dialog);
+    lock.release();
+    QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("old"), 5000);
+    const std::vector<NoteVersions::Version> versions = m_store->notepad->versions().versionsOf(1);
+    QCOMPARE(versions.size(), size_t(3));
+    QCOMPARE(versions.front().preview, QStringLiteral("new!"));
+    delete dialog;
+    leftClick();
+    QCOMPARE(popoverEditor()->noteView()->noteText(), QStringLiteral("old"));
+}
+
+// Typing kept from a crash that took the note back to its last version
+// ("AB" back to "A") is the user's newest text, not a text stored before.
+void tst_AppDelegate::typingBackToTheLastVersionIsStoredOnceALockGoes()
+{
+    QVERIFY(defaults().setString("note", QStringLiteral("A")));
+    QVERIFY(defaults().setString("note", QStringLiteral("AB")));
+    const QString state = m_store->dir.filePath(QStringLiteral("state"));
+    QVERIFY(RecoveryStore(state).write(1, QStringLiteral("A"), QStringLiteral("AB")));
+    launch(std::make_unique<RecoveryStore>(state));
+    {
+        // Any write that waits for a lock; once it is in, kept typing is stored.
+        AnotherProgramsLock lock(m_store->path());
+        QVERIFY(lock.isHeld());
+        QVERIFY(!m_store->notepad->setWindowed(true));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("A"), 5000);
+    QVERIFY(!QFile::exists(RecoveryStore(state).fileFor(1)));
 }
 
 // The notes file written again (removed by another program) or replaced
