@@ -41,6 +41,9 @@ constexpr int kWarmUpDelayMs = 0;
 constexpr int kMessageDelayMs = 500;
 // How long a tray has to show the icon before the note opens in a window.
 constexpr int kTrayWaitMs = 2000;
+// How long a quit waits for another program's lock on the store; a logout
+// allows a few seconds.
+constexpr int kQuitLockWaitMs = 2000;
 
 // The record's combination as the desktop's own bindings take it.
 DesktopBinding::Combination combinationOf(const GlobalKeybindPreferences &record)
@@ -294,6 +297,11 @@ QString AppDelegate::shortcutRoute() const
 void AppDelegate::applicationWillTerminate()
 {
     saveOpenEditors();
+    // Nothing tries writes a lock held up after this: settings among them
+    // would be lost (typing is in the recovery files).
+    if (!m_notepad.storeDeferredWithin(kQuitLockWaitMs) && m_notepad.hasDeferredWrites())
+        qCWarning(lcShell) << "another program still holds the notes file: settings changed "
+                              "while it did are not stored; typing is kept for the next start";
 }
 
 void AppDelegate::saveOpenEditors()

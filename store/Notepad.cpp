@@ -218,6 +218,11 @@ bool Notepad::hasDeferredWrites() const
     return m_defaults.hasDeferredWrites();
 }
 
+bool Notepad::storeDeferredWithin(int waitMs)
+{
+    return m_defaults.storeDeferredWithin(waitMs);
+}
+
 void Notepad::setDeferredStoredHandler(std::function<void()> handler)
 {
     m_defaults.setDeferredStoredHandler(std::move(handler));

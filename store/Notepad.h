@@ -83,6 +83,9 @@ public:
     // Writes held up by another program's lock wait to be stored from the
     // event loop; handler is told once they are.
     bool hasDeferredWrites() const;
+    // At quit: a last wait of up to waitMs for the lock; false when they
+    // are still held up or were refused.
+    [[nodiscard]] bool storeDeferredWithin(int waitMs);
     void setDeferredStoredHandler(std::function<void()> handler);
 
     // False when nothing was stored (the console says why).

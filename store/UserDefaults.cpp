@@ -95,7 +95,7 @@ UserDefaults::UserDefaults(const QString &path)
     m_deferredTimer.setInterval(kDeferredRetryMs);
     m_deferredTimer.callOnTimeout([this] {
         if (!m_deferred.isEmpty())
-            (void)storeDeferred();
+            (void)storeDeferred(kRetryBusyTimeoutMs);
     });
     openStore();
 }
@@ -636,7 +636,8 @@ bool UserDefaults::commit(const WriteBatch &given)
     // Behind writes that wait for a lock, in order: a later write never
     // lands before an earlier one, nor is undone by it.
     if (!m_deferred.isEmpty())
-        (void)storeDeferred(); // refused for another reason, what waited is let go
+        (void)storeDeferred(
+            kRetryBusyTimeoutMs); // refused for another reason, what waited is let go
     if (!m_deferred.isEmpty()) {
         m_deferred.append(batch);
         return false;
@@ -703,10 +704,16 @@ void UserDefaults::holdStored(const WriteBatch &batch)
     }
 }
 
-bool UserDefaults::storeDeferred()
+bool UserDefaults::storeDeferredWithin(int waitMs)
 {
-    // From the event loop: a short look at the lock, never a wait in it.
-    m_file.setWriteBusyTimeout(kRetryBusyTimeoutMs);
+    return m_deferred.isEmpty() || storeDeferred(waitMs);
+}
+
+bool UserDefaults::storeDeferred(int busyTimeoutMs)
+{
+    // From the event loop a short look at the lock, never a wait in it; at
+    // quit, with no loop left to try again, a longer one.
+    m_file.setWriteBusyTimeout(busyTimeoutMs);
     const int rc = runBatch(m_deferred);
     m_file.setWriteBusyTimeout(SqliteFile::writeBusyTimeoutMs);
     if (SqliteFile::isBusy(rc)) {

@@ -115,6 +115,10 @@ public:
     [[nodiscard]] bool commit(const WriteBatch &batch);
     // Writes met another program's lock and wait to be tried again.
     bool hasDeferredWrites() const { return !m_deferred.isEmpty(); }
+    // Waits up to waitMs for the lock to store them now (at quit, when no
+    // event loop will try them again); false when they are still held up or
+    // were refused.
+    [[nodiscard]] bool storeDeferredWithin(int waitMs);
     // Told each time the deferred writes were all stored.
     void setDeferredStoredHandler(std::function<void()> handler)
     {
@@ -156,8 +160,9 @@ private:
     // One transaction of every write of batch; the last result code.
     int runBatch(const WriteBatch &batch);
     int stepWrite(const WriteBatch::Write &write);
-    // Tries the deferred writes again, in order; false while still locked out.
-    bool storeDeferred();
+    // Tries the deferred writes again, in order, waiting up to busyTimeoutMs
+    // for the lock; false while still locked out.
+    bool storeDeferred(int busyTimeoutMs);
     // The row a write stores (a foreign value it leaves as it is stands in for it).
     SqliteFile::Row rowFor(const WriteBatch::Write &write) const;
     // Stored: the rows held for writing the store again follow.

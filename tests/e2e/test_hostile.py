@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A hostile environment: the program keeps running, says so once, loses nothing."""
 import os
+import signal
 import sqlite3
 import stat
 import subprocess
@@ -206,6 +207,27 @@ class HostileTest(unittest.TestCase):
             self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID, "note-1.recovery")),
             what="the recovery file to go")
         app.stop()
+
+    def test_a_setting_held_up_by_a_lock_at_quit_is_stored_when_it_goes(self):
+        # Settings have no recovery file: a quit waits a moment for the lock.
+        path = seed_store(self.desktop, {"note": ("text", "stored")})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        holder = sqlite3.connect(path, isolation_level=None, timeout=5)
+        holder.execute("BEGIN IMMEDIATE")
+        try:
+            app.open_menu()
+            self.desktop.key("Up", "Up", "Return")  # Windowed Mode, above Quit
+            wait_for(lambda: "cannot save" in app.stderr_text(), what="the write to wait")
+            app.process.send_signal(signal.SIGTERM)
+            time.sleep(0.5)  # the quit waits meanwhile
+            self.assertTrue(app.alive())
+        finally:
+            holder.execute("ROLLBACK")
+            holder.close()
+        app.process.wait(10)
+        self.assertEqual(app.process.returncode, 0)
+        self.assertEqual(app.value("windowed"), 1)
 
 if __name__ == "__main__":
     unittest.main()

@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +99,7 @@ private slots:
     void lockedAtOpenIsWaitedForNeverWritten();
     void batchIsOneTransactionAllOrNothing();
     void writesHeldUpByALockAreStoredInOrderOnceItGoes();
+    void writesHeldUpByALockAreWaitedForAtQuit();
     void logGoesIntoTheFileWhenIdleNotOnTheSave();
     void readsHoldNoSnapshot_data();
     void readsHoldNoSnapshot();
@@ -221,6 +223,27 @@ void tst_UserDefaults::writesHeldUpByALockAreStoredInOrderOnceItGoes()
     QCOMPARE(store.defaults->stringForKey("font"), QStringLiteral("Futura"));
     QCOMPARE(store.defaults->integerForKey("current-note"), 3);
     QVERIFY(store.defaults->writeProblem().isEmpty());
+}
+
+// At quit no event loop tries them again: one longer wait for the lock.
+void tst_UserDefaults::writesHeldUpByALockAreWaitedForAtQuit()
+{
+    TempStore store;
+    AnotherProgramsLock lock(store.path());
+    QVERIFY(lock.isHeld());
+    QVERIFY(!store.defaults->setInteger("popup-width", 600));
+    QVERIFY(!store.defaults->storeDeferredWithin(100)); // held all the while
+    QVERIFY(store.defaults->hasDeferredWrites());
+    // The other program lets go while the quit waits.
+    std::thread other([&lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        lock.release();
+    });
+    const bool stored = store.defaults->storeDeferredWithin(5000);
+    other.join();
+    QVERIFY(stored);
+    QVERIFY(!store.defaults->hasDeferredWrites());
+    QCOMPARE(store.defaults->integerForKey("popup-width"), 600);
 }
 
 static qint64 bytesWrittenByThisProcess()
