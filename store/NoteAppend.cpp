@@ -82,8 +82,15 @@ bool toStore(Notepad &notepad, RecoveryStore *recovery, qint64 note, const QStri
             *error = why;
         return false;
     }
-    const Appended result = appendedTo(notepad, recovery, note, text);
-    if (!notepad.saveNoteText(note, result.text)) {
+    Appended result = appendedTo(notepad, recovery, note, text);
+    bool stored = notepad.saveNoteText(note, result.text);
+    if (!stored && notepad.noteArrivedUnread(note)) {
+        // Another copy of the store arrived under the write, with another
+        // text of the note: the text goes after that one.
+        result = appendedTo(notepad, recovery, note, text);
+        stored = notepad.saveNoteText(note, result.text);
+    }
+    if (!stored) {
         if (error)
             *error = notepad.writeProblem();
         return false;

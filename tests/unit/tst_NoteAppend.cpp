@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sqlite3.h>
+
 // Text added to a note no editor shows: after what the note shows next,
 // never over typing that waits for it.
 class tst_NoteAppend : public QObject
@@ -25,6 +27,7 @@ private slots:
     void refusedWhereTheStoreCannotKeepIt();
     void readOnlyCopyWritesNothing();
     void damagedFileIsNoEmptyStore();
+    void copyArrivingUnderTheWriteTakesTheText();
 
 private:
     std::unique_ptr<TempStore> m_store;
@@ -182,6 +185,33 @@ void tst_NoteAppend::damagedFileIsNoEmptyStore()
         UserDefaults::readOnlyCopy(m_store->dir.filePath(QStringLiteral("none.sqlite")));
     QVERIFY(!Notepad(*none).notesAreUnreadable());
     QVERIFY(!QFile::exists(m_store->dir.filePath(QStringLiteral("none.sqlite"))));
+}
+
+// A sync tool renames a copy of the store over ours, with another text of
+// the note, between the read and the write: the text goes after that one.
+void tst_NoteAppend::copyArrivingUnderTheWriteTakesTheText()
+{
+    QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("old two")));
+    QCOMPARE(m_store->notepad->noteText(2), QStringLiteral("old two"));
+    const QString copy = m_store->path() + QStringLiteral(".new");
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_store->path()).constData(), &other), SQLITE_OK);
+    const QByteArray vacuum = "VACUUM INTO '" + QFile::encodeName(copy) + "'";
+    QCOMPARE(sqlite3_exec(other, vacuum.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    QCOMPARE(sqlite3_open(QFile::encodeName(copy).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "UPDATE defaults SET value = 'arrived two' WHERE key = 'note-2'",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(other);
+    QVERIFY(QFile::rename(m_store->path(), m_store->path() + QStringLiteral(".gone")));
+    QVERIFY(QFile::rename(copy, m_store->path()));
+
+    QString error;
+    QVERIFY2(NoteAppend::toStore(*m_store->notepad, m_recovery.get(), 2, QStringLiteral("added"),
+                                 &error),
+             qPrintable(error));
+    QCOMPARE(m_store->notepad->noteText(2), QStringLiteral("arrived two\nadded"));
 }
 
 QTEST_GUILESS_MAIN(tst_NoteAppend)
