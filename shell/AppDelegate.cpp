@@ -100,13 +100,16 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     connect(m_popover.get(), &Popover::didClose, m_keeper.get(),
             &StoreKeeper::retryUnsavedNotesLater, Qt::QueuedConnection);
     // Writes a lock held up are stored by the store itself, in order: then
-    // the typing kept for them has done its job, and an open editor whose
-    // text went in before a newer one (a restore) shows that.
+    // the typing kept for them has done its job, an open editor whose text
+    // went in before a newer one (a restore) shows that, and the versions
+    // window says the restore is done.
     m_notepad.setDeferredStoredHandler([this] {
         if (MainViewController *editor = m_editors->popoverEditor())
             editor->followLandedWrites();
         if (m_controller && m_controller->editor())
             m_controller->editor()->followLandedWrites();
+        if (m_versionsDialog)
+            m_versionsDialog->heldUpWritesStored();
         m_keeper->storeUnsavedNotes();
     });
     m_popover->installEventFilter(this);

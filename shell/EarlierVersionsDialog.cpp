@@ -158,6 +158,7 @@ void EarlierVersionsDialog::restoreSelected()
     const NoteVersions::Version version = listedVersion(*item);
     const QString label = item->text();
     const qint64 note = shownNote();
+    m_waitingRestore.clear();
     emit aboutToRestore();
     NoteVersions versions = m_notepad.versions();
     if (!versions.restore(version, note)) {
@@ -173,6 +174,7 @@ void EarlierVersionsDialog::restoreSelected()
         // and lands once the lock goes: not "as it was".
         if (m_notepad.hasDeferredWrites()) {
             qCWarning(lcShell) << "an earlier version waits for the store's lock";
+            m_waitingRestore = label;
             m_status->setText(tr("Another program holds the notes file: this version is "
                                  "restored as soon as it lets go."));
             return;
@@ -183,7 +185,19 @@ void EarlierVersionsDialog::restoreSelected()
         return;
     }
     emit restored(note);
-    showNote(note);
+    sayRestored(label);
+}
+
+void EarlierVersionsDialog::heldUpWritesStored()
+{
+    if (m_waitingRestore.isEmpty())
+        return;
+    sayRestored(std::exchange(m_waitingRestore, QString()));
+}
+
+void EarlierVersionsDialog::sayRestored(const QString &label)
+{
+    showNote(shownNote());
     m_status->setText(tr("Restored the version of %1. The text it replaced is the newest version "
                          "now, should you want it back.")
                           .arg(label.section(QStringLiteral(" — "), 0, 0)));

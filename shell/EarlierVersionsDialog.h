@@ -22,6 +22,9 @@ public:
 
     // Shows note's versions (the newest selected), read afresh.
     void showNote(qint64 note);
+    // The writes another program's lock held up are stored: a restore that
+    // waited for them is done.
+    void heldUpWritesStored();
 
 signals:
     // Before a restore: an editor on screen stores its text first.
@@ -32,6 +35,7 @@ signals:
 private:
     void showSelected();
     void restoreSelected();
+    void sayRestored(const QString &label);
     qint64 shownNote() const;
 
     Notepad &m_notepad;
@@ -40,4 +44,5 @@ private:
     QPlainTextEdit *m_preview;
     QLabel *m_status;
     QPushButton *m_restore;
+    QString m_waitingRestore; // the listed label of a restore a lock holds up
 };

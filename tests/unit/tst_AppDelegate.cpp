@@ -1094,6 +1094,13 @@ void tst_AppDelegate::restoreHeldUpByALockIsNotUndoneByTheOpenWindow()
     lock.release();
     QTRY_COMPARE_WITH_TIMEOUT(defaults().stringForKey("note"), QStringLiteral("old"), 5000);
     QCOMPARE(text->noteText(), shownAndStored);
+    // The window says so, and lists the text the restore replaced.
+    QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))
+                ->text()
+                .startsWith(QStringLiteral("Restored the version of ")));
+    auto *list = dialog->findChild<QListWidget *>(QStringLiteral("versionList"));
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" — new")));
     m_delegate->controller()->close();
     QCOMPARE(defaults().stringForKey("note"), shownAndStored);
     delete dialog;
