@@ -2,6 +2,7 @@
 #include "platform/base/XdgLoginItems.h"
 
 #include "platform/base/Logging.h"
+#include "platform/base/SafeFile.h"
 #include "platform/base/SessionBus.h"
 #include "platform/base/XdgPaths.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace {
 
@@ -84,12 +84,17 @@ bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
 {
     const QString path = entryPath(bundleId);
     if (enabled) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        const QByteArray bytes = desktopEntry(m_programPath).toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            qCWarning(lcLogin).noquote() << "cannot write" << path << "-" << file.errorString();
+        // The autostart folder is the desktop's, which the user may keep
+        // elsewhere through a link; a link in place of our entry is not followed.
+        const QString folder = QFileInfo(path).absolutePath();
+        QDir().mkpath(folder);
+        const QString target = SafeFile::isLink(folder) ? QFileInfo(folder).canonicalFilePath() +
+                                                              u'/' + QFileInfo(path).fileName()
+                                                        : path;
+        QString error;
+        if (!SafeFile::write(target, desktopEntry(m_programPath).toUtf8(), 0666,
+                             SafeFile::Links::Refuse, &error, true)) {
+            qCWarning(lcLogin).noquote() << "cannot write" << path << "-" << error;
             return false;
         }
         if (startProgram)
@@ -107,5 +112,7 @@ bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
 
 bool XdgLoginItems::isEnabled(const QString &bundleId) const
 {
-    return QFileInfo::exists(entryPath(bundleId));
+    // What a link in place of the entry points to was not written by us.
+    const QString path = entryPath(bundleId);
+    return QFileInfo::exists(path) && !SafeFile::isLink(path);
 }

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sys/wait.h>
@@ -77,6 +78,8 @@ private slots:
     void enableWritesTheEntryAndStartsTheHelper();
     void disableRemovesTheEntryAndStopsTheHelper();
     void unwritableAutostartFolderFails();
+    void entryIsNotWrittenThroughALink();
+    void linkedAutostartFolderIsUsed();
 
     void checkbox_data();
     void checkbox();
@@ -197,6 +200,57 @@ void tst_LoginItems::unwritableAutostartFolderFails()
     QCOMPARE(WEXITSTATUS(status), 0);
     QVERIFY(QFile::exists(XdgLoginItems::entryPath(QStringLiteral("kept-Helper"))));
     QVERIFY(!QFile::exists(XdgLoginItems::entryPath(QStringLiteral("new-Helper"))));
+}
+
+void tst_LoginItems::entryIsNotWrittenThroughALink()
+{
+    // A link in place of the entry, to a file of the user's: neither it nor
+    // what it points to changes, and the entry does not count as on.
+    QDir().mkpath(m_config.filePath(QStringLiteral("autostart")));
+    const QString target = m_config.filePath(QStringLiteral("dotfile"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("export KEEP=1\n"), 14);
+    }
+    const QString entry = m_config.filePath(QStringLiteral("autostart/link-Helper.desktop"));
+    QVERIFY(QFile::link(target, entry));
+    XdgLoginItems items(QStringLiteral("/x/scrivlet-helper"));
+    bool started = false;
+    items.startProgram = [&](const QString &) {
+        started = true;
+    };
+    QVERIFY(!items.setEnabled(QStringLiteral("link-Helper"), true));
+    QVERIFY(!started);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("export KEEP=1\n"));
+    QCOMPARE(QFileInfo(entry).symLinkTarget(), target);
+    QVERIFY(!items.isEnabled(QStringLiteral("link-Helper")));
+    // Turning it off takes the link away, never what it points to.
+    items.stopProgram = [](const QString &) {
+    };
+    QVERIFY(items.setEnabled(QStringLiteral("link-Helper"), false));
+    QVERIFY(!QFileInfo(entry).isSymLink());
+    QVERIFY(QFile::exists(target));
+}
+
+void tst_LoginItems::linkedAutostartFolderIsUsed()
+{
+    // The autostart folder itself kept elsewhere (a dotfiles repository): the
+    // entry goes there, as every program's does.
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), m_config.filePath(QStringLiteral("autostart"))));
+    XdgLoginItems items(QStringLiteral("/x/scrivlet-helper"));
+    items.startProgram = [](const QString &) {
+    };
+    QVERIFY(items.setEnabled(QStringLiteral("dir-Helper"), true));
+    QFile file(elsewhere.filePath(QStringLiteral("dir-Helper.desktop")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             XdgLoginItems::desktopEntry(QStringLiteral("/x/scrivlet-helper")));
+    QVERIFY(items.isEnabled(QStringLiteral("dir-Helper")));
+    QVERIFY(QFile::remove(m_config.filePath(QStringLiteral("autostart"))));
 }
 
 void tst_LoginItems::checkbox_data()
