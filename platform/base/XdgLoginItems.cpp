@@ -74,7 +74,8 @@ QString XdgLoginItems::desktopEntry(const QString &programPath)
                           "NoDisplay=true\n"
                           "Terminal=false\n"
                           // Start once the panel is there, where the desktop can say so.
-                          "X-GNOME-Autostart-Phase=Applications\n"
+                          // No GNOME phase: that is GNOME's default already, and systemd
+                          // (Plasma's login) starts no entry that names one.
                           "X-KDE-autostart-phase=2\n"
                           "X-LXQt-Need-Tray=true\n")
         .arg(execQuoted(programPath), escapeString(programPath));

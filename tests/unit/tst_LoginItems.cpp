@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <sys/wait.h>
@@ -79,6 +80,7 @@ private slots:
     void disableRemovesTheEntryAndStopsTheHelper();
     void unwritableAutostartFolderFails();
     void entryIsNotWrittenThroughALink();
+    void systemdSessionStartsTheEntry();
     void linkedAutostartFolderIsUsed();
 
     void checkbox_data();
@@ -122,7 +124,6 @@ void tst_LoginItems::execSurvivesAwkwardPaths()
     const QString entry = XdgLoginItems::desktopEntry(path);
     QCOMPARE(readExec(valueOf(entry, QStringLiteral("Exec"))), QStringList{path});
     QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\n")));
-    QVERIFY(entry.contains(QStringLiteral("\nX-GNOME-Autostart-Phase=Applications\n")));
     QString tryExec = valueOf(entry, QStringLiteral("TryExec"));
     QCOMPARE(tryExec.replace(QStringLiteral("\\\\"), QStringLiteral("\\")), path);
 }
@@ -233,6 +234,42 @@ void tst_LoginItems::entryIsNotWrittenThroughALink()
     QVERIFY(items.setEnabled(QStringLiteral("link-Helper"), false));
     QVERIFY(!QFileInfo(entry).isSymLink());
     QVERIFY(QFile::exists(target));
+}
+
+void tst_LoginItems::systemdSessionStartsTheEntry()
+{
+    // Plasma (and any session started through systemd) has its login items
+    // started by systemd's generator, which passes over entries that name a
+    // GNOME startup phase.
+    const QString generator =
+        QStringLiteral("/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator");
+    if (!QFileInfo(generator).isExecutable())
+        QSKIP("systemd's autostart generator is not installed (package systemd)");
+    const QString helper = QCoreApplication::applicationFilePath(); // any program that exists
+    XdgLoginItems items(helper);
+    items.startProgram = [](const QString &) {
+    };
+    QVERIFY(items.setEnabled(QStringLiteral("org.example.App-Helper"), true));
+    QTemporaryDir units;
+    QTemporaryDir noSystemEntries;
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), noSystemEntries.path());
+    run.setProcessEnvironment(env);
+    const QString late = units.filePath(QStringLiteral("late"));
+    for (const char *folder : {"normal", "early", "late"})
+        QVERIFY(QDir(units.path()).mkdir(QLatin1String(folder)));
+    run.start(generator, {units.filePath(QStringLiteral("normal")),
+                          units.filePath(QStringLiteral("early")), late});
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitCode(), 0);
+    QFile unit(late + QStringLiteral("/xdg-desktop-autostart.target.wants/"
+                                     "app-org.example.App\\x2dHelper@autostart.service"));
+    QVERIFY2(unit.open(QIODevice::ReadOnly), qPrintable(QDir(late).entryList().join(u' ')));
+    QVERIFY(QString::fromUtf8(unit.readAll())
+                .split(u'\n')
+                .contains(QStringLiteral("ExecStart=:") + helper));
 }
 
 void tst_LoginItems::linkedAutostartFolderIsUsed()
