@@ -396,8 +396,11 @@ void tst_LoginItems::layoutPaths()
              root.filePath(QStringLiteral("libexec/scrivlet/scrivlet-helper")));
     QCOMPARE(InstallLayout::mainProgramPath(root.filePath(QStringLiteral("libexec/scrivlet"))),
              root.filePath(QStringLiteral("bin/scrivlet")));
-    // The build tree: side by side.
-    QTemporaryDir build;
+    // The build tree: side by side, also where an installed Scrivlet sits
+    // where the installed layout would look from it (a build in /tmp/x with
+    // the package installed: /tmp/x/../../bin/scrivlet is /bin/scrivlet).
+    const QDir build(root.filePath(QStringLiteral("src/build")));
+    QVERIFY(build.mkpath(QStringLiteral(".")));
     for (const char *file : {"scrivlet", "scrivlet-helper"}) {
         QFile f(build.filePath(QLatin1String(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
