@@ -89,9 +89,15 @@ bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
         // elsewhere through a link; a link in place of our entry is not followed.
         const QString folder = QFileInfo(path).absolutePath();
         QDir().mkpath(folder);
-        const QString target = SafeFile::isLink(folder) ? QFileInfo(folder).canonicalFilePath() +
-                                                              u'/' + QFileInfo(path).fileName()
-                                                        : path;
+        const QString linkedFolder =
+            SafeFile::isLink(folder) ? QFileInfo(folder).canonicalFilePath() : folder;
+        if (linkedFolder.isEmpty()) {
+            qCWarning(lcLogin).noquote()
+                << "cannot write" << path << "- the folder is a link to nothing";
+            return false;
+        }
+        const QString target =
+            linkedFolder == folder ? path : linkedFolder + u'/' + QFileInfo(path).fileName();
         QString error;
         if (!SafeFile::write(target, desktopEntry(m_programPath).toUtf8(), 0666,
                              SafeFile::Links::Refuse, &error, true)) {

@@ -288,6 +288,14 @@ void tst_LoginItems::linkedAutostartFolderIsUsed()
              XdgLoginItems::desktopEntry(QStringLiteral("/x/scrivlet-helper")));
     QVERIFY(items.isEnabled(QStringLiteral("dir-Helper")));
     QVERIFY(QFile::remove(m_config.filePath(QStringLiteral("autostart"))));
+    // A link to nothing: refused, and nothing is written anywhere else ("/"
+    // is what an unresolved link's folder would come to).
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("gone")),
+                        m_config.filePath(QStringLiteral("autostart"))));
+    QVERIFY(!items.setEnabled(QStringLiteral("dangling-Helper"), true));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/dangling-Helper.desktop")));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("gone"))));
+    QVERIFY(QFile::remove(m_config.filePath(QStringLiteral("autostart"))));
 }
 
 void tst_LoginItems::checkbox_data()
