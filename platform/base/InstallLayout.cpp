@@ -10,14 +10,16 @@ namespace InstallLayout {
 
 namespace {
 
+// The one built beside it (the build tree) first, else the installed
+// layout: an installed Scrivlet where that layout would look from a build
+// tree (/tmp/x/../../bin/scrivlet is /bin/scrivlet) is not its pair.
 // present: what makes a path count (a program must be executable; a
 // packaged module is not, as Debian installs shared objects).
 QString firstExisting(const QString &installed, const QString &sideBySide,
                       bool (QFileInfo::*present)() const = &QFileInfo::isExecutable)
 {
-    return (QFileInfo(installed).*present)() || !(QFileInfo(sideBySide).*present)()
-               ? QDir::cleanPath(installed)
-               : QDir::cleanPath(sideBySide);
+    return (QFileInfo(sideBySide).*present)() ? QDir::cleanPath(sideBySide)
+                                              : QDir::cleanPath(installed);
 }
 
 } // namespace

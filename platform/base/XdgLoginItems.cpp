@@ -2,6 +2,7 @@
 #include "platform/base/XdgLoginItems.h"
 
 #include "platform/base/Logging.h"
+#include "platform/base/SafeFile.h"
 #include "platform/base/SessionBus.h"
 #include "platform/base/XdgPaths.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace {
 
@@ -74,7 +74,8 @@ QString XdgLoginItems::desktopEntry(const QString &programPath)
                           "NoDisplay=true\n"
                           "Terminal=false\n"
                           // Start once the panel is there, where the desktop can say so.
-                          "X-GNOME-Autostart-Phase=Applications\n"
+                          // No GNOME phase: that is GNOME's default already, and systemd
+                          // (Plasma's login) starts no entry that names one.
                           "X-KDE-autostart-phase=2\n"
                           "X-LXQt-Need-Tray=true\n")
         .arg(execQuoted(programPath), escapeString(programPath));
@@ -84,12 +85,23 @@ bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
 {
     const QString path = entryPath(bundleId);
     if (enabled) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QSaveFile file(path);
-        const QByteArray bytes = desktopEntry(m_programPath).toUtf8();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit()) {
-            qCWarning(lcLogin).noquote() << "cannot write" << path << "-" << file.errorString();
+        // The autostart folder is the desktop's, which the user may keep
+        // elsewhere through a link; a link in place of our entry is not followed.
+        const QString folder = QFileInfo(path).absolutePath();
+        QDir().mkpath(folder);
+        const QString linkedFolder =
+            SafeFile::isLink(folder) ? QFileInfo(folder).canonicalFilePath() : folder;
+        if (linkedFolder.isEmpty()) {
+            qCWarning(lcLogin).noquote()
+                << "cannot write" << path << "- the folder is a link to nothing";
+            return false;
+        }
+        const QString target =
+            linkedFolder == folder ? path : linkedFolder + u'/' + QFileInfo(path).fileName();
+        QString error;
+        if (!SafeFile::write(target, desktopEntry(m_programPath).toUtf8(), 0666,
+                             SafeFile::Links::Refuse, &error, true)) {
+            qCWarning(lcLogin).noquote() << "cannot write" << path << "-" << error;
             return false;
         }
         if (startProgram)
@@ -107,5 +119,7 @@ bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
 
 bool XdgLoginItems::isEnabled(const QString &bundleId) const
 {
-    return QFileInfo::exists(entryPath(bundleId));
+    // What a link in place of the entry points to was not written by us.
+    const QString path = entryPath(bundleId);
+    return QFileInfo::exists(path) && !SafeFile::isLink(path);
 }

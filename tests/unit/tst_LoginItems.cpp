@@ -10,6 +10,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <sys/wait.h>
@@ -77,6 +79,9 @@ private slots:
     void enableWritesTheEntryAndStartsTheHelper();
     void disableRemovesTheEntryAndStopsTheHelper();
     void unwritableAutostartFolderFails();
+    void entryIsNotWrittenThroughALink();
+    void systemdSessionStartsTheEntry();
+    void linkedAutostartFolderIsUsed();
 
     void checkbox_data();
     void checkbox();
@@ -119,7 +124,6 @@ void tst_LoginItems::execSurvivesAwkwardPaths()
     const QString entry = XdgLoginItems::desktopEntry(path);
     QCOMPARE(readExec(valueOf(entry, QStringLiteral("Exec"))), QStringList{path});
     QVERIFY(entry.startsWith(QStringLiteral("[Desktop Entry]\nType=Application\n")));
-    QVERIFY(entry.contains(QStringLiteral("\nX-GNOME-Autostart-Phase=Applications\n")));
     QString tryExec = valueOf(entry, QStringLiteral("TryExec"));
     QCOMPARE(tryExec.replace(QStringLiteral("\\\\"), QStringLiteral("\\")), path);
 }
@@ -197,6 +201,101 @@ void tst_LoginItems::unwritableAutostartFolderFails()
     QCOMPARE(WEXITSTATUS(status), 0);
     QVERIFY(QFile::exists(XdgLoginItems::entryPath(QStringLiteral("kept-Helper"))));
     QVERIFY(!QFile::exists(XdgLoginItems::entryPath(QStringLiteral("new-Helper"))));
+}
+
+void tst_LoginItems::entryIsNotWrittenThroughALink()
+{
+    // A link in place of the entry, to a file of the user's: neither it nor
+    // what it points to changes, and the entry does not count as on.
+    QDir().mkpath(m_config.filePath(QStringLiteral("autostart")));
+    const QString target = m_config.filePath(QStringLiteral("dotfile"));
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("export KEEP=1\n"), 14);
+    }
+    const QString entry = m_config.filePath(QStringLiteral("autostart/link-Helper.desktop"));
+    QVERIFY(QFile::link(target, entry));
+    XdgLoginItems items(QStringLiteral("/x/scrivlet-helper"));
+    bool started = false;
+    items.startProgram = [&](const QString &) {
+        started = true;
+    };
+    QVERIFY(!items.setEnabled(QStringLiteral("link-Helper"), true));
+    QVERIFY(!started);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("export KEEP=1\n"));
+    QCOMPARE(QFileInfo(entry).symLinkTarget(), target);
+    QVERIFY(!items.isEnabled(QStringLiteral("link-Helper")));
+    // Turning it off takes the link away, never what it points to.
+    items.stopProgram = [](const QString &) {
+    };
+    QVERIFY(items.setEnabled(QStringLiteral("link-Helper"), false));
+    QVERIFY(!QFileInfo(entry).isSymLink());
+    QVERIFY(QFile::exists(target));
+}
+
+void tst_LoginItems::systemdSessionStartsTheEntry()
+{
+    // Plasma (and any session started through systemd) has its login items
+    // started by systemd's generator, which passes over entries that name a
+    // GNOME startup phase.
+    const QString generator =
+        QStringLiteral("/usr/lib/systemd/user-generators/systemd-xdg-autostart-generator");
+    if (!QFileInfo(generator).isExecutable())
+        QSKIP("systemd's autostart generator is not installed (package systemd)");
+    const QString helper = QCoreApplication::applicationFilePath(); // any program that exists
+    XdgLoginItems items(helper);
+    items.startProgram = [](const QString &) {
+    };
+    QVERIFY(items.setEnabled(QStringLiteral("org.example.App-Helper"), true));
+    QTemporaryDir units;
+    QTemporaryDir noSystemEntries;
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), noSystemEntries.path());
+    run.setProcessEnvironment(env);
+    const QString late = units.filePath(QStringLiteral("late"));
+    for (const char *folder : {"normal", "early", "late"})
+        QVERIFY(QDir(units.path()).mkdir(QLatin1String(folder)));
+    run.start(generator, {units.filePath(QStringLiteral("normal")),
+                          units.filePath(QStringLiteral("early")), late});
+    QVERIFY(run.waitForFinished(10000));
+    QCOMPARE(run.exitCode(), 0);
+    QFile unit(late + QStringLiteral("/xdg-desktop-autostart.target.wants/"
+                                     "app-org.example.App\\x2dHelper@autostart.service"));
+    QVERIFY2(unit.open(QIODevice::ReadOnly), qPrintable(QDir(late).entryList().join(u' ')));
+    QVERIFY(QString::fromUtf8(unit.readAll())
+                .split(u'\n')
+                .contains(QStringLiteral("ExecStart=:") + helper));
+}
+
+void tst_LoginItems::linkedAutostartFolderIsUsed()
+{
+    // The autostart folder itself kept elsewhere (a dotfiles repository): the
+    // entry goes there, as every program's does.
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::link(elsewhere.path(), m_config.filePath(QStringLiteral("autostart"))));
+    XdgLoginItems items(QStringLiteral("/x/scrivlet-helper"));
+    items.startProgram = [](const QString &) {
+    };
+    QVERIFY(items.setEnabled(QStringLiteral("dir-Helper"), true));
+    QFile file(elsewhere.filePath(QStringLiteral("dir-Helper.desktop")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             XdgLoginItems::desktopEntry(QStringLiteral("/x/scrivlet-helper")));
+    QVERIFY(items.isEnabled(QStringLiteral("dir-Helper")));
+    QVERIFY(QFile::remove(m_config.filePath(QStringLiteral("autostart"))));
+    // A link to nothing: refused, and nothing is written anywhere else ("/"
+    // is what an unresolved link's folder would come to).
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("gone")),
+                        m_config.filePath(QStringLiteral("autostart"))));
+    QVERIFY(!items.setEnabled(QStringLiteral("dangling-Helper"), true));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/dangling-Helper.desktop")));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("gone"))));
+    QVERIFY(QFile::remove(m_config.filePath(QStringLiteral("autostart"))));
 }
 
 void tst_LoginItems::checkbox_data()
@@ -305,8 +404,11 @@ void tst_LoginItems::layoutPaths()
              root.filePath(QStringLiteral("libexec/scrivlet/scrivlet-helper")));
     QCOMPARE(InstallLayout::mainProgramPath(root.filePath(QStringLiteral("libexec/scrivlet"))),
              root.filePath(QStringLiteral("bin/scrivlet")));
-    // The build tree: side by side.
-    QTemporaryDir build;
+    // The build tree: side by side, also where an installed Scrivlet sits
+    // where the installed layout would look from it (a build in /tmp/x with
+    // the package installed: /tmp/x/../../bin/scrivlet is /bin/scrivlet).
+    const QDir build(root.filePath(QStringLiteral("src/build")));
+    QVERIFY(build.mkpath(QStringLiteral(".")));
     for (const char *file : {"scrivlet", "scrivlet-helper"}) {
         QFile f(build.filePath(QLatin1String(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
