@@ -42,6 +42,7 @@ private slots:
     void switchStoresTheNoteLeftAndLoadsTheNext();
     void controlDigitKeys_data();
     void controlDigitKeys();
+    void typingRightAfterControlDigitGoesToTheNoteSwitchedTo();
     void noteButtonsFollowAModeChangedUnderTheEditor_data();
     void noteButtonsFollowAModeChangedUnderTheEditor();
     void noteButtonsFollowTheModeWhenTheWindowIsActiveAgain();
@@ -271,6 +272,19 @@ void tst_MainViewController::controlDigitKeys()
         QTest::keyClick(m_popover.get(), Qt::Key_1, Qt::ControlModifier);
         QTRY_COMPARE(editor->currentNote(), 1);
     }
+}
+
+void tst_MainViewController::typingRightAfterControlDigitGoesToTheNoteSwitchedTo()
+{
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("one")));
+    QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("two")));
+    MainViewController *editor = present();
+    // No pause between the keys: the switch is made by the time the next key comes.
+    QTest::keyClick(m_popover.get(), Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClicks(editor->noteView(), QStringLiteral("!"));
+    QCOMPARE(editor->currentNote(), 2);
+    QCOMPARE(editor->noteView()->noteText(), QStringLiteral("two!"));
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("one"));
 }
 
 void tst_MainViewController::noteButtonsFollowAModeChangedUnderTheEditor_data()
