@@ -17,8 +17,6 @@ if [[ "${1:-}" == "--test" ]]; then
                at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xfce4-panel lxqt-panel
                gnome-shell gnome-shell-extension-appindicator x11-xserver-utils xwayland sway
                waybar grim)
-    # A real input method composing words (IBus with Anthy, Japanese).
-    packages+=(ibus ibus-anthy gir1.2-ibus-1.0)
     # KDE Plasma on Wayland: KWin (its screenshots need OpenGL: Mesa's software one),
     # plasmashell's desktop and tray, menus read back by OCR.
     packages+=(kwin-wayland libgl1-mesa-dri plasma-workspace plasma-desktop qtwayland5

@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A word still being composed in a real input method (IBus with Anthy,
 Japanese) when the user switches notes or exports: it belongs to the note it
-was typed into."""
+was typed into. Skipped where IBus with Anthy is not installed (it is not
+among the test packages: GNOME Shell starts an installed IBus in each of the
+other tests' GNOME sessions, and leaves it running after them)."""
 import os
+import shutil
 import subprocess
 import time
 import unittest
@@ -14,6 +17,9 @@ from harness import Desktop, Scrivlet, seed_store, wait_for
 COMPOSED = "にほn"
 
 
+@unittest.skipUnless(shutil.which("ibus-daemon") and
+                     os.path.exists("/usr/share/ibus/component/anthy.xml"),
+                     "IBus with Anthy is not installed (apt-get install ibus ibus-anthy)")
 class InputMethodTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
