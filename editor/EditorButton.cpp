@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcutEvent>
 
 EditorButton::EditorButton(QWidget *parent)
     : QAbstractButton(parent)
@@ -25,6 +26,16 @@ void EditorButton::setAlphaValue(qreal alpha)
         return;
     m_alpha = alpha;
     update();
+}
+
+bool EditorButton::event(QEvent *event)
+{
+    // (A button gets shortcut events of its own shortcut only.)
+    if (event->type() == QEvent::Shortcut && !static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        click();
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 QSize EditorButton::sizeHint() const

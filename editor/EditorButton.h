@@ -23,6 +23,9 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // Its shortcut clicks at once: Qt's animated click comes 100 ms later,
+    // and what is typed right after Ctrl+2 went into the note being left.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QLabel>
 
 #include <algorithm>
@@ -187,6 +189,11 @@ bool MainViewController::saveText(const WriteBatch &settings)
     // Waiting for the file, the editor holds nothing of the user's to store.
     if (m_context.notepad->isWaitingForFile())
         return true;
+    // A word still being composed in an input method is typing too: into the
+    // text now, or it would go into whatever the view shows next (the note
+    // switched to), once the view loses the focus.
+    if (m_ui->noteView->hasFocus())
+        QGuiApplication::inputMethod()->commit();
     // The note on screen, which another part may have stopped making current;
     // first in the batch, so that a lock holding it up stores it first.
     const QString text = m_ui->noteView->noteText();
@@ -348,22 +355,38 @@ void MainViewController::showCurrentNote()
     m_edits.clear();
     m_wholeNeeded = shown.constData() != m_baseText.constData() && shown != m_baseText;
     m_ui->noteView->moveCursor(QTextCursor::End); // typing goes on where the note ends
-    if (notepad.usesFiveNotes()) {
-        m_ui->note0Btn->show();
-        m_ui->note4Btn->show();
-        for (int i = 0; i < 5; ++i) {
-            EditorButton *button = m_noteButtons[size_t(i)];
-            button->setAlphaValue(m_currentNote == i + 1 ? currentNoteAlpha : otherNoteAlpha);
-            button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
-            nameNoteButton(*button, i + 1);
+    layOutNoteButtons();
+}
+
+void MainViewController::layOutNoteButtons()
+{
+    // The mode may have changed under this editor (the settings window, with
+    // the windowed note open): each button keeps standing for the note it shows.
+    m_fiveButtons = m_context.notepad->usesFiveNotes();
+    const int first = m_fiveButtons ? 0 : 1;
+    const int last = m_fiveButtons ? 4 : 3;
+    for (int i = 0; i < 5; ++i) {
+        EditorButton *button = m_noteButtons[size_t(i)];
+        const bool shown = i >= first && i <= last;
+        if (i == 0 || i == 4)
+            button->setVisible(shown);
+        if (!shown) {
+            button->setShortcut(QKeySequence());
+            continue;
         }
-    } else {
-        for (int i = 1; i <= 3; ++i) {
-            m_noteButtons[size_t(i)]->setAlphaValue(m_currentNote == i ? currentNoteAlpha
-                                                                       : otherNoteAlpha);
-            nameNoteButton(*m_noteButtons[size_t(i)], i);
-        }
+        const int note = i - first + 1;
+        button->setAlphaValue(m_currentNote == note ? currentNoteAlpha : otherNoteAlpha);
+        button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + note)));
+        nameNoteButton(*button, note);
     }
+}
+
+void MainViewController::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && m_viewLoaded && isActiveWindow() &&
+        m_fiveButtons != m_context.notepad->usesFiveNotes())
+        layOutNoteButtons();
+    QWidget::changeEvent(event);
 }
 
 void MainViewController::nameNoteButton(EditorButton &button, int note)
@@ -391,9 +414,18 @@ void MainViewController::updatePinAlpha()
 
 void MainViewController::switchToNote(int index)
 {
+    const bool five = m_context.notepad->usesFiveNotes();
+    showNote(five ? index + 1 : std::max(1, index));
+}
+
+void MainViewController::switchToButtonNote(int index)
+{
+    showNote(m_fiveButtons ? index + 1 : std::max(1, index));
+}
+
+void MainViewController::showNote(qint64 target)
+{
     Notepad &notepad = *m_context.notepad;
-    const bool five = notepad.usesFiveNotes();
-    const qint64 target = five ? index + 1 : std::max(1, index);
     // The note left and the note made current, in one transaction.
     WriteBatch current;
     Notepad::addCurrentNote(current, target);
@@ -412,31 +444,31 @@ void MainViewController::switchToNote(int index)
 void MainViewController::switchToNote0WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToNote(0);
+    switchToButtonNote(0);
 }
 
 void MainViewController::switchToNote1WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToNote(1);
+    switchToButtonNote(1);
 }
 
 void MainViewController::switchToNote2WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToNote(2);
+    switchToButtonNote(2);
 }
 
 void MainViewController::switchToNote3WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToNote(3);
+    switchToButtonNote(3);
 }
 
 void MainViewController::switchToNote4WithSender(QObject *sender)
 {
     Q_UNUSED(sender)
-    switchToNote(4);
+    switchToButtonNote(4);
 }
 
 void MainViewController::switchStickyWithSender(QObject *sender)

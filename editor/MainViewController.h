@@ -67,7 +67,7 @@ public:
     // close does not undo that write.
     void followLandedWrites();
     // Stores the note on screen, then shows button index's note (0-4; in
-    // three-note mode 1-3, and 0 means note 1).
+    // three-note mode 1-3, and 0 means note 1), counted in the store's mode.
     void switchToNote(int index);
 
 signals:
@@ -88,9 +88,16 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Back from the settings, the note buttons follow the note mode chosen there.
+    void changeEvent(QEvent *event) override;
 
 private:
     void showCurrentNote();
+    // The note buttons of the store's mode: which show, their keys, which is marked.
+    void layOutNoteButtons();
+    // A note button's action: the note that button shows in the buttons on screen.
+    void switchToButtonNote(int index);
+    void showNote(qint64 target);
     void applyFont(double size);
     void nameNoteButton(EditorButton &button, int note);
     void updatePinAlpha();
@@ -107,6 +114,7 @@ private:
     EditorContext m_context;
     std::array<EditorButton *, 5> m_noteButtons{};
     qint64 m_currentNote = 1;
+    bool m_fiveButtons = false; // the buttons on screen are those of five-note mode
     QString m_currentFont = QStringLiteral("Courier New");
     QString m_baseText; // the note's stored text that what is on screen was typed over
     std::optional<QString> m_handedOver; // stored behind another program's lock, not yet in

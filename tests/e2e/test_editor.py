@@ -87,6 +87,39 @@ class EditorTest(unittest.TestCase):
                          "windowframe_ScrivletWindowedMode": lambda v: v is not None})
         self.assertEqual(app.store()["windowframe_ScrivletWindowedMode"][0], "data")
 
+    def test_typing_right_after_control_digit_goes_into_the_note_switched_to(self):
+        seed_store(self.desktop, {"note": ("text", "one"), "note-2": ("text", "two")})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.open_popover(app)
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet Note", what="the note active")
+        # A quick typist: the next keys 20 ms after Ctrl+2 (they went into note 1
+        # for the first 100 ms).
+        self.desktop.xdotool("key", "--delay", "20", "ctrl+2")
+        self.desktop.xdotool("type", "--delay", "40", " typed")
+        self.desktop.key("Escape")
+        wait_for(lambda: app.popover() is None, what="the popover to close")
+        app.wait_stored({"note": "one", "note-2": "two typed"})
+
+    def test_windowed_note_follows_five_note_mode_chosen_while_it_is_open(self):
+        seed_store(self.desktop, {"windowed": ("bool", 1), "current-note": ("integer", 3)})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.window, what="the windowed-mode window")
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window to be active")
+        self.desktop.key("ctrl+comma")
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet Settings", what="the settings")
+        self.desktop.key("alt+v")  # five notes
+        wait_for(lambda: app.value("usefivenotes") == 1, what="five-note mode")
+        self.desktop.key("alt+F4")
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window again")
+        # Ctrl+1 is note 1 in either mode (it showed note 2), Ctrl+5 note 5.
+        self.desktop.key("ctrl+1")
+        wait_for(lambda: app.value("current-note") == 1, what="Ctrl+1 to pick note 1")
+        self.desktop.key("ctrl+5")
+        wait_for(lambda: app.value("current-note") == 5, what="Ctrl+5 to pick note 5")
+
     def test_quit_from_the_menu_stores_unsaved_typing(self):
         seed_store(self.desktop, {"fixedpopup": ("bool", 1)})
         app = Scrivlet(self.desktop)

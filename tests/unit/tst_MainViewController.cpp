@@ -42,7 +42,10 @@ private slots:
     void switchStoresTheNoteLeftAndLoadsTheNext();
     void controlDigitKeys_data();
     void controlDigitKeys();
-    void editorRefreshedInFiveThenThreeKeepsFiveButtons();
+    void typingRightAfterControlDigitGoesToTheNoteSwitchedTo();
+    void noteButtonsFollowAModeChangedUnderTheEditor_data();
+    void noteButtonsFollowAModeChangedUnderTheEditor();
+    void noteButtonsFollowTheModeWhenTheWindowIsActiveAgain();
     void fonts_data();
     void fonts();
     void pinTwiceRestoresEverything();
@@ -271,19 +274,83 @@ void tst_MainViewController::controlDigitKeys()
     }
 }
 
-void tst_MainViewController::editorRefreshedInFiveThenThreeKeepsFiveButtons()
+void tst_MainViewController::typingRightAfterControlDigitGoesToTheNoteSwitchedTo()
 {
-    QVERIFY(defaults().setBool("usefivenotes", true));
+    QVERIFY(m_store->notepad->saveNoteText(1, QStringLiteral("one")));
+    QVERIFY(m_store->notepad->saveNoteText(2, QStringLiteral("two")));
     MainViewController *editor = present();
-    m_store->notepad->setUsesFiveNotes(false);
-    QTest::mouseClick(noteButton(editor, 4), Qt::LeftButton); // three-note mapping: note 4
-    QCOMPARE(editor->currentNote(), 4);
+    // No pause between the keys: the switch is made by the time the next key comes.
+    QTest::keyClick(m_popover.get(), Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClicks(editor->noteView(), QStringLiteral("!"));
+    QCOMPARE(editor->currentNote(), 2);
+    QCOMPARE(editor->noteView()->noteText(), QStringLiteral("two!"));
+    QCOMPARE(defaults().stringForKey("note"), QStringLiteral("one"));
+}
+
+void tst_MainViewController::noteButtonsFollowAModeChangedUnderTheEditor_data()
+{
+    QTest::addColumn<bool>("fiveBefore");
+    QTest::addColumn<qint64>("startNote");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<qint64>("buttonNote");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<qint64>("keyNote");
+    // The second circle of five is note 2 (the three-note reckoning: 1);
+    // then three buttons, Ctrl+3 on the third.
+    QTest::newRow("five, then three")
+        << true << qint64(2) << 1 << qint64(2) << int(Qt::Key_3) << qint64(3);
+    // The first circle of three is note 1 (the five-note reckoning: 2);
+    // then five buttons, Ctrl+5 on the fifth.
+    QTest::newRow("three, then five")
+        << false << qint64(3) << 1 << qint64(1) << int(Qt::Key_5) << qint64(5);
+}
+
+void tst_MainViewController::noteButtonsFollowAModeChangedUnderTheEditor()
+{
+    QFETCH(bool, fiveBefore);
+    QFETCH(qint64, startNote);
+    QFETCH(int, button);
+    QFETCH(qint64, buttonNote);
+    QFETCH(int, key);
+    QFETCH(qint64, keyNote);
+    QVERIFY(defaults().setBool("usefivenotes", fiveBefore));
+    QVERIFY(defaults().setInteger("current-note", startNote));
+    MainViewController *editor = present();
+    m_store->notepad->setUsesFiveNotes(!fiveBefore); // the settings window, the editor open
+
+    QTest::mouseClick(noteButton(editor, button), Qt::LeftButton);
+    QCOMPARE(editor->currentNote(), buttonNote);
+    QCOMPARE(defaults().integerForKey("current-note"), buttonNote);
+    // From that switch on, the buttons and keys of the mode now in use.
+    QCOMPARE(noteButton(editor, 0)->isVisible(), !fiveBefore);
+    QCOMPARE(noteButton(editor, 4)->isVisible(), !fiveBefore);
+    QTest::keyClick(m_popover.get(), Qt::Key(key), Qt::ControlModifier);
+    QTRY_COMPARE(editor->currentNote(), keyNote);
+    QTest::keyClick(m_popover.get(), Qt::Key_1, Qt::ControlModifier);
+    QTRY_COMPARE(editor->currentNote(), 1);
+}
+
+void tst_MainViewController::noteButtonsFollowTheModeWhenTheWindowIsActiveAgain()
+{
+    MainViewController *editor = present(true);
+    QVERIFY(!noteButton(editor, 0)->isVisible());
+    QWidget settings; // where the mode is changed
+    settings.show();
+    settings.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&settings));
+    m_store->notepad->setUsesFiveNotes(true);
+    settings.hide();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+
     QVERIFY(noteButton(editor, 0)->isVisible());
     QVERIFY(noteButton(editor, 4)->isVisible());
-    QTest::keyClick(m_popover.get(), Qt::Key_5, Qt::ControlModifier); // still on note4Btn
-    QTRY_COMPARE(editor->currentNote(), 4);
-    QTest::mouseClick(noteButton(editor, 1), Qt::LeftButton);
+    QCOMPARE(noteButton(editor, 0)->alphaValue(), 1.0); // note 1, shown
+    QTest::keyClick(editor, Qt::Key_1, Qt::ControlModifier);
+    QTest::qWait(100);
     QCOMPARE(editor->currentNote(), 1);
+    QTest::keyClick(editor, Qt::Key_4, Qt::ControlModifier);
+    QTRY_COMPARE(editor->currentNote(), 4);
 }
 
 void tst_MainViewController::fonts_data()
