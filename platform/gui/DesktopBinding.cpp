@@ -161,8 +161,12 @@ QString DesktopBinding::lineToCopy() const
             m_combination
                 ? DesktopKeyNames::swayCombination(m_combination->modifiers, m_combination->key)
                 : QString();
-        return keys.isEmpty() ? QString()
-                              : QStringLiteral("bindsym %1 exec %2").arg(keys, m_command);
+        // sway takes backslash escapes out of a config line before its shell
+        // sees the command: the \' of a quoted ' ('\'') would lose its backslash.
+        return keys.isEmpty()
+                   ? QString()
+                   : QStringLiteral("bindsym %1 exec %2")
+                         .arg(keys, QString(m_command).replace(u'\\', QStringLiteral("\\\\")));
     }
     return m_command;
 }
