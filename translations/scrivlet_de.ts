@@ -582,8 +582,8 @@ Möchten Sie die Dateien ersetzen?</translation>
 <context>
     <name>NoTrayHint</name>
     <message>
-        <source>This desktop shows no tray icons, so Scrivlet has no icon. Open the note from the application menu (Scrivlet), or give it a keyboard shortcut in Settings (the ⋯ button).</source>
-        <translation>Diese Arbeitsfläche zeigt keine Symbole im Infobereich, daher hat Scrivlet kein Symbol. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet) oder geben Sie ihr in den Einstellungen (die Schaltfläche ⋯) ein Tastenkürzel.</translation>
+        <source>This desktop shows no tray icons, so Scrivlet has no icon. Open the note from the application menu (Scrivlet), or give it a keyboard shortcut in Settings (Ctrl+,).</source>
+        <translation>Diese Arbeitsfläche zeigt keine Symbole im Infobereich, daher hat Scrivlet kein Symbol. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet) oder geben Sie ihr in den Einstellungen (Strg+,) ein Tastenkürzel.</translation>
     </message>
     <message>
         <source>GNOME shows the icon with its AppIndicator extension, which is installed but turned off.</source>
