@@ -7,6 +7,10 @@
         <source>What you type stays in the editor until it can be saved.</source>
         <translation>Was Sie tippen, bleibt im Editor, bis es gespeichert werden kann.</translation>
     </message>
+    <message>
+        <source>Another program holds %1, so it does nothing here: record another combination.</source>
+        <translation>Ein anderes Programm belegt %1, daher bewirkt es hier nichts: Nehmen Sie eine andere Kombination auf.</translation>
+    </message>
 </context>
 <context>
     <name>EarlierVersionsDialog</name>
