@@ -41,10 +41,11 @@ DesktopBinding::Desktop DesktopBinding::desktopOf(const QString &currentDesktop)
 QString DesktopBinding::toggleCommand(const QString &program)
 {
     // GNOME splits the command as a shell would, and sway runs it through
-    // one: a path with a space or a shell character is quoted, whole.
+    // one: a path with a space or a shell character is quoted, whole; so is
+    // one with a comma, where sway would end the command.
     const auto plain = [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               QStringView(u"_/.,+@%=:-").contains(c);
+               QStringView(u"_/.+@%=:-").contains(c);
     };
     QString quoted = program;
     if (program.isEmpty() || !std::all_of(program.begin(), program.end(), plain))
