@@ -101,17 +101,18 @@ void tst_DesktopBinding::linesToPaste_data()
         << "This desktop gives programs no global shortcuts: bind this command to Ctrl+Alt+K in "
            "its keyboard settings:"
         << false << kProgram;
-    // A quote in the path: sway takes one level of backslashes out of its
-    // config line, the shell the quoting; the command elsewhere is the shell's alone.
-    const QString quoted = QStringLiteral("/opt/Bob's Apps/scrivlet");
+    // A quote and a backslash in the path: sway takes one level of
+    // backslashes out of its config line, the shell the quoting; the command
+    // elsewhere is the shell's alone.
+    const QString quoted = QStringLiteral("/opt/Bob's Apps\\1/scrivlet");
     QTest::newRow("sway, a quote in the path")
-        << sway << true << "bindsym Ctrl+Mod1+k exec '/opt/Bob'\\\\''s Apps/scrivlet' --toggle"
+        << sway << true << "bindsym Ctrl+Mod1+k exec '/opt/Bob'\"'\"'s Apps\\\\1/scrivlet' --toggle"
         << "sway gives programs no global shortcuts: add this line to your "
            "sway config (~/.config/sway/config), then reload sway "
            "(Super+Shift+C):"
         << true << quoted;
     QTest::newRow("another desktop, a quote in the path")
-        << other << true << "'/opt/Bob'\\''s Apps/scrivlet' --toggle"
+        << other << true << "'/opt/Bob'\"'\"'s Apps\\1/scrivlet' --toggle"
         << "This desktop gives programs no global shortcuts: bind "
            "this command to Ctrl+Alt+K in its keyboard settings:"
         << true << quoted;
