@@ -311,8 +311,10 @@ bool SettingsViewController::keyDown(const QKeyEvent &event)
         return true;
     }
     // A key that types, grabbed alone, would be taken from every program:
-    // swallowed, and the recorder waits for a real shortcut.
-    if (ShortcutRecorder::wouldTakeTyping(event))
+    // swallowed, and the recorder waits for a real shortcut. So is one with
+    // AltGr, which would be registered without it.
+    if (ShortcutRecorder::wouldTakeTyping(event) ||
+        ShortcutRecorder::holdsModifierNotRecorded(event))
         return true;
     m_listening = false;
     m_beforeRecording.reset();

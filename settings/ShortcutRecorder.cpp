@@ -8,6 +8,8 @@ namespace ShortcutRecorder {
 
 namespace {
 constexpr quint32 kXLockMask = 0x02;
+constexpr quint32 kXMod3Mask = 0x20;
+constexpr quint32 kXMod5Mask = 0x80;
 } // namespace
 
 bool isModifierKey(int key)
@@ -45,6 +47,15 @@ bool wouldTakeTyping(const QKeyEvent &event)
         // Qt's keys below Escape are the printable ones, Space included.
         return (key > 0 && key < Qt::Key_Escape) || (key == 0 && !event.text().isEmpty());
     }
+}
+
+bool holdsModifierNotRecorded(const QKeyEvent &event)
+{
+    if (event.modifiers() & Qt::GroupSwitchModifier)
+        return true;
+    // Super may sit on Mod5 too, and then Qt says Meta.
+    return !(event.modifiers() & Qt::MetaModifier) &&
+           (event.nativeModifiers() & (kXMod3Mask | kXMod5Mask)) != 0;
 }
 
 QString charactersIgnoringModifiers(const QKeyEvent &event)

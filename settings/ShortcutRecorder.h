@@ -16,6 +16,10 @@ bool isModifierKey(int key);
 // a key is taken only with Ctrl, Alt or Super held. Function keys, media keys
 // and keys with one of those modifiers are taken as they come.
 bool wouldTakeTyping(const QKeyEvent &event);
+// Whether a modifier the record cannot hold is down: AltGr (ISO_Level3_Shift,
+// which X puts on Mod5 or Mod3 and Qt reports as no modifier) or Mode_switch.
+// Taken, Ctrl+AltGr+K would be registered as Ctrl+K.
+bool holdsModifierNotRecorded(const QKeyEvent &event);
 // The key's own characters, as if no modifier were held; a name for keys
 // without text ("F5", "Tab", "Space"); empty when the key has no name.
 QString charactersIgnoringModifiers(const QKeyEvent &event);

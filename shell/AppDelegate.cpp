@@ -294,6 +294,10 @@ QString AppDelegate::shortcutRoute() const
 {
     if (const DesktopBinding *binding = desktopBinding())
         return binding->status();
+    if (m_hotKey && m_hotKey->isRefused())
+        return tr("Another program holds %1, so it does nothing here: record another "
+                  "combination.")
+            .arg(m_hotKey->combination().displayName());
     return m_hotKeys ? m_hotKeys->routeDescription() : QString();
 }
 

@@ -9,9 +9,10 @@
 namespace {
 QString hintText(bool onGnome, bool extensionInstalled)
 {
+    // The note's window has no ⋯ button: Settings are its Ctrl+, (or F10's menu).
     QString text = NoTrayHint::tr("This desktop shows no tray icons, so Scrivlet has no icon. "
                                   "Open the note from the application menu (Scrivlet), or give "
-                                  "it a keyboard shortcut in Settings (the ⋯ button).");
+                                  "it a keyboard shortcut in Settings (Ctrl+,).");
     if (!onGnome)
         return text;
     if (extensionInstalled)

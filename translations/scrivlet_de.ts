@@ -7,6 +7,10 @@
         <source>What you type stays in the editor until it can be saved.</source>
         <translation>Was Sie tippen, bleibt im Editor, bis es gespeichert werden kann.</translation>
     </message>
+    <message>
+        <source>Another program holds %1, so it does nothing here: record another combination.</source>
+        <translation>Ein anderes Programm belegt %1, daher bewirkt es hier nichts: Nehmen Sie eine andere Kombination auf.</translation>
+    </message>
 </context>
 <context>
     <name>EarlierVersionsDialog</name>
@@ -582,8 +586,8 @@ Möchten Sie die Dateien ersetzen?</translation>
 <context>
     <name>NoTrayHint</name>
     <message>
-        <source>This desktop shows no tray icons, so Scrivlet has no icon. Open the note from the application menu (Scrivlet), or give it a keyboard shortcut in Settings (the ⋯ button).</source>
-        <translation>Diese Arbeitsfläche zeigt keine Symbole im Infobereich, daher hat Scrivlet kein Symbol. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet) oder geben Sie ihr in den Einstellungen (die Schaltfläche ⋯) ein Tastenkürzel.</translation>
+        <source>This desktop shows no tray icons, so Scrivlet has no icon. Open the note from the application menu (Scrivlet), or give it a keyboard shortcut in Settings (Ctrl+,).</source>
+        <translation>Diese Arbeitsfläche zeigt keine Symbole im Infobereich, daher hat Scrivlet kein Symbol. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet) oder geben Sie ihr in den Einstellungen (Strg+,) ein Tastenkürzel.</translation>
     </message>
     <message>
         <source>GNOME shows the icon with its AppIndicator extension, which is installed but turned off.</source>

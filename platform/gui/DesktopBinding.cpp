@@ -41,14 +41,16 @@ DesktopBinding::Desktop DesktopBinding::desktopOf(const QString &currentDesktop)
 QString DesktopBinding::toggleCommand(const QString &program)
 {
     // GNOME splits the command as a shell would, and sway runs it through
-    // one: a path with a space or a shell character is quoted, whole.
+    // one: a path with a space or a shell character is quoted, whole; so is
+    // one with a comma, where sway would end the command. A quote in it is
+    // written '"'"' (not '\''), which sway's own parsing of a line keeps.
     const auto plain = [](QChar c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-               QStringView(u"_/.,+@%=:-").contains(c);
+               QStringView(u"_/.+@%=:-").contains(c);
     };
     QString quoted = program;
     if (program.isEmpty() || !std::all_of(program.begin(), program.end(), plain))
-        quoted = u'\'' + QString(program).replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+        quoted = u'\'' + QString(program).replace(u'\'', QStringLiteral("'\"'\"'")) + u'\'';
     return quoted + QStringLiteral(" --toggle");
 }
 
@@ -161,8 +163,12 @@ QString DesktopBinding::lineToCopy() const
             m_combination
                 ? DesktopKeyNames::swayCombination(m_combination->modifiers, m_combination->key)
                 : QString();
-        return keys.isEmpty() ? QString()
-                              : QStringLiteral("bindsym %1 exec %2").arg(keys, m_command);
+        // sway takes backslash escapes out of a config line before its shell
+        // sees the command: a backslash in the path is written twice.
+        return keys.isEmpty()
+                   ? QString()
+                   : QStringLiteral("bindsym %1 exec %2")
+                         .arg(keys, QString(m_command).replace(u'\\', QStringLiteral("\\\\")));
     }
     return m_command;
 }

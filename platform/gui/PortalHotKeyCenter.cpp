@@ -5,10 +5,13 @@
 #include "platform/gui/HotKey.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+
+#include <utility>
 
 namespace {
 
@@ -231,6 +234,13 @@ bool PortalHotKeyCenter::grab(HotKey &hotKey)
             fail(QStringLiteral("cannot listen for its Activated signal"));
         m_bus.connect(QString(), kPath, kShortcuts, QStringLiteral("ShortcutsChanged"), this,
                       SLOT(onShortcutsChanged(QDBusMessage)));
+        m_portalWatcher.setConnection(m_bus);
+        m_portalWatcher.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        m_portalWatcher.addWatchedService(kService);
+        connect(&m_portalWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                    portalOwnerChanged(oldOwner, newOwner);
+                });
         // Portals check which app asks through this registry where it exists; errors are fine.
         QDBusMessage registration =
             QDBusMessage::createMethodCall(kService, kPath, kRegistry, QStringLiteral("Register"));
@@ -274,9 +284,17 @@ void PortalHotKeyCenter::createSession()
                 const QString session = results.value(QStringLiteral("session_handle")).toString();
                 if (response != 0 || session.isEmpty()) {
                     m_sessionState = SessionState::None;
+                    if (std::exchange(m_askAgain, false)) {
+                        // A portal just back may find our session of its
+                        // predecessor still in its backend (KDE's) and
+                        // refuse one of that name; the refusal closed it.
+                        createSession();
+                        return;
+                    }
                     fail(QStringLiteral("the desktop refused a shortcut session"));
                     return;
                 }
+                m_askAgain = false;
                 m_session = session;
                 m_sessionState = SessionState::Ready;
                 if (m_hotKeys.isEmpty()) {
@@ -329,6 +347,29 @@ void PortalHotKeyCenter::closeSession()
     m_sessionState = SessionState::None;
     m_binding = Binding::Pending;
     m_reportedTrigger.clear();
+}
+
+void PortalHotKeyCenter::portalOwnerChanged(const QString &oldOwner, const QString &newOwner)
+{
+    if (m_failed)
+        return;
+    if (!oldOwner.isEmpty() && oldOwner == m_portalOwner) {
+        // Our session, and the desktop's keys for it, ended with that portal.
+        qCInfo(lcHotKey) << "The desktop portal left; the shortcut is bound again when it is back.";
+        m_portalOwner.clear();
+        m_session.clear();
+        m_sessionState = SessionState::None;
+        m_binding = Binding::Pending;
+        m_reportedTrigger.clear();
+        m_askAgain = true;
+        routeChanged();
+        if (newOwner.isEmpty() && !m_hotKeys.isEmpty()) {
+            // Where the bus starts the portal on demand, it comes back now.
+            m_bus.interface()->asyncCall(QStringLiteral("StartServiceByName"), kService, 0u);
+        }
+    }
+    if (!newOwner.isEmpty() && m_sessionState == SessionState::None && !m_hotKeys.isEmpty())
+        createSession();
 }
 
 void PortalHotKeyCenter::fail(const QString &why)

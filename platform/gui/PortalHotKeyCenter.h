@@ -8,6 +8,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QVariantMap>
 
@@ -61,12 +62,16 @@ private:
     void fail(const QString &why);
     // Takes the trigger the desktop reports for our shortcut ("" for none).
     void takeReportedTrigger(const QVariant &shortcuts);
+    // The portal's bus name changed hands: a session made by the one that
+    // left went with it, and the keys are bound again with the next.
+    void portalOwnerChanged(const QString &oldOwner, const QString &newOwner);
 
     enum class SessionState { None, Creating, Ready };
     enum class Binding { Pending, Bound, NotBound };
 
     QString m_appId;
     QDBusConnection m_bus;
+    QDBusServiceWatcher m_portalWatcher;
     QString m_senderPath; // our unique name in request paths
     quint64 m_nextToken = 0;
     QList<HotKey *> m_hotKeys; // live registrations, newest last: the newest is bound
@@ -77,4 +82,5 @@ private:
     QString m_reportedTrigger; // as the desktop describes it
     bool m_registered = false;
     bool m_failed = false;
+    bool m_askAgain = false; // once, after the portal came back
 };

@@ -208,7 +208,9 @@ class SwayShortcutTest(unittest.TestCase):
         self.addCleanup(self.session.stop)
         seed_store(self.session, {"keybinding": ("data", CTRL_ALT_K)})
         self.session.own(self.session.home)
-        self.app = Scrivlet(self.session)
+
+    def start(self, binary=None):
+        self.app = Scrivlet(self.session, binary=binary)
 
     def show_note(self):
         x, y, w, h = self.session.tray_icon()
@@ -226,7 +228,9 @@ class SwayShortcutTest(unittest.TestCase):
         """Keys through sway's virtual keyboard, as sway's own bindings see them."""
         self.session.x(["wtype", *args])
 
-    def test_copied_line_in_sway_config_toggles_and_typing_lands(self):
+    def copy_line_into_sway_config(self):
+        """The settings window's line, copied and pasted into sway's config,
+        which sway then reads again."""
         session = self.session
         wait_for(session.tray_icon, 20, what="the icon in waybar")
         # Settings… from the note's menu button (bottom right), as a user
@@ -241,13 +245,19 @@ class SwayShortcutTest(unittest.TestCase):
         session.xdotool("key", "alt+o")  # Copy
         line = wait_for(lambda: session.x(["xclip", "-o", "-selection", "clipboard"],
                                           check=False).strip(), 10, what="the copied line")
-        self.assertEqual(line, f"bindsym Ctrl+Mod1+k exec {os.environ['SCRIVLET_BIN']} --toggle")
         session.xdotool("key", "Escape")
-
+        wait_for(lambda: not session.windows(name="^Scrivlet Settings$"), 10,
+                 what="the settings window to close")
         with open(os.path.join(session.root, "sway.conf"), "a") as f:
             f.write(line + "\n")
         session.swaymsg("reload")
         time.sleep(0.5)
+        return line
+
+    def test_copied_line_in_sway_config_toggles_and_typing_lands(self):
+        self.start()
+        line = self.copy_line_into_sway_config()
+        self.assertEqual(line, f"bindsym Ctrl+Mod1+k exec {os.environ['SCRIVLET_BIN']} --toggle")
         self.wtype("-M", "ctrl", "-M", "alt", "-k", "k", "-m", "alt", "-m", "ctrl")
         wait_for(self.app.popover, 10, what="the note, opened by sway's binding")
         # wtype's first key of a run is lost in X programs: one to spare.
@@ -255,6 +265,22 @@ class SwayShortcutTest(unittest.TestCase):
         self.wtype("-M", "ctrl", "-M", "alt", "-k", "k", "-m", "alt", "-m", "ctrl")
         wait_for(lambda: self.app.popover() is None, 10, what="the binding to close the note")
         self.app.wait_stored({"note": lambda v: v is not None and v.endswith("typed in sway")})
+
+    def test_line_from_a_path_with_a_quote_and_a_comma_runs(self):
+        # sway ends a command at a comma, reads backslash escapes ("\\n") in its
+        # config's lines and its own quotes before its shell sees them.
+        folder = os.path.join(self.session.root, "Bob's \\notes,2")
+        os.makedirs(folder)
+        binary = os.path.join(folder, "scrivlet")
+        shutil.copy(os.environ["SCRIVLET_BIN"], binary)
+        self.session.own(self.session.root)
+        self.start(binary)
+        line = self.copy_line_into_sway_config()
+        self.assertIn("""Bob'"'"'s \\\\notes,2""", line)
+        self.wtype("-M", "ctrl", "-M", "alt", "-k", "k", "-m", "alt", "-m", "ctrl")
+        wait_for(self.app.popover, 10, what="the note, opened by the line's command")
+        self.wtype("-M", "ctrl", "-M", "alt", "-k", "k", "-m", "alt", "-m", "ctrl")
+        wait_for(lambda: self.app.popover() is None, 10, what="the line to close the note")
 
 
 if __name__ == "__main__":

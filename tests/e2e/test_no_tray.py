@@ -32,6 +32,14 @@ class NoTrayTest(unittest.TestCase):
         if os.environ.get("SCRIVLET_SCREENSHOTS"):
             self.desktop.screenshot(os.path.join(os.environ["SCRIVLET_SCREENSHOTS"],
                                                  "no-tray-hint.png"))
+        # The hint's way to the settings (Ctrl+,; the window has no ⋯ button).
+        self.desktop.key("ctrl+comma")
+        wait_for(lambda: self.desktop.windows(name="^Scrivlet Settings$"),
+                 what="the settings from the hint's keys")
+        self.desktop.key("Escape")
+        wait_for(lambda: not self.desktop.windows(name="^Scrivlet Settings$"),
+                 what="the settings to close")
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the note's window again")
         # Typing reaches the note and is stored when the window closes.
         self.desktop.key("ctrl+End")
         self.desktop.type(" typed without a tray")

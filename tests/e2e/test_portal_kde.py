@@ -5,6 +5,7 @@ private bus that may start those services and no others, over Xvfb. Scrivlet
 runs as on a Wayland session (XDG_SESSION_TYPE=wayland, windows through
 XWayland's stand-in, the xcb platform), so the shortcut takes the portal."""
 import os
+import signal
 import subprocess
 import time
 import unittest
@@ -104,6 +105,28 @@ class PortalKdeTest(unittest.TestCase):
         self.press(again, "ctrl+shift+j", True)
         self.press(again, "ctrl+shift+j", False)
         self.assertEqual(self.components(), ["/component/scrivlet"])
+
+        # The portal ends (a crash, a restart of the user's services): our
+        # session went with it, and Scrivlet starts it again and binds anew.
+        bound = again.stderr_text().count("The desktop binds the shortcut to Ctrl+Shift+J.")
+        os.kill(self.portal_pid(), signal.SIGTERM)
+        wait_for(lambda: "The desktop portal left" in again.stderr_text(), timeout=10,
+                 what="the portal to leave")
+        wait_for(lambda: again.stderr_text().count(
+            "The desktop binds the shortcut to Ctrl+Shift+J.") > bound, timeout=20,
+            what="the shortcut bound with the portal that came back")
+        self.focus_terminal()
+        self.press(again, "ctrl+shift+j", True)
+        self.press(again, "ctrl+shift+j", False)
+
+    def portal_pid(self):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply",
+                              "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                              "string:org.freedesktop.portal.Desktop"],
+                             env=self.desktop.env, capture_output=True, text=True,
+                             timeout=10).stdout
+        return int(out.split()[-1])
 
 
 if __name__ == "__main__":

@@ -91,6 +91,8 @@ class ShortcutTest(unittest.TestCase):
         self.desktop.key("alt+g")  # the shortcut button, by the keyboard alone
         wait_for(lambda: app.value("keybinding") is None, what="recording to start")
         self.desktop.key("space", "x", "Return")  # keys that type: refused, still recording
+        # With AltGr, which the record cannot hold (it would be Ctrl+K): refused too.
+        self.desktop.key("ctrl+ISO_Level3_Shift+k")
         self.desktop.key("Escape")  # cancels: the shortcut from before comes back
         wait_for(lambda: app.value("keybinding") is not None, what="the old shortcut back")
         self.assertEqual(json.loads(app.value("keybinding"))["carbonFlags"], 0x900)

@@ -132,7 +132,8 @@ bool FakePortal::handleMessage(const QDBusMessage &message, const QDBusConnectio
         const QString session = kPath + QStringLiteral("/session/") + sender + u'/' +
                                 options.value(QStringLiteral("session_handle_token")).toString();
         connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-        if (mode == Mode::Refuse) {
+        if (mode == Mode::Refuse || refuseSessions > 0) {
+            --refuseSessions;
             respond(request, 2, {});
         } else {
             sessions << session;

@@ -30,6 +30,7 @@ public:
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
 
     Mode mode = Mode::Accept;
+    int refuseSessions = 0; // CreateSessions refused before the mode applies
     BindAnswer bindAnswer = BindAnswer::Echo;
     QString otherTrigger = QStringLiteral("Meta+N");
     QStringList calls; // "Register", "CreateSession", "BindShortcuts", "Close" in order

@@ -1299,10 +1299,18 @@ void tst_AppDelegate::refusedShortcutIsKeptButNeverFires()
     GlobalKeybindPreferences record;
     record.keyCode = 45;
     record.carbonFlags = 0x900;
+    record.characters = QStringLiteral("k");
     m_delegate->registerShortcut(record);
     QVERIFY(m_delegate->hotKey());
     QVERIFY(m_delegate->hotKey()->isRefused());
     QVERIFY(!m_hotKeys->press(45, kCtrlAlt));
+    // The settings window does not say that it works.
+    QCOMPARE(m_delegate->shortcutRoute(),
+             QStringLiteral("Another program holds Ctrl+Alt+K, so it does nothing here: record "
+                            "another combination."));
+    m_hotKeys->m_refuse.clear();
+    m_delegate->registerShortcut(record);
+    QCOMPARE(m_delegate->shortcutRoute(), QStringLiteral("fake route"));
 }
 
 void tst_AppDelegate::recorderReplacesAndClearsTheRegistration()

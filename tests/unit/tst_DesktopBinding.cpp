@@ -72,34 +72,50 @@ void tst_DesktopBinding::linesToPaste_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("settings"); // the desktop's settings could be loaded
+    QTest::addColumn<QString>("program");
     const int sway = int(DesktopBinding::Desktop::Sway);
     const int other = int(DesktopBinding::Desktop::Other);
     QTest::newRow("sway") << sway << true << "bindsym Ctrl+Mod1+k exec /usr/bin/scrivlet --toggle"
                           << "sway gives programs no global shortcuts: add this line to your "
                              "sway config (~/.config/sway/config), then reload sway "
                              "(Super+Shift+C):"
-                          << true;
+                          << true << kProgram;
     QTest::newRow("sway, nothing recorded")
         << sway << false << ""
         << "sway gives programs no global shortcuts: record one to get the line for your sway "
            "config."
-        << true;
+        << true << kProgram;
     QTest::newRow("another desktop") << other << true << "/usr/bin/scrivlet --toggle"
                                      << "This desktop gives programs no global shortcuts: bind "
                                         "this command to Ctrl+Alt+K in its keyboard settings:"
-                                     << true;
+                                     << true << kProgram;
     // GNOME without its media keys installed is another desktop.
     QTest::newRow("GNOME without media keys")
         << int(DesktopBinding::Desktop::Gnome) << false << "/usr/bin/scrivlet --toggle"
         << "This desktop gives programs no global shortcuts: bind this command to a key in its "
            "keyboard settings:"
-        << true;
+        << true << kProgram;
     // GNOME whose settings module could not be loaded: the same, by hand.
     QTest::newRow("GNOME without its settings module")
         << int(DesktopBinding::Desktop::Gnome) << true << "/usr/bin/scrivlet --toggle"
         << "This desktop gives programs no global shortcuts: bind this command to Ctrl+Alt+K in "
            "its keyboard settings:"
-        << false;
+        << false << kProgram;
+    // A quote and a backslash in the path: sway takes one level of
+    // backslashes out of its config line, the shell the quoting; the command
+    // elsewhere is the shell's alone.
+    const QString quoted = QStringLiteral("/opt/Bob's Apps\\1/scrivlet");
+    QTest::newRow("sway, a quote in the path")
+        << sway << true << "bindsym Ctrl+Mod1+k exec '/opt/Bob'\"'\"'s Apps\\\\1/scrivlet' --toggle"
+        << "sway gives programs no global shortcuts: add this line to your "
+           "sway config (~/.config/sway/config), then reload sway "
+           "(Super+Shift+C):"
+        << true << quoted;
+    QTest::newRow("another desktop, a quote in the path")
+        << other << true << "'/opt/Bob'\"'\"'s Apps\\1/scrivlet' --toggle"
+        << "This desktop gives programs no global shortcuts: bind "
+           "this command to Ctrl+Alt+K in its keyboard settings:"
+        << true << quoted;
 }
 
 void tst_DesktopBinding::linesToPaste()
@@ -109,7 +125,8 @@ void tst_DesktopBinding::linesToPaste()
     QFETCH(QString, line);
     QFETCH(QString, status);
     QFETCH(bool, settings);
-    DesktopBinding binding(DesktopBinding::Desktop(desktop), kProgram,
+    QFETCH(QString, program);
+    DesktopBinding binding(DesktopBinding::Desktop(desktop), program,
                            settings ? std::make_unique<FakeDesktopSettings>() : nullptr);
     if (recorded)
         binding.setShortcut(ctrlAlt(Qt::Key_K, "Ctrl+Alt+K"));

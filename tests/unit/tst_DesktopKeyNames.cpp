@@ -102,7 +102,10 @@ void tst_DesktopKeyNames::toggleCommandIsQuoted_data()
     QTest::newRow("shell characters") << "/tmp/a;rm -rf ~/$(x)/scrivlet"
                                       << "'/tmp/a;rm -rf ~/$(x)/scrivlet' --toggle";
     QTest::newRow("a quote") << "/tmp/it's/scrivlet"
-                             << "'/tmp/it'\\''s/scrivlet' --toggle";
+                             << "'/tmp/it'\"'\"'s/scrivlet' --toggle";
+    // sway runs a line's commands split at a comma that is not quoted.
+    QTest::newRow("a comma") << "/opt/notes,tools/scrivlet"
+                             << "'/opt/notes,tools/scrivlet' --toggle";
     QTest::newRow("not ASCII") << QStringLiteral("/home/zo\u00eb/scrivlet")
                                << QStringLiteral("'/home/zo\u00eb/scrivlet' --toggle");
 }

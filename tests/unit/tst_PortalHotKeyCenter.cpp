@@ -26,6 +26,7 @@ private slots:
     void trigger();
     void bindsOneSessionAndFiresOnActivated();
     void newRecordingRebinds();
+    void restartedPortalBindsAgain();
     void whatTheDesktopBoundIsSaid_data();
     void whatTheDesktopBoundIsSaid();
     void keyAssignedLaterIsSaid();
@@ -118,6 +119,33 @@ void tst_PortalHotKeyCenter::newRecordingRebinds()
     auto third = center.registerHotKey(kCtrlAltK);
     QTRY_COMPARE(portal.sessions.size(), 2);
     QCOMPARE(portal.sessions[1], portal.sessions[0]);
+}
+
+// A portal that ends (a crash, a restart of the user's services) takes our
+// session and its keys along: the next one is given the shortcut again, and
+// asked once more if it refuses at first.
+void tst_PortalHotKeyCenter::restartedPortalBindsAgain()
+{
+    auto first = std::make_unique<FakePortal>(QStringLiteral("portal-e"));
+    PortalHotKeyCenter center(QStringLiteral("org.scrivlet.Scrivlet"));
+    int fired = 0;
+    auto hotKey = center.registerHotKey(kCtrlAltK);
+    hotKey->setKeyDownHandler([&] { ++fired; });
+    QTRY_COMPARE(first->triggers, QStringList{QStringLiteral("CTRL+ALT+k")});
+    QVERIFY(center.routeDescription().startsWith(QStringLiteral("Ctrl+Alt+K goes through")));
+    first.reset();
+    QTRY_VERIFY(!center.routeDescription().startsWith(QStringLiteral("Ctrl+Alt+K goes through")));
+
+    // KDE's backend, which outlives the portal, still holds the session of
+    // that name: the first asking is refused.
+    FakePortal second(QStringLiteral("portal-f"));
+    second.refuseSessions = 1;
+    QTRY_COMPARE(second.triggers, QStringList{QStringLiteral("CTRL+ALT+k")});
+    QCOMPARE(second.sessions.size(), 1);
+    QVERIFY(center.routeDescription().startsWith(QStringLiteral("Ctrl+Alt+K goes through")));
+    second.activate(second.sessions[0]);
+    QTRY_COMPARE(fired, 1);
+    QVERIFY(!center.hasFailed());
 }
 
 void tst_PortalHotKeyCenter::whatTheDesktopBoundIsSaid_data()

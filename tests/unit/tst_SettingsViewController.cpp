@@ -715,24 +715,32 @@ void tst_SettingsViewController::recorderTakesOnlyShortcuts_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<bool>("taken");
+    QTest::addColumn<uint>("nativeModifiers"); // the X state: 0x04 Control, 0x80 Mod5
     const int ctrl = Qt::ControlModifier, alt = Qt::AltModifier, shift = Qt::ShiftModifier,
               meta = Qt::MetaModifier;
-    QTest::newRow("a letter") << int(Qt::Key_K) << 0 << false;
-    QTest::newRow("Shift and a letter") << int(Qt::Key_K) << shift << false;
-    QTest::newRow("a digit") << int(Qt::Key_7) << 0 << false;
-    QTest::newRow("punctuation") << int(Qt::Key_Comma) << 0 << false;
-    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << false;
-    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << false;
-    QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << false;
-    QTest::newRow("BackSpace") << int(Qt::Key_Backspace) << 0 << false;
-    QTest::newRow("Ctrl+K") << int(Qt::Key_K) << ctrl << true;
-    QTest::newRow("Alt+Space") << int(Qt::Key_Space) << alt << true;
-    QTest::newRow("Super+Return") << int(Qt::Key_Return) << meta << true;
-    QTest::newRow("Ctrl+Shift+7") << int(Qt::Key_7) << (ctrl | shift) << true;
-    QTest::newRow("F5 alone") << int(Qt::Key_F5) << 0 << true;
-    QTest::newRow("Shift+F12") << int(Qt::Key_F12) << shift << true;
-    QTest::newRow("a media key") << int(Qt::Key_MediaPlay) << 0 << true;
-    QTest::newRow("Insert") << int(Qt::Key_Insert) << 0 << true;
+    QTest::newRow("a letter") << int(Qt::Key_K) << 0 << false << 0u;
+    QTest::newRow("Shift and a letter") << int(Qt::Key_K) << shift << false << 0u;
+    QTest::newRow("a digit") << int(Qt::Key_7) << 0 << false << 0u;
+    QTest::newRow("punctuation") << int(Qt::Key_Comma) << 0 << false << 0u;
+    QTest::newRow("Space") << int(Qt::Key_Space) << 0 << false << 0u;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << false << 0u;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << false << 0u;
+    QTest::newRow("BackSpace") << int(Qt::Key_Backspace) << 0 << false << 0u;
+    QTest::newRow("Ctrl+K") << int(Qt::Key_K) << ctrl << true << 0u;
+    QTest::newRow("Alt+Space") << int(Qt::Key_Space) << alt << true << 0u;
+    QTest::newRow("Super+Return") << int(Qt::Key_Return) << meta << true << 0u;
+    QTest::newRow("Ctrl+Shift+7") << int(Qt::Key_7) << (ctrl | shift) << true << 0u;
+    QTest::newRow("F5 alone") << int(Qt::Key_F5) << 0 << true << 0u;
+    QTest::newRow("Shift+F12") << int(Qt::Key_F12) << shift << true << 0u;
+    QTest::newRow("a media key") << int(Qt::Key_MediaPlay) << 0 << true << 0u;
+    QTest::newRow("Insert") << int(Qt::Key_Insert) << 0 << true << 0u;
+    // AltGr is on Mod5 (or Mod3), and no modifier to Qt: taken, the record
+    // would be Ctrl+K and Ctrl+K would be grabbed.
+    QTest::newRow("Ctrl+AltGr+K") << int(Qt::Key_K) << ctrl << false << 0x84u;
+    QTest::newRow("Ctrl+AltGr+K, AltGr on Mod3") << int(Qt::Key_K) << ctrl << false << 0x24u;
+    QTest::newRow("Ctrl+K, NumLock on") << int(Qt::Key_K) << ctrl << true << 0x14u;
+    QTest::newRow("Ctrl+K, Caps Lock on") << int(Qt::Key_K) << ctrl << true << 0x06u;
+    QTest::newRow("Super+K, Super on Mod5") << int(Qt::Key_K) << meta << true << 0x80u;
 }
 
 void tst_SettingsViewController::recorderTakesOnlyShortcuts()
@@ -740,9 +748,11 @@ void tst_SettingsViewController::recorderTakesOnlyShortcuts()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, taken);
+    QFETCH(uint, nativeModifiers);
     SettingsViewController *settings = panel();
     settings->registerShortcutWithSender(nullptr);
-    QVERIFY(settings->keyDown(keyEvent(key, Qt::KeyboardModifiers(modifiers), 45)));
+    QVERIFY(
+        settings->keyDown(keyEvent(key, Qt::KeyboardModifiers(modifiers), 45, nativeModifiers)));
     QCOMPARE(settings->isListening(), !taken);
     QCOMPARE(defaults().contains("keybinding"), taken);
     QCOMPARE(m_registrar.registered.has_value(), taken);

@@ -107,6 +107,8 @@ void tst_TrayFallback::startWithoutTray()
     QVERIFY(hint() && hint()->isVisible());
     auto *text = hint()->findChild<QLabel *>(QStringLiteral("noTrayHintText"));
     QVERIFY(text->text().contains(QStringLiteral("application menu")));
+    // The way to Settings it names is one this window has (it has no ⋯ button).
+    QVERIFY(text->text().contains(QStringLiteral("in Settings (Ctrl+,)")));
     QVERIFY(window->editor()->isViewLoaded());
     // The stored mode is the user's: a fallback window is not windowed mode.
     QVERIFY(!m_store->defaults->boolForKey("windowed"));
