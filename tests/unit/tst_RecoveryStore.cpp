@@ -30,6 +30,8 @@ private slots:
     void journalCountsOnlyWholeAndOverItsBase_data();
     void journalCountsOnlyWholeAndOverItsBase();
     void typingAppendsOnlyItsEdits();
+    void journalChangedByAnotherProgramStartsAgain_data();
+    void journalChangedByAnotherProgramStartsAgain();
     void appendRefusedByAFullDiskLosesNoEdit();
     void longJournalStartsAgainAsTheWholeText();
     void editsApply_data();
@@ -307,6 +309,48 @@ void tst_RecoveryStore::typingAppendsOnlyItsEdits()
     // The note stored: the journal goes, and the next typing starts one afresh.
     store.clear(1);
     QVERIFY(!QFile::exists(file(1)));
+}
+
+void tst_RecoveryStore::journalChangedByAnotherProgramStartsAgain_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::newRow("removed") << "rm";
+    QTest::newRow("replaced by another file") << "replace";
+    QTest::newRow("emptied") << "truncate";
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("added to") << "append";
+}
+
+// Another program changed the journal while typing went on: the next
+// second's typing writes it afresh, so a crash after it keeps all of it.
+void tst_RecoveryStore::journalChangedByAnotherProgramStartsAgain()
+{
+    QFETCH(QString, harm);
+    const QString base = QStringLiteral("stored");
+    RecoveryStore store(folder());
+    QVERIFY(store.append(1, {NoteEdit{6, 0, QStringLiteral(" one")}}, base));
+    const QString path = file(1);
+    const QByteArray name = QFile::encodeName(path);
+    if (harm == u"rm") {
+        QVERIFY(QFile::remove(path));
+    } else if (harm == u"replace") {
+        const QString other = path + QStringLiteral(".new");
+        QFile out(other);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write("junk"), 4);
+        out.close();
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), name.constData()), 0);
+    } else if (harm == u"truncate" || harm == u"cut") {
+        QCOMPARE(::truncate(name.constData(), harm == u"cut" ? QFileInfo(path).size() - 3 : 0), 0);
+    } else {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::Append));
+        QCOMPARE(out.write("added\n"), 6);
+    }
+    QVERIFY(store.append(1, {NoteEdit{10, 0, QStringLiteral(" two")}}, base));
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QCOMPARE(nextRun.textToShow(1, base), QStringLiteral("stored one two"));
 }
 
 void tst_RecoveryStore::appendRefusedByAFullDiskLosesNoEdit()
