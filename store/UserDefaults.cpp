@@ -247,6 +247,7 @@ void UserDefaults::checkFileIsOurs()
     switch (m_file.standing()) {
     case SqliteFile::Standing::Ours: return;
     case SqliteFile::Standing::Replaced: takeArrivedStore(); return;
+    case SqliteFile::Standing::LogLost: startNewLog(); return;
     case SqliteFile::Standing::Gone:
     case SqliteFile::Standing::Damaged: writeStoreAgain(); return;
     }
@@ -327,6 +328,31 @@ void UserDefaults::takeArrivedStore()
                  "below the note, behind a marker line.");
     qCWarning(lcStore).noquote() << problem;
     tell(problem);
+}
+
+void UserDefaults::startNewLog()
+{
+    // What the removed log holds goes into the file through the connection
+    // that still has it open; then a log at the path takes the writes.
+    if (!m_file.checkpointWhole())
+        return; // a reader holds it: tried again at the next write or checkpoint
+    resetStatements();
+    m_file.closeWithoutCheckpoint(); // (a close would remove whatever the path names now)
+    // A log another program put in its place was not written over this
+    // file's pages: kept, never replayed over them.
+    if (QFileInfo(m_file.path() + QStringLiteral("-wal")).size() > 0 &&
+        m_file.moveLogAside(QStringLiteral("log-of-another-file")))
+        qCWarning(lcStore).noquote() << "a log put beside" << m_file.path()
+                                     << "by another program was moved to" << m_file.movedLogPath();
+    if (m_file.open() != SqliteFile::OpenResult::Ok) {
+        m_file.close();
+        startAgainFromHeld();
+        return;
+    }
+    (void)prepareStatements();
+    qCInfo(lcStore).noquote() << "the log beside" << m_file.path()
+                              << "was removed or replaced by another program; its writes are in "
+                                 "the file, and a new log is started";
 }
 
 bool UserDefaults::retryOpening()

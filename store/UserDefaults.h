@@ -172,6 +172,7 @@ private:
     void checkFileIsOurs();
     void writeStoreAgain();
     void takeArrivedStore();
+    void startNewLog();
     // A fresh file (or memory) with every row the program holds.
     void startAgainFromHeld();
     void resetStatements();

@@ -13,6 +13,8 @@
 
 #include <QScopeGuard>
 
+#include <functional>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -88,6 +90,8 @@ private slots:
     void fileRemovedOrDamagedIsWrittenAgain();
     void storePutInOurPlaceIsTakenNotWrittenOver();
     void logOfAnEarlierFileIsNotReplayedAtStart();
+    void logRemovedWhileRunningLosesNoWrite_data();
+    void logRemovedWhileRunningLosesNoWrite();
     void foreignBytesGoBackAsTheyWereUnlessEdited_data();
     void foreignBytesGoBackAsTheyWereUnlessEdited();
     void folderNamedInBytesNotUtf8IsUsedAsNamed_data();
@@ -223,6 +227,67 @@ void tst_StoreIntegrity::logOfAnEarlierFileIsNotReplayedAtStart()
     QVERIFY(defaults.setString("note-2", QStringLiteral("x")));
     UserDefaults again(path);
     QVERIFY(again.openingProblem().isEmpty());
+}
+
+void tst_StoreIntegrity::logRemovedWhileRunningLosesNoWrite_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::newRow("log removed") << "rm log";
+    QTest::newRow("log and shared memory removed") << "rm both";
+    QTest::newRow("log removed, a reader's empty one in its place") << "empty log";
+    QTest::newRow("another store's log in its place") << "other log";
+}
+
+// Another program removes the log (a cleanup of "-wal" files) while writes
+// wait in it for the checkpoint: nothing reported stored is lost to a kill.
+void tst_StoreIntegrity::logRemovedWhileRunningLosesNoWrite()
+{
+    QFETCH(QString, harm);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString other = dir.filePath(QStringLiteral("other.sqlite"));
+    const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
+    // Runs ended by SIGKILL: their last saves only in their logs.
+    const auto killedRun = [](const QString &store,
+                              const std::function<void(UserDefaults &)> &run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            run(*new UserDefaults(store));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    QCOMPARE(killedRun(other,
+                       [](UserDefaults &defaults) {
+                           if (!defaults.setString("note-1", QStringLiteral("another store's")))
+                               ::_exit(1);
+                       }),
+             0);
+    QCOMPARE(killedRun(path,
+                       [&](UserDefaults &defaults) {
+                           if (!defaults.setString("note-1", QStringLiteral("first")))
+                               ::_exit(1);
+                           if (::unlink(log.constData()) != 0)
+                               ::_exit(2);
+                           if (harm == u"rm both")
+                               (void)::unlink(QFile::encodeName(path + QStringLiteral("-shm")));
+                           if (harm == u"empty log")
+                               ::close(::open(log.constData(), O_CREAT | O_WRONLY, 0600));
+                           if (harm == u"other log" &&
+                               !QFile::copy(other + QStringLiteral("-wal"), QFile::decodeName(log)))
+                               ::_exit(3);
+                           if (!defaults.setString("note-2", QStringLiteral("second")))
+                               ::_exit(4);
+                       }),
+             0);
+
+    UserDefaults again(path);
+    QCOMPARE(again.stringForKey("note-1"), QStringLiteral("first"));
+    QCOMPARE(again.stringForKey("note-2"), QStringLiteral("second"));
+    QCOMPARE(entriesBeside(path, QStringLiteral(".log-of-another-file-*-wal")).size(),
+             harm == u"other log" ? 1 : 0);
 }
 
 void tst_StoreIntegrity::foreignBytesGoBackAsTheyWereUnlessEdited_data()
