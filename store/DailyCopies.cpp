@@ -171,8 +171,8 @@ QString DailyCopies::restoreIfDamaged()
             continue;
         if (!file.moveAside() || file.open() != SqliteFile::OpenResult::Ok)
             return QString();
-        file.restoreRows(rows);
-        file.restoreRows(readable); // what the damaged file still says is newer
+        (void)file.restoreRows(rows);
+        (void)file.restoreRows(readable); // what the damaged file still says is newer
         file.close();
         const QDateTime taken = QFileInfo(copy).lastModified();
         const QString problem =

@@ -558,22 +558,32 @@ std::vector<SqliteFile::Row> SqliteFile::rowsReadWithoutWriting(bool *complete) 
     return rc == SQLITE_OK ? rowsOf(reader.get(), complete) : std::vector<Row>{};
 }
 
-void SqliteFile::restoreRows(const std::vector<Row> &rows)
+bool SqliteFile::restoreRows(const std::vector<Row> &rows)
 {
+    if (rows.empty())
+        return true;
     const SqliteStatement upsert = prepare(upsertSql);
-    if (!upsert || rows.empty())
-        return;
+    if (!upsert)
+        return false;
     sqlite3 *db = m_db.get();
     sqlite3_stmt *statement = upsert.get();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    bool stored = true;
     for (const Row &row : rows) {
         sqlite3_reset(statement);
         bindRow(statement, row);
-        sqlite3_step(statement);
+        stored = sqlite3_step(statement) == SQLITE_DONE;
+        if (!stored)
+            break;
     }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (stored && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    // All or none (a full disk): a COMMIT refused leaves the transaction open.
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool SqliteFile::Row::operator==(const Row &other) const

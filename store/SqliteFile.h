@@ -126,8 +126,9 @@ public:
     // beside it; complete, where given, says whether its table was read whole
     // (an empty store reads as no rows too).
     std::vector<Row> rowsReadWithoutWriting(bool *complete = nullptr) const;
-    // Writes rows into the open database, in one transaction.
-    void restoreRows(const std::vector<Row> &rows);
+    // Writes rows into the open database, in one transaction: all of them,
+    // or none and false.
+    [[nodiscard]] bool restoreRows(const std::vector<Row> &rows);
 
     // A statement on the open database, or null.
     SqliteStatement prepare(const char *sql, bool persistent = false) const;

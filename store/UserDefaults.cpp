@@ -117,7 +117,7 @@ UserDefaults::UserDefaults(const QString &path, ReadOnly)
         m_unreadableReason =
             QCoreApplication::translate("Store", "%1 could not be read.").arg(path);
     if (m_file.openInMemory())
-        m_file.restoreRows(rows);
+        (void)m_file.restoreRows(rows);
     (void)prepareStatements();
 }
 
@@ -201,16 +201,20 @@ void UserDefaults::openStore()
                                     .arg(salvaged.size());
         qCCritical(lcStore).noquote() << m_openingProblem;
         if (m_file.openInMemory())
-            m_file.restoreRows(salvaged);
+            (void)m_file.restoreRows(salvaged);
         (void)prepareStatements();
         return;
     }
     m_state = State::Persistent;
-    m_file.restoreRows(salvaged);
+    if (!m_file.restoreRows(salvaged))
+        openFreshWith(salvaged);
     (void)prepareStatements();
     holdRows(m_file.readableRows());
     if (!m_file.movedAsidePath().isEmpty()) {
         m_openingProblem = movedAsideProblem(salvaged);
+        if (!isPersistent())
+            m_openingProblem += QCoreApplication::translate(
+                "Store", " It is kept in memory only until Scrivlet quits.");
         qCCritical(lcStore).noquote() << m_openingProblem;
     }
     if (!m_file.movedLogPath().isEmpty()) {
@@ -257,13 +261,18 @@ void UserDefaults::startAgainFromHeld()
 {
     // What is there (and the log written for it) stays, aside.
     (void)m_file.moveAside();
-    if (m_file.open() != SqliteFile::OpenResult::Ok) {
-        m_file.close();
-        m_state = State::InMemory;
-        (void)m_file.openInMemory();
-    }
-    m_file.restoreRows(heldRows());
+    openFreshWith(heldRows());
     (void)prepareStatements();
+}
+
+void UserDefaults::openFreshWith(const std::vector<SqliteFile::Row> &rows)
+{
+    if (m_file.open() == SqliteFile::OpenResult::Ok && m_file.restoreRows(rows))
+        return;
+    m_file.close();
+    m_state = State::InMemory;
+    if (m_file.openInMemory())
+        (void)m_file.restoreRows(rows);
 }
 
 void UserDefaults::writeStoreAgain()
@@ -796,11 +805,7 @@ bool UserDefaults::salvage()
     resetStatements();
     m_file.close();
     m_file.moveAside();
-    if (m_file.open() != SqliteFile::OpenResult::Ok) {
-        m_state = State::InMemory;
-        (void)m_file.openInMemory();
-    }
-    m_file.restoreRows(rows);
+    openFreshWith(rows);
     (void)prepareStatements();
     const QString problem =
         movedAsideProblem(read) +

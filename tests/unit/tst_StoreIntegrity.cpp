@@ -88,6 +88,7 @@ class tst_StoreIntegrity : public QObject
 private slots:
     void fileRemovedOrDamagedIsWrittenAgain_data();
     void fileRemovedOrDamagedIsWrittenAgain();
+    void rewriteTheDiskHasNoRoomForIsNotHalfDone();
     void storePutInOurPlaceIsTakenNotWrittenOver();
     void logOfAnEarlierFileIsNotReplayedAtStart();
     void logRemovedWhileRunningLosesNoWrite_data();
@@ -160,6 +161,43 @@ void tst_StoreIntegrity::fileRemovedOrDamagedIsWrittenAgain()
              writeAfter ? QStringLiteral("first note, edited") : QStringLiteral("first note"));
     QCOMPARE(again.stringForKey("note-2"), QStringLiteral("second note"));
     QCOMPARE(again.doubleForKey("fontSize"), 17.5);
+}
+
+// Damaged on a nearly full disk: the fresh file takes its first page but not
+// the notes again. They stay in memory, said so, and no later save leaves a
+// file holding some of them (the others would read as gone at the next start).
+void tst_StoreIntegrity::rewriteTheDiskHasNoRoomForIsNotHalfDone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString big(200 * 1024, u'n');
+    QStringList told;
+    {
+        UserDefaults defaults(path);
+        defaults.setProblemHandler([&told](const QString &problem) { told << problem; });
+        for (const char *key : {"note-1", "note-2", "note-3"})
+            QVERIFY(defaults.setString(key, big + QLatin1String(key)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(8192, 'x')), 8192);
+        file.close();
+        limitFileSize(300 * 1024);
+        const bool stored = defaults.setDouble("fontSize", 17.5);
+        limitFileSize(RLIM_INFINITY);
+        QCOMPARE(told,
+                 QStringList{kRewritten +
+                             QStringLiteral(" It is kept in memory only until Scrivlet quits.")});
+        QVERIFY(!defaults.isPersistent());
+        QVERIFY(stored);
+        // Room again: an edit waits in memory with the rest.
+        QVERIFY(defaults.setString("note-1", QStringLiteral("edited")));
+        QCOMPARE(defaults.stringForKey("note-2"), big + QStringLiteral("note-2"));
+    }
+    // Nothing in the fresh file (which a start fills from the daily copy),
+    // rather than note 1 alone.
+    UserDefaults again(path);
+    QCOMPARE(again.stringForKey("note-1"), std::nullopt);
+    QCOMPARE(again.stringForKey("note-2"), std::nullopt);
 }
 
 void tst_StoreIntegrity::storePutInOurPlaceIsTakenNotWrittenOver()
