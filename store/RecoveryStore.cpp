@@ -84,8 +84,11 @@ std::optional<QString> RecoveryStore::Pending::text() const
 {
     if (base)
         return NoteEdit::apply(*base, edits);
+    // The first edit replaces all of the base: the rest goes over what it
+    // inserted (never over a stand-in as long as the header says the base
+    // was, which a damaged file may put at a terabyte).
     if (whole())
-        return NoteEdit::apply(QString(edits.first().removed, u' '), edits);
+        return NoteEdit::apply(edits.first().inserted, edits.mid(1));
     return std::nullopt;
 }
 

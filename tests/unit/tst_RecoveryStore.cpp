@@ -4,6 +4,7 @@
 #include "platform/base/SafeFile.h"
 #include "store/RecoveryStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,7 @@ private slots:
     void journalCountsOnlyWholeAndOverItsBase_data();
     void journalCountsOnlyWholeAndOverItsBase();
     void typingAppendsOnlyItsEdits();
+    void wholeJournalOverAHugeBaseReadsWithoutIt();
     void journalChangedByAnotherProgramStartsAgain_data();
     void journalChangedByAnotherProgramStartsAgain();
     void appendRefusedByAFullDiskLosesNoEdit();
@@ -309,6 +311,34 @@ void tst_RecoveryStore::typingAppendsOnlyItsEdits()
     // The note stored: the journal goes, and the next typing starts one afresh.
     store.clear(1);
     QVERIFY(!QFile::exists(file(1)));
+}
+
+// A journal whose first record replaces all of a base the header says is a
+// terabyte long (what a damaged or hand-made file may say): read as what was
+// typed, without a stand-in for the base.
+void tst_RecoveryStore::wholeJournalOverAHugeBaseReadsWithoutIt()
+{
+    const QByteArray huge = QByteArray::number(Q_INT64_C(1) << 40);
+    const QByteArray header =
+        "Scrivlet recovery 2\nbase-length: " + huge + "\nbase-crc32: 00000000\n\n";
+    const auto check = [](const QByteArray &bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_160).toHex();
+    };
+    QByteArray chain = check(header);
+    QByteArray bytes = header;
+    for (const auto &[fields, body] :
+         {std::pair<QByteArray, QByteArray>{"@ 0 " + huge + " utf-8 5", "typed"},
+          {"@ 5 0 utf-8 3", " on"}}) {
+        chain = check(chain + fields + body);
+        bytes += fields + ' ' + chain + '\n' + body + '\n';
+    }
+    put(2, bytes);
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{2});
+    QCOMPARE(nextRun.pendingText(2), QStringLiteral("typed on"));
+    QCOMPARE(nextRun.textToShow(2, QStringLiteral("stored")), QStringLiteral("stored\n\n") +
+                                                                  RecoveryStore::markerLine() +
+                                                                  QStringLiteral("\ntyped on"));
 }
 
 void tst_RecoveryStore::journalChangedByAnotherProgramStartsAgain_data()
