@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -140,6 +141,19 @@ bool DailyCopies::keepTodaysCopy(QDate today)
     return true;
 }
 
+void DailyCopies::putBack(const QString &aside) const
+{
+    if (aside.isEmpty())
+        return;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        // What stands at the path now is the fresh file just made, holding nothing.
+        const QByteArray here = QFile::encodeName(m_storePath + QLatin1String(suffix));
+        (void)::unlink(here.constData());
+        const QByteArray kept = QFile::encodeName(aside + QLatin1String(suffix));
+        (void)::rename(kept.constData(), here.constData());
+    }
+}
+
 QString DailyCopies::restoreIfDamaged()
 {
     const QFileInfo store(m_storePath);
@@ -169,12 +183,32 @@ QString DailyCopies::restoreIfDamaged()
         const std::vector<SqliteFile::Row> rows = SqliteFile(copy).rowsReadWithoutWriting();
         if (rows.empty())
             continue;
-        if (!file.moveAside() || file.open() != SqliteFile::OpenResult::Ok)
+        if (!file.moveAside())
             return QString();
-        (void)file.restoreRows(rows);
-        (void)file.restoreRows(readable); // what the damaged file still says is newer
-        file.close();
         const QDateTime taken = QFileInfo(copy).lastModified();
+        // What the damaged file still says is newer: written after the copy's
+        // rows, in the same transaction.
+        std::vector<SqliteFile::Row> restoring = rows;
+        restoring.insert(restoring.end(), readable.cbegin(), readable.cend());
+        if (file.open() != SqliteFile::OpenResult::Ok || !file.restoreRows(restoring)) {
+            // No room for them (a full disk): the file found goes back as it
+            // was, for the store to read what it can and the next start to
+            // restore, rather than an empty store standing for the notes.
+            file.close();
+            putBack(file.movedAsidePath());
+            const QString problem =
+                QCoreApplication::translate(
+                    "Store", "The notes file %1 was %2, and Scrivlet could not restore your notes "
+                             "from its copy of %3 (is the disk full?). It tries again at the next "
+                             "start.")
+                    .arg(m_storePath,
+                         damaged ? QCoreApplication::translate("Store", "damaged")
+                                 : QCoreApplication::translate("Store", "empty"),
+                         QLocale().toString(taken, QLocale::ShortFormat));
+            qCCritical(lcStore).noquote() << problem;
+            return problem;
+        }
+        file.close();
         const QString problem =
             QCoreApplication::translate(
                 "Store", "The notes file %1 was %2. Scrivlet restored your notes from its copy "
