@@ -199,12 +199,11 @@ QString DailyCopies::restoreIfDamaged()
             const QString problem =
                 QCoreApplication::translate(
                     "Store", "The notes file %1 was %2, and Scrivlet could not restore your notes "
-                             "from its copy of %3 (is the disk full?). It tries again at the next "
-                             "start.")
+                             "from its copy of %3 (is the disk full?). The copy is kept as %4.")
                     .arg(m_storePath,
                          damaged ? QCoreApplication::translate("Store", "damaged")
                                  : QCoreApplication::translate("Store", "empty"),
-                         QLocale().toString(taken, QLocale::ShortFormat));
+                         QLocale().toString(taken, QLocale::ShortFormat), copy);
             qCCritical(lcStore).noquote() << problem;
             return problem;
         }
