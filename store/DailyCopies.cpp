@@ -192,8 +192,8 @@ QString DailyCopies::restoreIfDamaged()
         restoring.insert(restoring.end(), readable.cbegin(), readable.cend());
         if (file.open() != SqliteFile::OpenResult::Ok || !file.restoreRows(restoring)) {
             // No room for them (a full disk): the file found goes back as it
-            // was, for the store to read what it can and the next start to
-            // restore, rather than an empty store standing for the notes.
+            // was, for the store to read what it can, rather than an empty
+            // store standing for the notes.
             file.close();
             putBack(file.movedAsidePath());
             const QString problem =
