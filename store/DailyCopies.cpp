@@ -185,39 +185,35 @@ QString DailyCopies::restoreIfDamaged()
             continue;
         if (!file.moveAside())
             return QString();
-        const QDateTime taken = QFileInfo(copy).lastModified();
+        const QString found = damaged ? QCoreApplication::translate("Store", "damaged")
+                                      : QCoreApplication::translate("Store", "empty");
+        const QString taken =
+            QLocale().toString(QFileInfo(copy).lastModified(), QLocale::ShortFormat);
         // What the damaged file still says is newer: written after the copy's
         // rows, in the same transaction.
         std::vector<SqliteFile::Row> restoring = rows;
         restoring.insert(restoring.end(), readable.cbegin(), readable.cend());
+        QString problem;
         if (file.open() != SqliteFile::OpenResult::Ok || !file.restoreRows(restoring)) {
             // No room for them (a full disk): the file found goes back as it
             // was, for the store to read what it can, rather than an empty
             // store standing for the notes.
             file.close();
             putBack(file.movedAsidePath());
-            const QString problem =
-                QCoreApplication::translate(
-                    "Store", "The notes file %1 was %2, and Scrivlet could not restore your notes "
-                             "from its copy of %3 (is the disk full?). The copy is kept as %4.")
-                    .arg(m_storePath,
-                         damaged ? QCoreApplication::translate("Store", "damaged")
-                                 : QCoreApplication::translate("Store", "empty"),
-                         QLocale().toString(taken, QLocale::ShortFormat), copy);
-            qCCritical(lcStore).noquote() << problem;
-            return problem;
+            problem = QCoreApplication::translate(
+                          "Store", "The notes file %1 was %2, and Scrivlet could not restore your "
+                                   "notes from its copy of %3 (is the disk full?). The copy is "
+                                   "kept as %4.")
+                          .arg(m_storePath, found, taken, copy);
+        } else {
+            file.close();
+            problem = QCoreApplication::translate(
+                          "Store", "The notes file %1 was %2. Scrivlet restored your notes from "
+                                   "its copy of %3 (entries: %4); the file found was kept as %5.")
+                          .arg(m_storePath, found, taken)
+                          .arg(rows.size())
+                          .arg(file.movedAsidePath());
         }
-        file.close();
-        const QString problem =
-            QCoreApplication::translate(
-                "Store", "The notes file %1 was %2. Scrivlet restored your notes from its copy "
-                         "of %3 (entries: %4); the file found was kept as %5.")
-                .arg(m_storePath,
-                     damaged ? QCoreApplication::translate("Store", "damaged")
-                             : QCoreApplication::translate("Store", "empty"),
-                     QLocale().toString(taken, QLocale::ShortFormat))
-                .arg(rows.size())
-                .arg(file.movedAsidePath());
         qCCritical(lcStore).noquote() << problem;
         return problem;
     }
