@@ -49,6 +49,23 @@ void preferXcbOnWayland()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+extern "C" void onClosedOutput(int) {}
+
+// Standard output or error read by a pipe whose reader has gone (a `| tee`
+// ended): a console line or a log line then fails, rather than ending the
+// program by SIGPIPE with the note unstored. A handler, not SIG_IGN, so that
+// the programs it starts get the default back.
+void surviveClosedOutput()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onClosedOutput;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 void describeProgram()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Scrivlet"));
@@ -211,6 +228,7 @@ int main(int argc, char *argv[])
         }
     }
 
+    surviveClosedOutput();
     preferXcbOnWayland();
     std::optional<GuiStartGuard> startGuard(std::in_place); // no display: one line, exit 1
     QApplication app(argc, argv);

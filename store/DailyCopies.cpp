@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -140,6 +141,19 @@ bool DailyCopies::keepTodaysCopy(QDate today)
     return true;
 }
 
+void DailyCopies::putBack(const QString &aside) const
+{
+    if (aside.isEmpty())
+        return;
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        // What stands at the path now is the fresh file just made, holding nothing.
+        const QByteArray here = QFile::encodeName(m_storePath + QLatin1String(suffix));
+        (void)::unlink(here.constData());
+        const QByteArray kept = QFile::encodeName(aside + QLatin1String(suffix));
+        (void)::rename(kept.constData(), here.constData());
+    }
+}
+
 QString DailyCopies::restoreIfDamaged()
 {
     const QFileInfo store(m_storePath);
@@ -169,22 +183,37 @@ QString DailyCopies::restoreIfDamaged()
         const std::vector<SqliteFile::Row> rows = SqliteFile(copy).rowsReadWithoutWriting();
         if (rows.empty())
             continue;
-        if (!file.moveAside() || file.open() != SqliteFile::OpenResult::Ok)
+        if (!file.moveAside())
             return QString();
-        file.restoreRows(rows);
-        file.restoreRows(readable); // what the damaged file still says is newer
-        file.close();
-        const QDateTime taken = QFileInfo(copy).lastModified();
-        const QString problem =
-            QCoreApplication::translate(
-                "Store", "The notes file %1 was %2. Scrivlet restored your notes from its copy "
-                         "of %3 (entries: %4); the file found was kept as %5.")
-                .arg(m_storePath,
-                     damaged ? QCoreApplication::translate("Store", "damaged")
-                             : QCoreApplication::translate("Store", "empty"),
-                     QLocale().toString(taken, QLocale::ShortFormat))
-                .arg(rows.size())
-                .arg(file.movedAsidePath());
+        const QString found = damaged ? QCoreApplication::translate("Store", "damaged")
+                                      : QCoreApplication::translate("Store", "empty");
+        const QString taken =
+            QLocale().toString(QFileInfo(copy).lastModified(), QLocale::ShortFormat);
+        // What the damaged file still says is newer: written after the copy's
+        // rows, in the same transaction.
+        std::vector<SqliteFile::Row> restoring = rows;
+        restoring.insert(restoring.end(), readable.cbegin(), readable.cend());
+        QString problem;
+        if (file.open() != SqliteFile::OpenResult::Ok || !file.restoreRows(restoring)) {
+            // No room for them (a full disk): the file found goes back as it
+            // was, for the store to read what it can, rather than an empty
+            // store standing for the notes.
+            file.close();
+            putBack(file.movedAsidePath());
+            problem = QCoreApplication::translate(
+                          "Store", "The notes file %1 was %2, and Scrivlet could not restore your "
+                                   "notes from its copy of %3 (is the disk full?). The copy is "
+                                   "kept as %4.")
+                          .arg(m_storePath, found, taken, copy);
+        } else {
+            file.close();
+            problem = QCoreApplication::translate(
+                          "Store", "The notes file %1 was %2. Scrivlet restored your notes from "
+                                   "its copy of %3 (entries: %4); the file found was kept as %5.")
+                          .arg(m_storePath, found, taken)
+                          .arg(rows.size())
+                          .arg(file.movedAsidePath());
+        }
         qCCritical(lcStore).noquote() << problem;
         return problem;
     }

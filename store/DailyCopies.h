@@ -28,6 +28,9 @@ public:
     QString fileFor(QDate day) const;
 
 private:
+    // The file moved aside to aside (with its log) back in its place.
+    void putBack(const QString &aside) const;
+
     QString m_storePath;
     QString m_folder;
 };

@@ -84,8 +84,11 @@ std::optional<QString> RecoveryStore::Pending::text() const
 {
     if (base)
         return NoteEdit::apply(*base, edits);
+    // The first edit replaces all of the base: the rest goes over what it
+    // inserted (never over a stand-in as long as the header says the base
+    // was, which a damaged file may put at a terabyte).
     if (whole())
-        return NoteEdit::apply(QString(edits.first().removed, u' '), edits);
+        return NoteEdit::apply(edits.first().inserted, edits.mid(1));
     return std::nullopt;
 }
 
@@ -317,12 +320,15 @@ bool RecoveryStore::startJournal(qint64 note, const Pending &pending, QString *e
 bool RecoveryStore::appendToJournal(qint64 note, const QList<NoteEdit> &edits, QString *error)
 {
     Journal &journal = m_journals[note];
-    // Still the file we made? (Removed or replaced meanwhile: start again.)
+    // Still the file we made, as we left it? Removed, replaced, emptied or
+    // added to meanwhile, it starts again: records after another program's
+    // bytes would not count (or, in an emptied file, read as plain text).
     struct stat info
     {
     };
     if (::lstat(QFile::encodeName(fileFor(note)).constData(), &info) != 0 ||
-        info.st_dev != journal.device || info.st_ino != journal.inode)
+        info.st_dev != journal.device || info.st_ino != journal.inode ||
+        info.st_size != journal.size)
         return startJournal(note, m_pending.value(note), error);
     QByteArray chain = journal.chain;
     const QByteArray bytes = records(edits, &chain);

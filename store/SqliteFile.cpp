@@ -354,6 +354,13 @@ void SqliteFile::noteIdentity()
     m_device = info.st_dev;
     m_inode = info.st_ino;
     m_size = info.st_size;
+    // The connection holds its log open from here on, whatever the path names later.
+    struct stat log
+    {
+    };
+    const bool hasLog = statOf(m_path + QStringLiteral("-wal"), &log) && S_ISREG(log.st_mode);
+    m_logDevice = hasLog ? log.st_dev : 0;
+    m_logInode = hasLog ? log.st_ino : 0;
     // Which file the log beside it is written for, for the next start.
     const QByteArray record =
         QByteArray::number(m_device) + ' ' + QByteArray::number(m_inode) + '\n';
@@ -399,9 +406,20 @@ SqliteFile::Standing SqliteFile::standing() const
         return errno == ENOENT ? Standing::Gone : Standing::Ours; // unknown: keep writing
     if (!S_ISREG(info.st_mode))
         return Standing::Damaged;
-    if (quint64(info.st_dev) == m_device && quint64(info.st_ino) == m_inode)
-        return info.st_size >= m_size && hasDatabaseHeader(m_path) ? Standing::Ours
-                                                                   : Standing::Damaged;
+    if (quint64(info.st_dev) == m_device && quint64(info.st_ino) == m_inode) {
+        if (info.st_size < m_size || !hasDatabaseHeader(m_path))
+            return Standing::Damaged;
+        // A log removed (or another file in its place) takes writes no
+        // more on disk: a crash before the next checkpoint would lose them.
+        struct stat log
+        {
+        };
+        if (m_logInode != 0 &&
+            (!statOf(m_path + QStringLiteral("-wal"), &log) || quint64(log.st_dev) != m_logDevice ||
+             quint64(log.st_ino) != m_logInode))
+            return Standing::LogLost;
+        return Standing::Ours;
+    }
     if (!hasDatabaseHeader(m_path))
         return Standing::Damaged;
     // Another database in its place: read as it lies, never with our log.
@@ -410,6 +428,16 @@ SqliteFile::Standing SqliteFile::standing() const
     if (rc == SQLITE_OK)
         rc = stepOnce(reader.get(), "SELECT count(*), max(length(kind)) FROM defaults");
     return rc == SQLITE_ROW && hasOurShape(reader.get()) ? Standing::Replaced : Standing::Damaged;
+}
+
+bool SqliteFile::checkpointWhole()
+{
+    if (!m_db)
+        return true;
+    // TRUNCATE, not RESTART: the shared memory then says the log is empty
+    // at once, to us and to a reader that still maps it.
+    return sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                     nullptr) == SQLITE_OK;
 }
 
 void SqliteFile::closeWithoutCheckpoint()
@@ -530,22 +558,32 @@ std::vector<SqliteFile::Row> SqliteFile::rowsReadWithoutWriting(bool *complete) 
     return rc == SQLITE_OK ? rowsOf(reader.get(), complete) : std::vector<Row>{};
 }
 
-void SqliteFile::restoreRows(const std::vector<Row> &rows)
+bool SqliteFile::restoreRows(const std::vector<Row> &rows)
 {
+    if (rows.empty())
+        return true;
     const SqliteStatement upsert = prepare(upsertSql);
-    if (!upsert || rows.empty())
-        return;
+    if (!upsert)
+        return false;
     sqlite3 *db = m_db.get();
     sqlite3_stmt *statement = upsert.get();
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    bool stored = true;
     for (const Row &row : rows) {
         sqlite3_reset(statement);
         bindRow(statement, row);
-        sqlite3_step(statement);
+        stored = sqlite3_step(statement) == SQLITE_DONE;
+        if (!stored)
+            break;
     }
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (stored && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    // All or none (a full disk): a COMMIT refused leaves the transaction open.
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 bool SqliteFile::Row::operator==(const Row &other) const

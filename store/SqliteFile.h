@@ -36,8 +36,10 @@ public:
     enum class OpenResult { Ok, NotADatabase, Busy, Failed };
     // What the path names now, against the file this connection writes:
     // still it (Ours), nothing (Gone), the file emptied, cut or overwritten
-    // or something else in its place (Damaged), another store (Replaced).
-    enum class Standing { Ours, Gone, Damaged, Replaced };
+    // or something else in its place (Damaged), another store (Replaced),
+    // the file but its log removed or replaced (LogLost: writes would go
+    // into a log no longer on disk).
+    enum class Standing { Ours, Gone, Damaged, Replaced, LogLost };
 
     // The statements the store runs; a file whose table they do not fit is not ours.
     static constexpr char selectSql[] = "SELECT kind, value FROM defaults WHERE key = ?1";
@@ -82,6 +84,9 @@ public:
     // Whether the path still names the open file and that still reads as a
     // store; asked before each write and checkpoint (a few system calls).
     [[nodiscard]] Standing standing() const;
+    // Moves the whole log into the file and empties it, through the log
+    // still open (also one removed meanwhile); false when a reader held it.
+    [[nodiscard]] bool checkpointWhole();
     // Lets go of the open file without writing to it again (no checkpoint
     // into whatever now lies at the path); its log stays where it is.
     void closeWithoutCheckpoint();
@@ -121,8 +126,9 @@ public:
     // beside it; complete, where given, says whether its table was read whole
     // (an empty store reads as no rows too).
     std::vector<Row> rowsReadWithoutWriting(bool *complete = nullptr) const;
-    // Writes rows into the open database, in one transaction.
-    void restoreRows(const std::vector<Row> &rows);
+    // Writes rows into the open database, in one transaction: all of them,
+    // or none and false.
+    [[nodiscard]] bool restoreRows(const std::vector<Row> &rows);
 
     // A statement on the open database, or null.
     SqliteStatement prepare(const char *sql, bool persistent = false) const;
@@ -151,4 +157,7 @@ private:
     quint64 m_device = 0;
     quint64 m_inode = 0;
     qint64 m_size = 0;
+    // Its log, as the path named it at open (0: none was there).
+    quint64 m_logDevice = 0;
+    quint64 m_logInode = 0;
 };

@@ -117,7 +117,7 @@ UserDefaults::UserDefaults(const QString &path, ReadOnly)
         m_unreadableReason =
             QCoreApplication::translate("Store", "%1 could not be read.").arg(path);
     if (m_file.openInMemory())
-        m_file.restoreRows(rows);
+        (void)m_file.restoreRows(rows);
     (void)prepareStatements();
 }
 
@@ -201,16 +201,20 @@ void UserDefaults::openStore()
                                     .arg(salvaged.size());
         qCCritical(lcStore).noquote() << m_openingProblem;
         if (m_file.openInMemory())
-            m_file.restoreRows(salvaged);
+            (void)m_file.restoreRows(salvaged);
         (void)prepareStatements();
         return;
     }
     m_state = State::Persistent;
-    m_file.restoreRows(salvaged);
+    if (!m_file.restoreRows(salvaged))
+        openFreshWith(salvaged);
     (void)prepareStatements();
     holdRows(m_file.readableRows());
     if (!m_file.movedAsidePath().isEmpty()) {
         m_openingProblem = movedAsideProblem(salvaged);
+        if (!isPersistent())
+            m_openingProblem += QCoreApplication::translate(
+                "Store", " It is kept in memory only until Scrivlet quits.");
         qCCritical(lcStore).noquote() << m_openingProblem;
     }
     if (!m_file.movedLogPath().isEmpty()) {
@@ -247,6 +251,7 @@ void UserDefaults::checkFileIsOurs()
     switch (m_file.standing()) {
     case SqliteFile::Standing::Ours: return;
     case SqliteFile::Standing::Replaced: takeArrivedStore(); return;
+    case SqliteFile::Standing::LogLost: startNewLog(); return;
     case SqliteFile::Standing::Gone:
     case SqliteFile::Standing::Damaged: writeStoreAgain(); return;
     }
@@ -256,13 +261,18 @@ void UserDefaults::startAgainFromHeld()
 {
     // What is there (and the log written for it) stays, aside.
     (void)m_file.moveAside();
-    if (m_file.open() != SqliteFile::OpenResult::Ok) {
-        m_file.close();
-        m_state = State::InMemory;
-        (void)m_file.openInMemory();
-    }
-    m_file.restoreRows(heldRows());
+    openFreshWith(heldRows());
     (void)prepareStatements();
+}
+
+void UserDefaults::openFreshWith(const std::vector<SqliteFile::Row> &rows)
+{
+    if (m_file.open() == SqliteFile::OpenResult::Ok && m_file.restoreRows(rows))
+        return;
+    m_file.close();
+    m_state = State::InMemory;
+    if (m_file.openInMemory())
+        (void)m_file.restoreRows(rows);
 }
 
 void UserDefaults::writeStoreAgain()
@@ -327,6 +337,31 @@ void UserDefaults::takeArrivedStore()
                  "below the note, behind a marker line.");
     qCWarning(lcStore).noquote() << problem;
     tell(problem);
+}
+
+void UserDefaults::startNewLog()
+{
+    // What the removed log holds goes into the file through the connection
+    // that still has it open; then a log at the path takes the writes.
+    if (!m_file.checkpointWhole())
+        return; // a reader holds it: tried again at the next write or checkpoint
+    resetStatements();
+    m_file.closeWithoutCheckpoint(); // (a close would remove whatever the path names now)
+    // A log another program put in its place was not written over this
+    // file's pages: kept, never replayed over them.
+    if (QFileInfo(m_file.path() + QStringLiteral("-wal")).size() > 0 &&
+        m_file.moveLogAside(QStringLiteral("log-of-another-file")))
+        qCWarning(lcStore).noquote() << "a log put beside" << m_file.path()
+                                     << "by another program was moved to" << m_file.movedLogPath();
+    if (m_file.open() != SqliteFile::OpenResult::Ok) {
+        m_file.close();
+        startAgainFromHeld();
+        return;
+    }
+    (void)prepareStatements();
+    qCInfo(lcStore).noquote() << "the log beside" << m_file.path()
+                              << "was removed or replaced by another program; its writes are in "
+                                 "the file, and a new log is started";
 }
 
 bool UserDefaults::retryOpening()
@@ -777,11 +812,7 @@ bool UserDefaults::salvage()
     resetStatements();
     m_file.close();
     m_file.moveAside();
-    if (m_file.open() != SqliteFile::OpenResult::Ok) {
-        m_state = State::InMemory;
-        (void)m_file.openInMemory();
-    }
-    m_file.restoreRows(rows);
+    openFreshWith(rows);
     (void)prepareStatements();
     const QString problem =
         movedAsideProblem(read) +

@@ -177,8 +177,13 @@ private:
     void checkFileIsOurs();
     void writeStoreAgain();
     void takeArrivedStore();
+    void startNewLog();
     // A fresh file (or memory) with every row the program holds.
     void startAgainFromHeld();
+    // Opens the file (just moved aside) afresh with rows in it; memory
+    // instead when it takes not all of them (a full disk): never a file
+    // that holds some of the notes, which would read as the others gone.
+    void openFreshWith(const std::vector<SqliteFile::Row> &rows);
     void resetStatements();
     std::vector<SqliteFile::Row> heldRows() const;
     void holdRows(const std::vector<SqliteFile::Row> &rows);

@@ -191,6 +191,30 @@ class CrashTest(unittest.TestCase):
         finally:
             desktop.stop()
 
+    def test_output_read_by_a_reader_gone_ends_nothing(self):
+        # Standard output is a pipe whose reader ends (a `| tee` closed): the
+        # next console line (a scroll of the note) must not end the program.
+        desktop = Desktop()
+        try:
+            seed_store(desktop, {"note": ("text", "\n".join(f"line {n}" for n in range(200)))})
+            pipe = os.path.join(desktop.root, "scrivlet.stdout")
+            os.mkfifo(pipe)
+            reader = desktop.spawn(["cat", pipe], "reader")
+            app = Scrivlet(desktop)  # its standard output: the pipe
+            app.wait_icon()
+            desktop.end(reader, signal.SIGKILL)
+            app.click_icon(1)
+            geometry = wait_for(app.popover, what="the popover")
+            desktop.type(" typed")
+            desktop.xdotool("mousemove", geometry[0] + geometry[2] // 2,
+                            geometry[1] + geometry[3] // 2, "click", "--repeat", "5", "4")
+            time.sleep(0.5)
+            self.assertTrue(app.alive(), f"ended with {app.process.returncode}")
+            self.assertEqual(app.stop(), 0)
+            self.assertTrue(app.value("note").endswith("line 199 typed"), app.value("note")[-20:])
+        finally:
+            desktop.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

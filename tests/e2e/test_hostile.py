@@ -229,5 +229,31 @@ class HostileTest(unittest.TestCase):
         self.assertEqual(app.process.returncode, 0)
         self.assertEqual(app.value("windowed"), 1)
 
+    def test_recovery_file_emptied_while_typing_keeps_all_typing(self):
+        # A cleanup empties the recovery file while typing goes on: the next
+        # second's typing writes it afresh, and a kill after it loses nothing.
+        seed_store(self.desktop, {"note": ("text", "stored")})
+        recovery = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID, "note-1.recovery")
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.key("ctrl+End")
+        self.desktop.type(" one")
+        wait_for(lambda: read_recovery(recovery, "stored") == "stored one", what="the journal")
+        os.truncate(recovery, 0)
+        self.desktop.type(" two")
+        wait_for(lambda: os.path.getsize(recovery) > 0 and
+                 read_recovery(recovery, "stored") == "stored one two", what="the journal again")
+        app.stop(signal.SIGKILL)
+
+        again = Scrivlet(self.desktop)
+        again.wait_icon()
+        wait_for(lambda: "typed last in note 1" in again.stderr_text(), what="the recovery line")
+        again.show_note_and_close()
+        again.wait_stored({"note": "stored one two"})
+        again.stop()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -103,6 +103,22 @@ class StoreIntegrityTest(unittest.TestCase):
                 self.assertEqual(app.stop(), 0)
                 shutil.rmtree(os.path.dirname(path))
 
+    def test_log_removed_while_running_loses_no_save_to_a_kill(self):
+        # A cleanup of "-wal" files while the last save waits in the log for
+        # its checkpoint: that save and the next outlive a kill right after.
+        path = seed_store(self.desktop, {"note": ("text", "note")})
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        self.type_and_close(app, " one")
+        app.wait_stored({"note": "note one"})
+        for suffix in ("-wal", "-shm"):
+            os.remove(path + suffix)
+        self.type_and_close(app, " two")  # stored as the note closes
+        app.stop(signal.SIGKILL)  # before the next checkpoint
+        self.assertEqual(app.value("note"), "note one two")
+        self.assertFalse(os.path.exists(os.path.join(self.desktop.env["XDG_STATE_HOME"],
+                                                     BUNDLE_ID, "note-1.recovery")))
+
     def test_newer_copy_renamed_over_the_store_is_kept(self):
         # Delivered while Scrivlet runs and then quits, or after a run was killed
         # with its last save only in the log: that log is the old file's.

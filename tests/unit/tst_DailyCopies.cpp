@@ -23,6 +23,7 @@ private slots:
     void aWeekOfCopiesIsKept();
     void damagedOrEmptiedStoreComesBackFromTheNewestSoundCopy_data();
     void damagedOrEmptiedStoreComesBackFromTheNewestSoundCopy();
+    void restoreTheDiskHasNoRoomForPutsTheFileBack();
     void soundStoreIsLeftAlone();
     void aClockSetBackKeepsTheCopiesMadeSince();
 
@@ -132,6 +133,37 @@ void tst_DailyCopies::damagedOrEmptiedStoreComesBackFromTheNewestSoundCopy()
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), found); // never deleted, never written to
     }
+}
+
+// A damaged store on a nearly full disk: the copy's notes do not fit into a
+// fresh file. The one found stays in place, said so, and a start with room
+// restores it then.
+void tst_DailyCopies::restoreTheDiskHasNoRoomForPutsTheFileBack()
+{
+    DailyCopies copies(storePath(), folder());
+    const QString note = QString(300 * 1024, u'm') + QStringLiteral("onday");
+    storeNote(note);
+    QVERIFY(copies.keepTodaysCopy(QDate(2026, 3, 2)));
+    const QByteArray found = QByteArray("not a database any more ").repeated(4000);
+    {
+        QFile store(storePath());
+        QVERIFY(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(store.write(found), found.size());
+    }
+    limitFileSize(200 * 1024);
+    const QString said = copies.restoreIfDamaged();
+    limitFileSize(RLIM_INFINITY);
+    QVERIFY2(said.contains(u"could not restore your notes from its copy of"), qPrintable(said));
+    QFile store(storePath());
+    QVERIFY(store.open(QIODevice::ReadOnly));
+    QCOMPARE(store.readAll(), found);
+    QCOMPARE(QDir(QFileInfo(storePath()).absolutePath())
+                 .entryList({QStringLiteral("defaults.sqlite.corrupt-*")}),
+             QStringList());
+
+    QVERIFY(copies.restoreIfDamaged().contains(u"restored your notes from its copy of"));
+    UserDefaults defaults(storePath());
+    QCOMPARE(defaults.stringForKey("note"), note);
 }
 
 void tst_DailyCopies::soundStoreIsLeftAlone()

@@ -4,6 +4,7 @@
 #include "platform/base/SafeFile.h"
 #include "store/RecoveryStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,9 @@ private slots:
     void journalCountsOnlyWholeAndOverItsBase_data();
     void journalCountsOnlyWholeAndOverItsBase();
     void typingAppendsOnlyItsEdits();
+    void wholeJournalOverAHugeBaseReadsWithoutIt();
+    void journalChangedByAnotherProgramStartsAgain_data();
+    void journalChangedByAnotherProgramStartsAgain();
     void appendRefusedByAFullDiskLosesNoEdit();
     void longJournalStartsAgainAsTheWholeText();
     void editsApply_data();
@@ -307,6 +311,76 @@ void tst_RecoveryStore::typingAppendsOnlyItsEdits()
     // The note stored: the journal goes, and the next typing starts one afresh.
     store.clear(1);
     QVERIFY(!QFile::exists(file(1)));
+}
+
+// A journal whose first record replaces all of a base the header says is a
+// terabyte long (what a damaged or hand-made file may say): read as what was
+// typed, without a stand-in for the base.
+void tst_RecoveryStore::wholeJournalOverAHugeBaseReadsWithoutIt()
+{
+    const QByteArray huge = QByteArray::number(Q_INT64_C(1) << 40);
+    const QByteArray header =
+        "Scrivlet recovery 2\nbase-length: " + huge + "\nbase-crc32: 00000000\n\n";
+    const auto check = [](const QByteArray &bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_160).toHex();
+    };
+    QByteArray chain = check(header);
+    QByteArray bytes = header;
+    for (const auto &[fields, body] :
+         {std::pair<QByteArray, QByteArray>{"@ 0 " + huge + " utf-8 5", "typed"},
+          {"@ 5 0 utf-8 3", " on"}}) {
+        chain = check(chain + fields + body);
+        bytes += fields + ' ' + chain + '\n' + body + '\n';
+    }
+    put(2, bytes);
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{2});
+    QCOMPARE(nextRun.pendingText(2), QStringLiteral("typed on"));
+    QCOMPARE(nextRun.textToShow(2, QStringLiteral("stored")), QStringLiteral("stored\n\n") +
+                                                                  RecoveryStore::markerLine() +
+                                                                  QStringLiteral("\ntyped on"));
+}
+
+void tst_RecoveryStore::journalChangedByAnotherProgramStartsAgain_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::newRow("removed") << "rm";
+    QTest::newRow("replaced by another file") << "replace";
+    QTest::newRow("emptied") << "truncate";
+    QTest::newRow("cut short") << "cut";
+    QTest::newRow("added to") << "append";
+}
+
+// Another program changed the journal while typing went on: the next
+// second's typing writes it afresh, so a crash after it keeps all of it.
+void tst_RecoveryStore::journalChangedByAnotherProgramStartsAgain()
+{
+    QFETCH(QString, harm);
+    const QString base = QStringLiteral("stored");
+    RecoveryStore store(folder());
+    QVERIFY(store.append(1, {NoteEdit{6, 0, QStringLiteral(" one")}}, base));
+    const QString path = file(1);
+    const QByteArray name = QFile::encodeName(path);
+    if (harm == u"rm") {
+        QVERIFY(QFile::remove(path));
+    } else if (harm == u"replace") {
+        const QString other = path + QStringLiteral(".new");
+        QFile out(other);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write("junk"), 4);
+        out.close();
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), name.constData()), 0);
+    } else if (harm == u"truncate" || harm == u"cut") {
+        QCOMPARE(::truncate(name.constData(), harm == u"cut" ? QFileInfo(path).size() - 3 : 0), 0);
+    } else {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::Append));
+        QCOMPARE(out.write("added\n"), 6);
+    }
+    QVERIFY(store.append(1, {NoteEdit{10, 0, QStringLiteral(" two")}}, base));
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QCOMPARE(nextRun.textToShow(1, base), QStringLiteral("stored one two"));
 }
 
 void tst_RecoveryStore::appendRefusedByAFullDiskLosesNoEdit()

@@ -13,6 +13,8 @@
 
 #include <QScopeGuard>
 
+#include <functional>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -86,8 +88,11 @@ class tst_StoreIntegrity : public QObject
 private slots:
     void fileRemovedOrDamagedIsWrittenAgain_data();
     void fileRemovedOrDamagedIsWrittenAgain();
+    void rewriteTheDiskHasNoRoomForIsNotHalfDone();
     void storePutInOurPlaceIsTakenNotWrittenOver();
     void logOfAnEarlierFileIsNotReplayedAtStart();
+    void logRemovedWhileRunningLosesNoWrite_data();
+    void logRemovedWhileRunningLosesNoWrite();
     void foreignBytesGoBackAsTheyWereUnlessEdited_data();
     void foreignBytesGoBackAsTheyWereUnlessEdited();
     void folderNamedInBytesNotUtf8IsUsedAsNamed_data();
@@ -158,6 +163,43 @@ void tst_StoreIntegrity::fileRemovedOrDamagedIsWrittenAgain()
     QCOMPARE(again.doubleForKey("fontSize"), 17.5);
 }
 
+// Damaged on a nearly full disk: the fresh file takes its first page but not
+// the notes again. They stay in memory, said so, and no later save leaves a
+// file holding some of them (the others would read as gone at the next start).
+void tst_StoreIntegrity::rewriteTheDiskHasNoRoomForIsNotHalfDone()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString big(200 * 1024, u'n');
+    QStringList told;
+    {
+        UserDefaults defaults(path);
+        defaults.setProblemHandler([&told](const QString &problem) { told << problem; });
+        for (const char *key : {"note-1", "note-2", "note-3"})
+            QVERIFY(defaults.setString(key, big + QLatin1String(key)));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(QByteArray(8192, 'x')), 8192);
+        file.close();
+        limitFileSize(300 * 1024);
+        const bool stored = defaults.setDouble("fontSize", 17.5);
+        limitFileSize(RLIM_INFINITY);
+        QCOMPARE(told,
+                 QStringList{kRewritten +
+                             QStringLiteral(" It is kept in memory only until Scrivlet quits.")});
+        QVERIFY(!defaults.isPersistent());
+        QVERIFY(stored);
+        // Room again: an edit waits in memory with the rest.
+        QVERIFY(defaults.setString("note-1", QStringLiteral("edited")));
+        QCOMPARE(defaults.stringForKey("note-2"), big + QStringLiteral("note-2"));
+    }
+    // Nothing in the fresh file (which a start fills from the daily copy),
+    // rather than note 1 alone.
+    UserDefaults again(path);
+    QCOMPARE(again.stringForKey("note-1"), std::nullopt);
+    QCOMPARE(again.stringForKey("note-2"), std::nullopt);
+}
+
 void tst_StoreIntegrity::storePutInOurPlaceIsTakenNotWrittenOver()
 {
     QTemporaryDir dir;
@@ -223,6 +265,67 @@ void tst_StoreIntegrity::logOfAnEarlierFileIsNotReplayedAtStart()
     QVERIFY(defaults.setString("note-2", QStringLiteral("x")));
     UserDefaults again(path);
     QVERIFY(again.openingProblem().isEmpty());
+}
+
+void tst_StoreIntegrity::logRemovedWhileRunningLosesNoWrite_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::newRow("log removed") << "rm log";
+    QTest::newRow("log and shared memory removed") << "rm both";
+    QTest::newRow("log removed, a reader's empty one in its place") << "empty log";
+    QTest::newRow("another store's log in its place") << "other log";
+}
+
+// Another program removes the log (a cleanup of "-wal" files) while writes
+// wait in it for the checkpoint: nothing reported stored is lost to a kill.
+void tst_StoreIntegrity::logRemovedWhileRunningLosesNoWrite()
+{
+    QFETCH(QString, harm);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString other = dir.filePath(QStringLiteral("other.sqlite"));
+    const QByteArray log = QFile::encodeName(path + QStringLiteral("-wal"));
+    // Runs ended by SIGKILL: their last saves only in their logs.
+    const auto killedRun = [](const QString &store,
+                              const std::function<void(UserDefaults &)> &run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            run(*new UserDefaults(store));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    QCOMPARE(killedRun(other,
+                       [](UserDefaults &defaults) {
+                           if (!defaults.setString("note-1", QStringLiteral("another store's")))
+                               ::_exit(1);
+                       }),
+             0);
+    QCOMPARE(killedRun(path,
+                       [&](UserDefaults &defaults) {
+                           if (!defaults.setString("note-1", QStringLiteral("first")))
+                               ::_exit(1);
+                           if (::unlink(log.constData()) != 0)
+                               ::_exit(2);
+                           if (harm == u"rm both")
+                               (void)::unlink(QFile::encodeName(path + QStringLiteral("-shm")));
+                           if (harm == u"empty log")
+                               ::close(::open(log.constData(), O_CREAT | O_WRONLY, 0600));
+                           if (harm == u"other log" &&
+                               !QFile::copy(other + QStringLiteral("-wal"), QFile::decodeName(log)))
+                               ::_exit(3);
+                           if (!defaults.setString("note-2", QStringLiteral("second")))
+                               ::_exit(4);
+                       }),
+             0);
+
+    UserDefaults again(path);
+    QCOMPARE(again.stringForKey("note-1"), QStringLiteral("first"));
+    QCOMPARE(again.stringForKey("note-2"), QStringLiteral("second"));
+    QCOMPARE(entriesBeside(path, QStringLiteral(".log-of-another-file-*-wal")).size(),
+             harm == u"other log" ? 1 : 0);
 }
 
 void tst_StoreIntegrity::foreignBytesGoBackAsTheyWereUnlessEdited_data()
