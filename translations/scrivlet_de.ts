@@ -60,7 +60,7 @@
     <message>
         <location filename="../platform/gui/DesktopBinding.cpp" line="140"/>
         <source>sway gives programs no global shortcuts: add this line to your sway config (~/.config/sway/config), then reload sway (Super+Shift+C):</source>
-        <translation>sway bietet Programmen keine globalen Tastenkürzel: Fügen Sie diese Zeile zu Ihrer sway-Konfiguration hinzu (~/.config/sway/config) und laden Sie sway dann neu (Super+Umschalt+C):</translation>
+        <translation>sway bietet Programmen keine globalen Tastenkürzel: Fügen Sie diese Zeile Ihrer sway-Konfiguration (~/.config/sway/config) hinzu und laden Sie sway dann neu (Super+Umschalt+C):</translation>
     </message>
     <message>
         <location filename="../platform/gui/DesktopBinding.cpp" line="142"/>
@@ -70,12 +70,12 @@
     <message>
         <location filename="../platform/gui/DesktopBinding.cpp" line="146"/>
         <source>This desktop gives programs no global shortcuts: bind this command to %1 in its keyboard settings:</source>
-        <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie diesen Befehl in ihren Tastatureinstellungen auf %1:</translation>
+        <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie diesen Befehl in den Tastatureinstellungen der Arbeitsumgebung auf %1:</translation>
     </message>
     <message>
         <location filename="../platform/gui/DesktopBinding.cpp" line="149"/>
         <source>This desktop gives programs no global shortcuts: bind this command to a key in its keyboard settings:</source>
-        <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie diesen Befehl in ihren Tastatureinstellungen auf eine Taste:</translation>
+        <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie diesen Befehl in den Tastatureinstellungen der Arbeitsumgebung auf eine Taste:</translation>
     </message>
 </context>
 <context>
@@ -340,7 +340,7 @@ nicht UTF-8, Scrivlet läuft, antwortet aber nicht); 2 keine solche Notiz.</tran
     <message>
         <location filename="../shell/NoteCommandLine.cpp" line="43"/>
         <source>With --print, --append or --show: the note, 1 to 3 (1 to 5 in five-note mode).</source>
-        <translation>Mit --print, --append oder --show: die Notiz, 1 bis 3 (1 bis 5 mit fünf Notizen).</translation>
+        <translation>Mit --print, --append oder --show: die Notiz, 1 bis 3 (1 bis 5 bei fünf Notizen).</translation>
     </message>
     <message>
         <location filename="../shell/NoteCommandLine.cpp" line="47"/>
@@ -350,17 +350,17 @@ nicht UTF-8, Scrivlet läuft, antwortet aber nicht); 2 keine solche Notiz.</tran
     <message>
         <location filename="../shell/NoteCommandLine.cpp" line="53"/>
         <source>There is no note %1: the notes are 1 to %2.</source>
-        <translation>Es gibt keine Notiz %1: Die Notizen sind 1 bis %2.</translation>
+        <translation>Es gibt keine Notiz %1, nur die Notizen 1 bis %2.</translation>
     </message>
     <message>
         <location filename="../shell/NoteCommandLine.cpp" line="67"/>
         <source>&quot;%1&quot; is not a note number: give 1 to 3 (1 to 5 in five-note mode).</source>
-        <translation>„%1“ ist keine Notiznummer: Geben Sie 1 bis 3 an (1 bis 5 mit fünf Notizen).</translation>
+        <translation>„%1“ ist keine Notiznummer: Geben Sie 1 bis 3 an (1 bis 5 bei fünf Notizen).</translation>
     </message>
     <message>
         <location filename="../shell/NoteCommandLine.cpp" line="73"/>
         <source>There is no note %1: the notes are 1 to 3 (1 to 5 in five-note mode).</source>
-        <translation>Es gibt keine Notiz %1: Die Notizen sind 1 bis 3 (1 bis 5 mit fünf Notizen).</translation>
+        <translation>Es gibt keine Notiz %1, nur die Notizen 1 bis 3 (1 bis 5 bei fünf Notizen).</translation>
     </message>
     <message>
         <location filename="../shell/NoteCommandLine.cpp" line="104"/>
@@ -419,7 +419,7 @@ nicht UTF-8, Scrivlet läuft, antwortet aber nicht); 2 keine solche Notiz.</tran
     <message>
         <location filename="../shell/NoteCommands.cpp" line="212"/>
         <source>The store %1 is held by another Scrivlet that no session bus reaches, or by another append still writing; nothing was added.</source>
-        <translation>Den Speicher %1 hält ein anderes Scrivlet, das kein Sitzungsbus erreicht, oder ein anderes Anfügen, das noch schreibt; es wurde nichts angefügt.</translation>
+        <translation>Den Speicher %1 hält ein anderes Scrivlet, das über keinen Sitzungsbus erreichbar ist, oder ein anderer Anfügevorgang, der noch schreibt; es wurde nichts angefügt.</translation>
     </message>
     <message>
         <location filename="../shell/NoteCommands.cpp" line="227"/>
@@ -630,7 +630,7 @@ Möchten Sie die Dateien ersetzen?</translation>
     <message>
         <location filename="../resources/SettingsViewController.ui" line="68"/>
         <source>&amp;Add to GNOME Shortcuts</source>
-        <translation>Zu GNOME-Tastenkombinationen &amp;hinzufügen</translation>
+        <translation>Zu den GNOME-Tastenkombinationen &amp;hinzufügen</translation>
     </message>
     <message>
         <location filename="../settings/SettingsViewController.cpp" line="92"/>
@@ -763,7 +763,7 @@ Möchten Sie die Dateien ersetzen?</translation>
     <message>
         <location filename="../store/UserDefaults.cpp" line="370"/>
         <source> Entries under a key found more than once: %1, kept only in the moved file (the last of each key was kept).</source>
-        <translation> Einträge unter einem mehrfach gefundenen Schlüssel: %1, nur in der verschobenen Datei aufbewahrt (von jedem Schlüssel wurde der letzte behalten).</translation>
+        <translation> Mehrfach vorhandene Einträge eines Schlüssels: %1, nur in der verschobenen Datei erhalten (behalten wurde jeweils der letzte).</translation>
     </message>
     <message>
         <location filename="../store/UserDefaults.cpp" line="751"/>
