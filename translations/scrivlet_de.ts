@@ -4,67 +4,159 @@
 <context>
     <name>AppDelegate</name>
     <message>
+        <location filename="../shell/AppDelegate.cpp" line="92"/>
         <source>What you type stays in the editor until it can be saved.</source>
         <translation>Was Sie tippen, bleibt im Editor, bis es gespeichert werden kann.</translation>
     </message>
     <message>
+        <location filename="../shell/AppDelegate.cpp" line="298"/>
         <source>Another program holds %1, so it does nothing here: record another combination.</source>
-        <translation>Ein anderes Programm belegt %1, daher bewirkt es hier nichts: Nehmen Sie eine andere Kombination auf.</translation>
+        <translation>Ein anderes Programm belegt %1, daher bewirkt es hier nichts: Nehmen Sie eine andere Tastenkombination auf.</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopBinding</name>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="71"/>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="99"/>
+        <source>GNOME&apos;s keyboard shortcuts could not be changed.</source>
+        <translation>Die Tastenkombinationen von GNOME konnten nicht geändert werden.</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="82"/>
+        <source>Scrivlet&apos;s entry could not be taken out of GNOME&apos;s keyboard shortcuts.</source>
+        <translation>Scrivlets Eintrag konnte nicht aus den Tastenkombinationen von GNOME entfernt werden.</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="111"/>
+        <source>Settings → Keyboard → Custom Shortcuts</source>
+        <translation>Einstellungen → Tastatur → Eigene Tastenkombinationen</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="115"/>
+        <source>%1 shows and hides the note through GNOME&apos;s keyboard shortcuts (%2: “Scrivlet: Show or hide the note”).</source>
+        <translation>%1 zeigt und verbirgt die Notiz über die Tastenkombinationen von GNOME (%2: „Scrivlet: Show or hide the note“).</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="119"/>
+        <source>GNOME runs Scrivlet&apos;s “Show or hide the note” on %1 (%2).</source>
+        <translation>GNOME führt bei %1 Scrivlets „Show or hide the note“ aus (%2).</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="121"/>
+        <source>GNOME gives programs no global shortcuts: record one, and Scrivlet adds it to GNOME&apos;s keyboard shortcuts for you.</source>
+        <translation>GNOME bietet Programmen keine globalen Tastenkürzel: Nehmen Sie eines auf, und Scrivlet trägt es für Sie in die Tastenkombinationen von GNOME ein.</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="124"/>
+        <source>GNOME cannot bind %1: record another combination.</source>
+        <translation>GNOME kann %1 nicht zuweisen: Nehmen Sie eine andere Tastenkombination auf.</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="128"/>
+        <source>GNOME already uses %1 for “%2”: record another combination.</source>
+        <translation>GNOME verwendet %1 bereits für „%2“: Nehmen Sie eine andere Tastenkombination auf.</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="130"/>
+        <source>GNOME gives programs no global shortcuts: add %1 to GNOME&apos;s keyboard shortcuts to show and hide the note with it.</source>
+        <translation>GNOME bietet Programmen keine globalen Tastenkürzel: Fügen Sie %1 zu den Tastenkombinationen von GNOME hinzu, um die Notiz damit zu zeigen und zu verbergen.</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="142"/>
+        <source>sway gives programs no global shortcuts: add this line to your sway config (~/.config/sway/config), then reload sway (Super+Shift+C):</source>
+        <translation>sway bietet Programmen keine globalen Tastenkürzel: Fügen Sie diese Zeile Ihrer sway-Konfiguration (~/.config/sway/config) hinzu und laden Sie sway dann neu (Super+Umschalt+C):</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="144"/>
+        <source>sway gives programs no global shortcuts: record one to get the line for your sway config.</source>
+        <translation>sway bietet Programmen keine globalen Tastenkürzel: Nehmen Sie eines auf, um die Zeile für Ihre sway-Konfiguration zu erhalten.</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="148"/>
+        <source>This desktop gives programs no global shortcuts: bind this command to %1 in its keyboard settings:</source>
+        <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie diesen Befehl in den Tastatureinstellungen der Arbeitsumgebung auf %1:</translation>
+    </message>
+    <message>
+        <location filename="../platform/gui/DesktopBinding.cpp" line="151"/>
+        <source>This desktop gives programs no global shortcuts: bind this command to a key in its keyboard settings:</source>
+        <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie diesen Befehl in den Tastatureinstellungen der Arbeitsumgebung auf eine Taste:</translation>
     </message>
 </context>
 <context>
     <name>EarlierVersionsDialog</name>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="55"/>
         <source>&amp;Restore</source>
         <translation>Wieder&amp;herstellen</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="69"/>
         <source>Makes this version the note&apos;s text again; the text it replaces becomes a version, so a restore can be undone.</source>
         <translation>Macht diese Fassung wieder zum Text der Notiz; der Text, den sie ersetzt, wird selbst eine Fassung, so lässt sich das Wiederherstellen rückgängig machen.</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="58"/>
         <source>Earlier Versions</source>
         <translation>Frühere Fassungen</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="109"/>
         <source>Note %1</source>
         <translation>Notiz %1</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="73"/>
         <source>Versions of</source>
         <translation>Fassungen von</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="44"/>
         <source>(empty first line)</source>
         <translation>(leere erste Zeile)</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="122"/>
         <source>Replaced %1 (%2)</source>
         <translation>Ersetzt am %1 (%2)</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="127"/>
         <source>No earlier versions of this note yet: one is kept each time the note is changed and closed.</source>
         <translation>Noch keine früheren Fassungen dieser Notiz: Jedes Mal, wenn die Notiz geändert und geschlossen wird, wird eine aufbewahrt.</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="145"/>
         <source>(This version is gone.)</source>
         <translation>(Diese Fassung gibt es nicht mehr.)</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="183"/>
         <source>This version could not be restored: the store did not take it. The note is as it was.</source>
         <translation>Diese Fassung konnte nicht wiederhergestellt werden: Der Speicher hat sie nicht angenommen. Die Notiz ist unverändert.</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="178"/>
         <source>Another program holds the notes file: this version is restored as soon as it lets go.</source>
         <translation>Ein anderes Programm hält die Notizdatei: Diese Fassung wird wiederhergestellt, sobald es sie freigibt.</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="169"/>
         <source>This version is gone: the notes file was changed since it was listed. The note is as it was.</source>
         <translation>Diese Fassung gibt es nicht mehr: Die Notizdatei wurde geändert, seit sie aufgeführt wurde. Die Notiz ist unverändert.</translation>
     </message>
     <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="201"/>
         <source>Restored the version of %1. The text it replaced is the newest version now, should you want it back.</source>
         <translation>Die Fassung vom %1 ist wiederhergestellt. Der Text, den sie ersetzt hat, ist jetzt die neueste Fassung, falls Sie ihn zurückhaben möchten.</translation>
+    </message>
+</context>
+<context>
+    <name>GnomeShellExtensions</name>
+    <message>
+        <location filename="../platform/base/GnomeShellExtensions.cpp" line="90"/>
+        <source>GNOME refused.</source>
+        <translation>GNOME hat abgelehnt.</translation>
     </message>
 </context>
 <context>
@@ -83,6 +175,7 @@
 <context>
     <name>MainViewController</name>
     <message>
+        <location filename="../editor/MainViewController.cpp" line="277"/>
         <source>Waiting for the notes file: another program holds it. Your notes show here as soon as it lets go.</source>
         <translation>Warte auf die Notizdatei: ein anderes Programm hält sie. Ihre Notizen erscheinen hier, sobald es sie freigibt.</translation>
     </message>
@@ -94,102 +187,255 @@
     <message>
         <location filename="../resources/MainViewController.ui" line="39"/>
         <source>Note 1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/MainViewController.ui" line="42"/>
-        <source>Ctrl+1</source>
-        <translation type="unfinished"></translation>
+        <translation>Notiz 1</translation>
     </message>
     <message>
         <location filename="../resources/MainViewController.ui" line="42"/>
         <location filename="../resources/MainViewController.ui" line="45"/>
         <location filename="../resources/MainViewController.ui" line="48"/>
         <source>Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/MainViewController.ui" line="45"/>
-        <source>Ctrl+2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/MainViewController.ui" line="48"/>
-        <source>Ctrl+3</source>
-        <translation type="unfinished"></translation>
+        <translation>Notiz</translation>
     </message>
     <message>
         <location filename="../resources/MainViewController.ui" line="51"/>
         <source>Note 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Notiz 5</translation>
     </message>
     <message>
         <location filename="../resources/MainViewController.ui" line="55"/>
-        <location filename="../editor/MainViewController.cpp" line="42"/>
+        <location filename="../editor/MainViewController.cpp" line="50"/>
         <source>Menu</source>
         <translation>Menü</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="40"/>
+        <location filename="../editor/MainViewController.cpp" line="47"/>
         <source>Pin the note open</source>
         <translation>Notiz offen anheften</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="41"/>
+        <location filename="../editor/MainViewController.cpp" line="48"/>
         <source>Keeps the note open when you click elsewhere</source>
         <translation>Hält die Notiz offen, wenn Sie woanders hinklicken</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="44"/>
+        <location filename="../editor/MainViewController.cpp" line="52"/>
         <source>Settings, export, windowed mode and quitting Scrivlet</source>
         <translation>Einstellungen, Export, Fenstermodus und Beenden von Scrivlet</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="194"/>
+        <location filename="../editor/MainViewController.cpp" line="281"/>
         <source>Your notes cannot be read: %1 What you type here is a scratch text, kept apart from your notes, never over them.</source>
         <translation>Ihre Notizen können nicht gelesen werden: %1 Was Sie hier tippen, ist ein Entwurf, der getrennt von Ihren Notizen aufbewahrt wird und sie nie überschreibt.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="199"/>
+        <location filename="../editor/MainViewController.cpp" line="286"/>
         <source>Kept in memory only: Scrivlet cannot write its store.</source>
         <translation>Nur im Speicher: Scrivlet kann seinen Speicher nicht schreiben.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="202"/>
+        <location filename="../editor/MainViewController.cpp" line="289"/>
         <source>Not saved: Scrivlet cannot write its store. Your text stays here.</source>
         <translation>Nicht gespeichert: Scrivlet kann seinen Speicher nicht schreiben. Ihr Text bleibt hier.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="224"/>
-        <location filename="../editor/MainViewController.cpp" line="253"/>
+        <location filename="../editor/MainViewController.cpp" line="55"/>
+        <location filename="../editor/MainViewController.cpp" line="56"/>
+        <location filename="../editor/MainViewController.cpp" line="340"/>
+        <location filename="../editor/MainViewController.cpp" line="394"/>
         <source>Note %1</source>
         <translation>Notiz %1</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="254"/>
+        <location filename="../editor/MainViewController.cpp" line="292"/>
+        <source>This note holds bytes that are not text (shown as �). Closed without an edit it stays as it is; an edit stores it as the text you see.</source>
+        <translation>Diese Notiz enthält Bytes, die kein Text sind (angezeigt als �). Ohne Änderung geschlossen, bleibt sie, wie sie ist; eine Änderung speichert sie als den Text, den Sie sehen.</translation>
+    </message>
+    <message>
+        <location filename="../editor/MainViewController.cpp" line="395"/>
         <source>The note shown</source>
         <translation>Die angezeigte Notiz</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="255"/>
+        <location filename="../editor/MainViewController.cpp" line="396"/>
         <source>Shows note %1</source>
         <translation>Zeigt Notiz %1</translation>
     </message>
     <message>
+        <location filename="../editor/MainViewController.cpp" line="236"/>
         <source>The note takes no text now: another program holds the notes file.</source>
         <translation>Die Notiz nimmt gerade keinen Text an: Ein anderes Programm hält die Notizdatei.</translation>
     </message>
 </context>
 <context>
+    <name>NoTrayHint</name>
+    <message>
+        <location filename="../shell/NoTrayHint.cpp" line="13"/>
+        <source>This desktop shows no tray icons, so Scrivlet has no icon. Open the note from the application menu (Scrivlet), or give it a keyboard shortcut in Settings (Ctrl+,).</source>
+        <translation>Diese Arbeitsfläche zeigt keine Symbole im Infobereich, daher hat Scrivlet kein Symbol. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet) oder geben Sie ihr in den Einstellungen (Strg+,) ein Tastenkürzel.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoTrayHint.cpp" line="20"/>
+        <source>GNOME shows the icon with its AppIndicator extension, which is installed but turned off.</source>
+        <translation>GNOME zeigt das Symbol mit seiner Erweiterung AppIndicator, die installiert, aber ausgeschaltet ist.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoTrayHint.cpp" line="23"/>
+        <source>GNOME shows the icon with the AppIndicator extension: install gnome-shell-extension-appindicator, then log out and in.</source>
+        <translation>GNOME zeigt das Symbol mit der Erweiterung AppIndicator: Installieren Sie gnome-shell-extension-appindicator, melden Sie sich dann ab und wieder an.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoTrayHint.cpp" line="31"/>
+        <source>&amp;Turn On the Extension</source>
+        <translation>Erweiterung &amp;einschalten</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoTrayHint.cpp" line="45"/>
+        <source>&amp;Dismiss</source>
+        <translation>&amp;Ausblenden</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoTrayHint.cpp" line="62"/>
+        <source>No tray icons on this desktop</source>
+        <translation>Keine Symbole im Infobereich dieser Arbeitsfläche</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoTrayHint.cpp" line="77"/>
+        <source>Turning the extension on did not work: %1</source>
+        <translation>Die Erweiterung ließ sich nicht einschalten: %1</translation>
+    </message>
+</context>
+<context>
     <name>NoteAppend</name>
     <message>
+        <location filename="../store/NoteAppend.cpp" line="77"/>
         <source>The notes cannot be read: %1</source>
         <translation>Die Notizen können nicht gelesen werden: %1</translation>
     </message>
 </context>
 <context>
+    <name>NoteCommandLine</name>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="26"/>
+        <source>Write note N (default: the current note) to standard output, as the note holds it now.</source>
+        <translation>Schreibt Notiz N (Standard: die aktuelle Notiz) so, wie sie jetzt ist, in die Standardausgabe.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="29"/>
+        <source>Add TEXT, or else standard input (up to 16 MB), at the end of note N (default: the current note), on a line of its own.</source>
+        <translation>Fügt TEXT, sonst die Standardeingabe (bis 16 MB), in einer eigenen Zeile am Ende von Notiz N an (Standard: die aktuelle Notiz).</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="32"/>
+        <source>Show note N (default: the current note), starting Scrivlet if needed.</source>
+        <translation>Zeigt Notiz N (Standard: die aktuelle Notiz) und startet Scrivlet, falls nötig.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="36"/>
+        <source>
+
+Exit status of --print, --append and --show: 0 done; 1 nothing done (the
+store cannot be read or written, a text over 16 MB or not UTF-8, Scrivlet
+running but not answering); 2 no such note.</source>
+        <translation>
+
+Exit-Status von --print, --append und --show: 0 erledigt; 1 nichts erledigt
+(der Speicher lässt sich nicht lesen oder schreiben, ein Text über 16 MB oder
+nicht UTF-8, Scrivlet läuft, antwortet aber nicht); 2 keine solche Notiz.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="43"/>
+        <source>With --print, --append or --show: the note, 1 to 3 (1 to 5 in five-note mode).</source>
+        <translation>Mit --print, --append oder --show: die Notiz, 1 bis 3 (1 bis 5 bei fünf Notizen).</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="47"/>
+        <source>With --append: the text to add (after N, if given).</source>
+        <translation>Mit --append: der anzufügende Text (nach N, falls angegeben).</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="53"/>
+        <source>There is no note %1: the notes are 1 to %2.</source>
+        <translation>Es gibt keine Notiz %1, nur die Notizen 1 bis %2.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="67"/>
+        <source>&quot;%1&quot; is not a note number: give 1 to 3 (1 to 5 in five-note mode).</source>
+        <translation>„%1“ ist keine Notiznummer: Geben Sie 1 bis 3 an (1 bis 5 bei fünf Notizen).</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="73"/>
+        <source>There is no note %1: the notes are 1 to 3 (1 to 5 in five-note mode).</source>
+        <translation>Es gibt keine Notiz %1, nur die Notizen 1 bis 3 (1 bis 5 bei fünf Notizen).</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="104"/>
+        <source>Give one of --print, --append, --show and --toggle.</source>
+        <translation>Geben Sie nur eines von --print, --append, --show und --toggle an.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="115"/>
+        <source>The text is not UTF-8; nothing was added.</source>
+        <translation>Der Text ist kein UTF-8; es wurde nichts angefügt.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommandLine.cpp" line="119"/>
+        <source>Unexpected argument &quot;%1&quot;.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+</context>
+<context>
+    <name>NoteCommands</name>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="77"/>
+        <source>Standard input could not be read; nothing was added.</source>
+        <translation>Die Standardeingabe konnte nicht gelesen werden; es wurde nichts angefügt.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="83"/>
+        <source>The text is larger than 16 MB (%1 bytes); nothing was added.</source>
+        <translation>Der Text ist größer als 16 MB (%1 Bytes); es wurde nichts angefügt.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="88"/>
+        <source>The text is not UTF-8; nothing was added.</source>
+        <translation>Der Text ist kein UTF-8; es wurde nichts angefügt.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="145"/>
+        <source>Scrivlet is running already but does not answer.</source>
+        <translation>Scrivlet läuft bereits, antwortet aber nicht.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="148"/>
+        <source>The session bus name %1 is held by a program that is not Scrivlet.</source>
+        <translation>Den Namen %1 auf dem Sitzungsbus hält ein Programm, das nicht Scrivlet ist.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="162"/>
+        <location filename="../shell/NoteCommands.cpp" line="196"/>
+        <source>The note could not be written to standard output.</source>
+        <translation>Die Notiz konnte nicht in die Standardausgabe geschrieben werden.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="185"/>
+        <source>The notes cannot be read: %1</source>
+        <translation>Die Notizen können nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="212"/>
+        <source>The store %1 is held by another Scrivlet that no session bus reaches, or by another append still writing; nothing was added.</source>
+        <translation>Den Speicher %1 hält ein anderes Scrivlet, das über keinen Sitzungsbus erreichbar ist, oder ein anderer Anfügevorgang, der noch schreibt; es wurde nichts angefügt.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="227"/>
+        <source>Nothing was added to note %1: %2</source>
+        <translation>An Notiz %1 wurde nichts angefügt: %2</translation>
+    </message>
+</context>
+<context>
     <name>NoteRequestHandler</name>
     <message>
+        <location filename="../shell/NoteRequestHandler.cpp" line="46"/>
         <source>The notes cannot be read: %1</source>
         <translation>Die Notizen können nicht gelesen werden: %1</translation>
     </message>
@@ -197,7 +443,7 @@
 <context>
     <name>Popover</name>
     <message>
-        <location filename="../platform/gui/Popover.cpp" line="25"/>
+        <location filename="../platform/gui/Popover.cpp" line="34"/>
         <source>Scrivlet Note</source>
         <translation>Scrivlet-Notiz</translation>
     </message>
@@ -205,27 +451,27 @@
 <context>
     <name>PortalHotKeyCenter</name>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="94"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="97"/>
         <source>This desktop offers no global shortcuts to programs: bind “scrivlet --toggle” in your desktop&apos;s keyboard settings instead.</source>
         <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie stattdessen „scrivlet --toggle“ in den Tastatureinstellungen Ihrer Arbeitsumgebung auf eine Taste.</translation>
     </message>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="100"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="102"/>
         <source>Your desktop did not accept %1. Assign a key to Scrivlet&apos;s “Show or hide the note” in your desktop&apos;s shortcut settings (KDE: System Settings → Shortcuts).</source>
         <translation>Ihre Arbeitsumgebung hat %1 nicht angenommen. Weisen Sie Scrivlets „Show or hide the note“ in den Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung eine Taste zu (KDE: Systemeinstellungen → Kurzbefehle).</translation>
     </message>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="107"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="109"/>
         <source>Your desktop shows and hides the note with %1 (not %2): change it in your desktop&apos;s shortcut settings, under Scrivlet&apos;s “Show or hide the note”.</source>
         <translation>Ihre Arbeitsumgebung zeigt und verbirgt die Notiz mit %1 (nicht %2): Ändern Sie das in den Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung unter Scrivlets „Show or hide the note“.</translation>
     </message>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="113"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="115"/>
         <source>%1 goes through the desktop portal; your desktop&apos;s shortcut settings can change it.</source>
         <translation>%1 geht über das Desktop-Portal; die Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung können es ändern.</translation>
     </message>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="116"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="118"/>
         <source>The shortcut goes through the desktop portal; your desktop may ask you to confirm it, and its settings can change it.</source>
         <translation>Das Tastenkürzel geht über das Desktop-Portal; Ihre Arbeitsumgebung fragt eventuell nach einer Bestätigung, und ihre Einstellungen können es ändern.</translation>
     </message>
@@ -233,50 +479,57 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../shell/ExportDialog.cpp" line="22"/>
+        <location filename="../shell/ExportDialog.cpp" line="103"/>
         <source>Text files (*.txt)</source>
         <translation>Textdateien (*.txt)</translation>
     </message>
     <message>
-        <location filename="../shell/ExportDialog.cpp" line="22"/>
+        <location filename="../shell/ExportDialog.cpp" line="103"/>
         <source>All files (*)</source>
         <translation>Alle Dateien (*)</translation>
     </message>
     <message>
-        <location filename="../shell/ExportDialog.cpp" line="35"/>
+        <location filename="../shell/ExportDialog.cpp" line="39"/>
+        <location filename="../shell/ExportDialog.cpp" line="112"/>
         <source>Export failed</source>
         <translation>Export fehlgeschlagen</translation>
     </message>
     <message>
-        <location filename="../shell/ExportDialog.cpp" line="36"/>
+        <location filename="../shell/ExportDialog.cpp" line="113"/>
         <source>The note could not be exported to %1.</source>
         <translation>Die Notiz konnte nicht nach %1 exportiert werden.</translation>
     </message>
     <message>
+        <location filename="../shell/ExportDialog.cpp" line="57"/>
         <source>Export All Notes to a Folder</source>
         <translation>Alle Notizen in einen Ordner exportieren</translation>
     </message>
     <message>
+        <location filename="../shell/ExportDialog.cpp" line="76"/>
         <source>Export All Notes</source>
         <translation>Alle Notizen exportieren</translation>
     </message>
     <message>
+        <location filename="../shell/ExportDialog.cpp" line="78"/>
         <source>%1 already exists in %2.
 Do you want to replace it?</source>
         <translation>%1 ist in %2 bereits vorhanden.
 Möchten Sie die Datei ersetzen?</translation>
     </message>
     <message>
+        <location filename="../shell/ExportDialog.cpp" line="79"/>
         <source>%1 already exist in %2.
 Do you want to replace them?</source>
         <translation>%1 sind in %2 bereits vorhanden.
 Möchten Sie die Dateien ersetzen?</translation>
     </message>
     <message>
+        <location filename="../shell/ExportDialog.cpp" line="36"/>
         <source>Not exported to %1: %2. The other notes were exported.</source>
         <translation>Nicht nach %1 exportiert: %2. Die übrigen Notizen wurden exportiert.</translation>
     </message>
     <message>
+        <location filename="../shell/ExportDialog.cpp" line="37"/>
         <source>No note was exported to %1: %2.</source>
         <translation>Keine Notiz wurde nach %1 exportiert: %2.</translation>
     </message>
@@ -284,339 +537,294 @@ Möchten Sie die Dateien ersetzen?</translation>
 <context>
     <name>SettingsViewController</name>
     <message>
+        <location filename="../resources/SettingsViewController.ui" line="9"/>
         <source>Waiting for the notes file: another program holds it. Your settings show here, and can be changed, as soon as it lets go.</source>
         <translation>Warte auf die Notizdatei: ein anderes Programm hält sie. Ihre Einstellungen erscheinen hier und lassen sich ändern, sobald es sie freigibt.</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="9"/>
+        <location filename="../resources/SettingsViewController.ui" line="12"/>
         <source>Popup s&amp;ize:</source>
         <translation>&amp;Größe der Notiz:</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="12"/>
-        <source>300 × 200</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="12"/>
-        <source>400 × 300</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="12"/>
-        <source>600 × 400</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="12"/>
+        <location filename="../resources/SettingsViewController.ui" line="15"/>
         <source>Custom</source>
         <translation>Eigene</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="15"/>
+        <location filename="../resources/SettingsViewController.ui" line="18"/>
         <source>Custom size:</source>
         <translation>Eigene Größe:</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="19"/>
+        <location filename="../resources/SettingsViewController.ui" line="22"/>
         <source>Custom width</source>
         <translation>Eigene Breite</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="20"/>
-        <source>×</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="21"/>
+        <location filename="../resources/SettingsViewController.ui" line="24"/>
         <source>Custom height</source>
         <translation>Eigene Höhe</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="26"/>
+        <location filename="../resources/SettingsViewController.ui" line="29"/>
         <source>&amp;Font:</source>
         <translation>&amp;Schrift:</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="29"/>
+        <location filename="../resources/SettingsViewController.ui" line="32"/>
         <source>System Font</source>
         <translation>Systemschrift</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="29"/>
-        <source>Times New Roman</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="29"/>
-        <source>Courier New</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="29"/>
-        <source>Futura</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="29"/>
-        <source>San Francisco Mono</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="32"/>
+        <location filename="../resources/SettingsViewController.ui" line="35"/>
         <source>Font si&amp;ze:</source>
-        <translation>Schrift&amp;größe:</translation>
+        <translation>Schriftg&amp;röße:</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>8 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>9 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>10 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>11 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>12 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>13 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>14 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>15 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>16 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>17 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="35"/>
-        <source>18 pt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../resources/SettingsViewController.ui" line="38"/>
+        <location filename="../resources/SettingsViewController.ui" line="41"/>
         <source>&amp;Keep the note open when clicking elsewhere</source>
         <translation>Notiz beim Klick &amp;woandershin offen halten</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="41"/>
+        <location filename="../resources/SettingsViewController.ui" line="44"/>
         <source>&amp;Hide the menu button</source>
         <translation>Menü&amp;knopf verbergen</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="44"/>
+        <location filename="../resources/SettingsViewController.ui" line="47"/>
         <source>Fi&amp;ve notes instead of three</source>
         <translation>&amp;Fünf Notizen statt drei</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="47"/>
+        <location filename="../resources/SettingsViewController.ui" line="50"/>
         <source>Start at &amp;login</source>
         <translation>Bei der &amp;Anmeldung starten</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="50"/>
+        <location filename="../resources/SettingsViewController.ui" line="53"/>
         <source>&amp;Global shortcut:</source>
         <translation>Globales &amp;Tastenkürzel:</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="54"/>
+        <location filename="../resources/SettingsViewController.ui" line="57"/>
         <source>Click, then press the keys of the new shortcut</source>
         <translation>Klicken, dann die Tasten des neuen Kürzels drücken</translation>
     </message>
     <message>
-        <location filename="../resources/SettingsViewController.ui" line="55"/>
+        <location filename="../resources/SettingsViewController.ui" line="58"/>
         <source>&amp;Clear</source>
         <translation>&amp;Leeren</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsViewController.cpp" line="216"/>
-        <location filename="../settings/SettingsViewController.cpp" line="260"/>
-        <location filename="../settings/SettingsViewController.cpp" line="273"/>
-        <location filename="../settings/SettingsViewController.cpp" line="306"/>
+        <location filename="../resources/SettingsViewController.ui" line="66"/>
+        <source>Line for your desktop&apos;s settings</source>
+        <translation>Zeile für die Einstellungen Ihrer Arbeitsumgebung</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="67"/>
+        <location filename="../settings/SettingsViewController.cpp" line="237"/>
+        <source>C&amp;opy</source>
+        <translation>K&amp;opieren</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="67"/>
+        <source>Copy the line to paste into your desktop&apos;s settings</source>
+        <translation>Die Zeile kopieren, um sie in die Einstellungen Ihrer Arbeitsumgebung einzufügen</translation>
+    </message>
+    <message>
+        <location filename="../resources/SettingsViewController.ui" line="68"/>
+        <source>&amp;Add to GNOME Shortcuts</source>
+        <translation>Zu den GNOME-Tastenkombinationen &amp;hinzufügen</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsViewController.cpp" line="92"/>
+        <source>Copied</source>
+        <translation>Kopiert</translation>
+    </message>
+    <message>
+        <location filename="../settings/SettingsViewController.cpp" line="190"/>
+        <location filename="../settings/SettingsViewController.cpp" line="277"/>
+        <location filename="../settings/SettingsViewController.cpp" line="289"/>
+        <location filename="../settings/SettingsViewController.cpp" line="324"/>
         <source>Record Shortcut</source>
         <translation>Kürzel aufnehmen</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsViewController.cpp" line="249"/>
+        <location filename="../settings/SettingsViewController.cpp" line="266"/>
         <source>Press a shortcut… (Esc to cancel)</source>
         <translation>Kürzel drücken … (Esc bricht ab)</translation>
     </message>
 </context>
 <context>
-    <name>StatusMenu</name>
-    <message>
-        <source>Show Note</source>
-        <translation>Notiz &amp;zeigen</translation>
-    </message>
-    <message>
-        <source>Hide Note</source>
-        <translation>Notiz &amp;verbergen</translation>
-    </message>
-    <message>
-        <source>Settings…</source>
-        <translation>E&amp;instellungen…</translation>
-    </message>
-    <message>
-        <source>Export Note…</source>
-        <translation>Notiz e&amp;xportieren…</translation>
-    </message>
-    <message>
-        <source>Quit Scrivlet</source>
-        <translation>Scrivlet &amp;beenden</translation>
-    </message>
-    <message>
-        <source>Export All Notes…</source>
-        <translation>&amp;Alle Notizen exportieren…</translation>
-    </message>
-    <message>
-        <source>Earlier Versions…</source>
-        <translation>&amp;Frühere Fassungen…</translation>
-    </message>
-</context>
-<context>
     <name>SettingsWindowController</name>
     <message>
-        <location filename="../settings/SettingsWindowController.cpp" line="21"/>
+        <location filename="../settings/SettingsWindowController.cpp" line="22"/>
         <source>Scrivlet Settings</source>
         <translation>Scrivlet-Einstellungen</translation>
     </message>
 </context>
 <context>
+    <name>StatusMenu</name>
+    <message>
+        <location filename="../shell/StatusMenu.cpp" line="15"/>
+        <location filename="../shell/StatusMenu.cpp" line="50"/>
+        <source>Show Note</source>
+        <translation>Notiz &amp;zeigen</translation>
+    </message>
+    <message>
+        <location filename="../shell/StatusMenu.cpp" line="50"/>
+        <source>Hide Note</source>
+        <translation>Notiz &amp;verbergen</translation>
+    </message>
+    <message>
+        <location filename="../shell/StatusMenu.cpp" line="20"/>
+        <source>Settings…</source>
+        <translation>E&amp;instellungen…</translation>
+    </message>
+    <message>
+        <location filename="../shell/StatusMenu.cpp" line="25"/>
+        <source>Export Note…</source>
+        <translation>Notiz e&amp;xportieren…</translation>
+    </message>
+    <message>
+        <location filename="../shell/StatusMenu.cpp" line="40"/>
+        <source>Quit Scrivlet</source>
+        <translation>Scrivlet &amp;beenden</translation>
+    </message>
+    <message>
+        <location filename="../shell/StatusMenu.cpp" line="29"/>
+        <source>Export All Notes…</source>
+        <translation>&amp;Alle Notizen exportieren…</translation>
+    </message>
+    <message>
+        <location filename="../shell/StatusMenu.cpp" line="32"/>
+        <source>Earlier Versions…</source>
+        <translation>&amp;Frühere Fassungen…</translation>
+    </message>
+</context>
+<context>
     <name>Store</name>
     <message>
+        <location filename="../store/UserDefaults.cpp" line="159"/>
         <source>another program holds %1 locked.</source>
         <translation>ein anderes Programm hält %1 gesperrt.</translation>
     </message>
     <message>
+        <location filename="../store/UserDefaults.cpp" line="162"/>
         <source>Waiting for the notes file %1: another program holds it locked. Scrivlet tries again every two seconds.</source>
         <translation>Warte auf die Notizdatei %1: ein anderes Programm hält sie gesperrt. Scrivlet versucht es alle zwei Sekunden erneut.</translation>
     </message>
     <message>
-        <location filename="../store/SqliteFile.cpp" line="190"/>
+        <location filename="../store/SqliteFile.cpp" line="268"/>
         <source>%1 is a link, which Scrivlet does not follow</source>
         <translation>%1 ist ein Verweis, dem Scrivlet nicht folgt</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="82"/>
+        <location filename="../store/UserDefaults.cpp" line="118"/>
+        <source>%1 could not be read.</source>
+        <translation>%1 konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="186"/>
         <source>%1 is not open to you (another user&apos;s file, or no read permission).</source>
         <translation>%1 ist Ihnen nicht zugänglich (die Datei eines anderen Benutzers oder ohne Leserecht).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="85"/>
+        <location filename="../store/UserDefaults.cpp" line="189"/>
         <source>%1 could not be opened.</source>
         <translation>%1 konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="88"/>
+        <location filename="../store/UserDefaults.cpp" line="193"/>
         <source>Scrivlet cannot write its store at %1. Notes and settings are kept in memory only until Scrivlet quits.</source>
         <translation>Scrivlet kann seinen Speicher unter %1 nicht schreiben. Notizen und Einstellungen werden nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="94"/>
+        <location filename="../store/UserDefaults.cpp" line="200"/>
         <source> Entries read from it: %1.</source>
         <translation> Daraus gelesene Einträge: %1.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="120"/>
+        <location filename="../store/UserDefaults.cpp" line="221"/>
+        <source>The log beside the notes file %1 was written for another file, so it was not applied; it was moved to %2.</source>
+        <translation>Das Protokoll neben der Notizdatei %1 wurde für eine andere Datei geschrieben und daher nicht angewandt; es wurde nach %2 verschoben.</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="291"/>
+        <source>The notes file was removed or damaged by another program; Scrivlet wrote your notes again.</source>
+        <translation>Die Notizdatei wurde von einem anderen Programm entfernt oder beschädigt; Scrivlet hat Ihre Notizen neu geschrieben.</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="334"/>
+        <source>Another copy of the notes file was put in place (by a sync or backup tool, say); Scrivlet now shows its notes. What you typed since it arrived is shown below the note, behind a marker line.</source>
+        <translation>Eine andere Kopie der Notizdatei wurde an ihre Stelle gesetzt (etwa von einem Synchronisations- oder Sicherungsprogramm); Scrivlet zeigt jetzt deren Notizen. Was Sie seit ihrem Eintreffen getippt haben, steht unter der Notiz, hinter einer Markierungszeile.</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="399"/>
         <source>The store file %1 was damaged. It was moved to %2 and a fresh store was started with what could still be read (entries kept: %3).</source>
         <translation>Die Speicherdatei %1 war beschädigt. Sie wurde nach %2 verschoben, und ein neuer Speicher wurde mit dem begonnen, was sich noch lesen ließ (behaltene Einträge: %3).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="303"/>
+        <location filename="../store/UserDefaults.cpp" line="405"/>
+        <source> Entries under a key found more than once: %1, kept only in the moved file (the last of each key was kept).</source>
+        <translation> Mehrfach vorhandene Einträge eines Schlüssels: %1, nur in der verschobenen Datei erhalten (behalten wurde jeweils der letzte).</translation>
+    </message>
+    <message>
+        <location filename="../store/UserDefaults.cpp" line="786"/>
         <source>Scrivlet cannot save to %1: %2.</source>
         <translation>Scrivlet kann nicht nach %1 speichern: %2.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="334"/>
+        <location filename="../store/UserDefaults.cpp" line="216"/>
+        <location filename="../store/UserDefaults.cpp" line="296"/>
+        <location filename="../store/UserDefaults.cpp" line="820"/>
         <source> It is kept in memory only until Scrivlet quits.</source>
         <translation> Er wird nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
+    </message>
+    <message>
+        <location filename="../store/DailyCopies.cpp" line="210"/>
+        <source>The notes file %1 was %2. Scrivlet restored your notes from its copy of %3 (entries: %4); the file found was kept as %5.</source>
+        <translation>Die Notizdatei %1 war %2. Scrivlet hat Ihre Notizen aus seiner Kopie vom %3 wiederhergestellt (Einträge: %4); die vorgefundene Datei wurde als %5 aufbewahrt.</translation>
+    </message>
+    <message>
+        <location filename="../store/DailyCopies.cpp" line="188"/>
+        <source>damaged</source>
+        <translation>beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../store/DailyCopies.cpp" line="189"/>
+        <source>empty</source>
+        <translation>leer</translation>
+    </message>
+    <message>
+        <location filename="../store/DailyCopies.cpp" line="203"/>
+        <source>The notes file %1 was %2, and Scrivlet could not restore your notes from its copy of %3 (is the disk full?). The copy is kept as %4.</source>
+        <translation>Die Notizdatei %1 war %2, und Scrivlet konnte Ihre Notizen nicht aus seiner Kopie vom %3 wiederherstellen (ist der Datenträger voll?). Die Kopie wird als %4 aufbewahrt.</translation>
     </message>
 </context>
 <context>
     <name>StoreKeeper</name>
     <message>
+        <location filename="../shell/StoreKeeper.cpp" line="79"/>
         <source>The notes file can be read again; your notes are shown.</source>
         <translation>Die Notizdatei ist wieder lesbar; Ihre Notizen werden angezeigt.</translation>
     </message>
     <message>
+        <location filename="../shell/StoreKeeper.cpp" line="55"/>
         <source>Scrivlet ended before storing what was typed last in note %1 - the editor shows that text, and stores it when it closes.</source>
         <translation>Scrivlet wurde beendet, bevor das zuletzt in Notiz %1 Getippte gespeichert war – der Editor zeigt diesen Text und speichert ihn beim Schließen.</translation>
     </message>
     <message>
+        <location filename="../shell/StoreKeeper.cpp" line="60"/>
         <source>Scrivlet ended before storing what was typed in note %1, over an earlier version of it. The note keeps its stored text and shows the typing below a marker line, to keep what you need.</source>
         <translation>Scrivlet wurde beendet, bevor das in Notiz %1 Getippte gespeichert war, und es wurde über eine frühere Fassung getippt. Die Notiz behält ihren gespeicherten Text und zeigt das Getippte unter einer Markierungszeile; behalten Sie, was Sie brauchen.</translation>
     </message>
 </context>
 <context>
-    <name>GnomeShellExtensions</name>
-    <message>
-        <source>GNOME refused.</source>
-        <translation>GNOME hat abgelehnt.</translation>
-    </message>
-</context>
-<context>
-    <name>NoTrayHint</name>
-    <message>
-        <source>This desktop shows no tray icons, so Scrivlet has no icon. Open the note from the application menu (Scrivlet), or give it a keyboard shortcut in Settings (Ctrl+,).</source>
-        <translation>Diese Arbeitsfläche zeigt keine Symbole im Infobereich, daher hat Scrivlet kein Symbol. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet) oder geben Sie ihr in den Einstellungen (Strg+,) ein Tastenkürzel.</translation>
-    </message>
-    <message>
-        <source>GNOME shows the icon with its AppIndicator extension, which is installed but turned off.</source>
-        <translation>GNOME zeigt das Symbol mit seiner Erweiterung AppIndicator, die installiert, aber ausgeschaltet ist.</translation>
-    </message>
-    <message>
-        <source>GNOME shows the icon with the AppIndicator extension: install gnome-shell-extension-appindicator, then log out and in.</source>
-        <translation>GNOME zeigt das Symbol mit der Erweiterung AppIndicator: Installieren Sie gnome-shell-extension-appindicator, melden Sie sich dann ab und wieder an.</translation>
-    </message>
-    <message>
-        <source>&amp;Turn On the Extension</source>
-        <translation>Erweiterung &amp;einschalten</translation>
-    </message>
-    <message>
-        <source>&amp;Dismiss</source>
-        <translation>&amp;Ausblenden</translation>
-    </message>
-    <message>
-        <source>No tray icons on this desktop</source>
-        <translation>Keine Symbole im Infobereich dieser Arbeitsfläche</translation>
-    </message>
-    <message>
-        <source>Turning the extension on did not work: %1</source>
-        <translation>Die Erweiterung ließ sich nicht einschalten: %1</translation>
-    </message>
-</context>
-<context>
     <name>TrayFallback</name>
     <message>
+        <location filename="../shell/TrayFallback.cpp" line="76"/>
         <source>Scrivlet is running, but this desktop shows no tray icons. Open the note from the application menu (Scrivlet).</source>
         <translation>Scrivlet läuft, aber diese Arbeitsfläche zeigt keine Symbole im Infobereich. Öffnen Sie die Notiz über das Anwendungsmenü (Scrivlet).</translation>
     </message>
