@@ -312,6 +312,12 @@ class Scrivlet:
         self.desktop.key("Escape")
         wait_for(lambda: self.popover() is None, what="the popover to close")
 
+    def open_window(self):
+        """In windowed mode, a left click on the icon shows the note's window, active."""
+        self.click_icon(1)
+        wait_for(self.window, what="the windowed-mode window")
+        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window to be active")
+
     def popover(self):
         windows = self.desktop.windows(name="^Scrivlet Note$")
         return self.desktop.geometry(windows[0]) if windows else None

@@ -104,10 +104,7 @@ class EditorTest(unittest.TestCase):
     def test_windowed_note_follows_five_note_mode_chosen_while_it_is_open(self):
         seed_store(self.desktop, {"windowed": ("bool", 1), "current-note": ("integer", 3)})
         app = Scrivlet(self.desktop)
-        app.wait_icon()
-        app.click_icon(1)
-        wait_for(app.window, what="the windowed-mode window")
-        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window to be active")
+        app.open_window()
         self.desktop.key("ctrl+comma")
         wait_for(lambda: self.desktop.active_name() == "Scrivlet Settings", what="the settings")
         self.desktop.key("alt+v")  # five notes

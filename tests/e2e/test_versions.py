@@ -73,10 +73,7 @@ class EarlierVersionsTest(unittest.TestCase):
     def test_a_restore_held_up_by_a_lock_is_kept_by_the_open_window(self):
         seed_store(self.desktop, {"windowed": ("bool", 1), "note": ("text", "old")})
         app = Scrivlet(self.desktop)
-        app.wait_icon()
-        app.click_icon(1)
-        wait_for(app.window, what="the windowed-mode window")
-        wait_for(lambda: self.desktop.active_name() == "Scrivlet", what="the window to be active")
+        app.open_window()
         self.desktop.key("ctrl+a")
         self.desktop.type("new")
         app.click_icon(1)
