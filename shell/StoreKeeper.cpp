@@ -7,8 +7,14 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 constexpr int kRetryDelayMs = 2000;
+// A store that keeps refusing (a full disk) is tried less often, down to
+// once a minute, so that an idle program does not rewrite the note every
+// two seconds for as long as the disk stays full.
+constexpr int kLongestRetryDelayMs = 64000;
 } // namespace
 
 StoreKeeper::StoreKeeper(Notepad &notepad, std::function<std::optional<qint64>()> openNote,
@@ -117,5 +123,7 @@ void StoreKeeper::storeUnsavedNotes()
             waiting = true;
     }
     if (waiting)
-        m_retryTimer.start();
+        m_retryTimer.start(std::min(m_retryTimer.interval() * 2, kLongestRetryDelayMs));
+    else
+        m_retryTimer.setInterval(kRetryDelayMs);
 }

@@ -30,6 +30,8 @@ public:
     // Typing a closed editor could not store, stored once the store takes it.
     void retryUnsavedNotesLater();
     void storeUnsavedNotes();
+    // How long until refused typing is tried again; 0 when nothing waits.
+    int retryDelayMs() const { return m_retryTimer.isActive() ? m_retryTimer.interval() : 0; }
 
 signals:
     // A message for the user, once.
@@ -44,5 +46,5 @@ private:
     std::function<std::optional<qint64>()> m_openNote;
     RecoveryStore *m_recovery = nullptr;
     QTimer m_fileWaitTimer; // runs only while another program holds the store file
-    QTimer m_retryTimer;    // single shot while a refused text waits; nothing runs while idle
+    QTimer m_retryTimer;    // single shot while a refused text waits, each wait longer
 };

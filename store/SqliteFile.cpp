@@ -485,10 +485,10 @@ void SqliteFile::setWriteBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(m_db.get(), milliseconds);
 }
 
-bool SqliteFile::checkpoint()
+int SqliteFile::checkpoint()
 {
     if (!m_db)
-        return true;
+        return SQLITE_OK;
     // RESTART, not TRUNCATE: the log keeps its blocks, so the next save
     // writes over them from the start and its sync has no size or block
     // allocation to commit (a 5 MB save: 23 -> 16 ms on ext4). The first
@@ -500,7 +500,7 @@ bool SqliteFile::checkpoint()
     };
     if (statOf(m_path, &info) && quint64(info.st_ino) == m_inode)
         m_size = info.st_size; // the file grows by what went into it
-    return rc == SQLITE_OK;
+    return rc;
 }
 
 void SqliteFile::makeRoomFor(qsizetype valueBytes)

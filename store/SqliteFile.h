@@ -74,8 +74,9 @@ public:
     QString path() const { return m_path; }
     sqlite3 *db() const { return m_db.get(); }
     // Moves the log into the file; the next write starts it again from its
-    // beginning. False when a reader held it.
-    [[nodiscard]] bool checkpoint();
+    // beginning. SQLITE_OK, SQLITE_BUSY when a reader held it, or what
+    // refused it (a full disk).
+    [[nodiscard]] int checkpoint();
     // Room in the page cache for one write of a value this big over one as
     // big: nothing of it spills to the log before the commit, and the pages
     // of the value it replaces, read once to free them, are taken again from

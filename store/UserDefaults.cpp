@@ -86,10 +86,13 @@ UserDefaults::UserDefaults(const QString &path)
         if (!isPersistent())
             return;
         checkFileIsOurs();
-        if (!m_file.checkpoint())
+        const int rc = m_file.checkpoint();
+        if (SqliteFile::isBusy(rc))
             m_checkpointTimer.start(); // a reader held the log: later
-        else if (m_checkpointHandler)
+        else if (rc == SQLITE_OK && m_checkpointHandler)
             m_checkpointHandler();
+        // Refused otherwise (a full disk): the log keeps what it holds, and
+        // the next save tries again, so an idle program never polls the disk.
     });
     m_deferredTimer.setSingleShot(true);
     m_deferredTimer.setInterval(kDeferredRetryMs);

@@ -113,6 +113,8 @@ public:
     // stored now: refused (writeProblem() says why), or deferred behind
     // another program's lock, to be stored from the event loop.
     [[nodiscard]] bool commit(const WriteBatch &batch);
+    // The log is to go into the file once the program has been idle a moment.
+    bool isCheckpointPending() const { return m_checkpointTimer.isActive(); }
     // Writes met another program's lock and wait to be tried again.
     bool hasDeferredWrites() const { return !m_deferred.isEmpty(); }
     // Waits up to waitMs for the lock to store them now (at quit, when no

@@ -101,6 +101,8 @@ private slots:
     void writesHeldUpByALockAreStoredInOrderOnceItGoes();
     void writesHeldUpByALockAreWaitedForAtQuit();
     void logGoesIntoTheFileWhenIdleNotOnTheSave();
+    void refusedCheckpointWaitsForTheNextSave_data();
+    void refusedCheckpointWaitsForTheNextSave();
     void readsHoldNoSnapshot_data();
     void readsHoldNoSnapshot();
 };
@@ -302,6 +304,53 @@ void tst_UserDefaults::logGoesIntoTheFileWhenIdleNotOnTheSave()
     QCOMPARE(UserDefaults(copy).stringForKey("note"), QString(size + 2, u'k'));
     store.reopen();
     QCOMPARE(store.defaults->stringForKey("note"), QString(size + 2, u'k'));
+}
+
+// A checkpoint a reader holds off is tried again a moment later; one the
+// disk refuses (no room for the file to grow) waits for the next save
+// instead of waking the idle program every few seconds for good.
+void tst_UserDefaults::refusedCheckpointWaitsForTheNextSave_data()
+{
+    QTest::addColumn<bool>("reader");
+    QTest::addColumn<bool>("triedAgain");
+    QTest::newRow("a reader holds the log") << true << true;
+    QTest::newRow("the file may not grow") << false << false;
+}
+
+void tst_UserDefaults::refusedCheckpointWaitsForTheNextSave()
+{
+    QFETCH(bool, reader);
+    QFETCH(bool, triedAgain);
+    TempStore store;
+    const auto unlimited = qScopeGuard([] { limitFileSize(RLIM_INFINITY); });
+    constexpr qint64 size = 1024 * 1024;
+    QVERIFY(store.defaults->setString("note", QString(size, u'n')));
+    sqlite3 *other = nullptr;
+    const auto closeOther = qScopeGuard([&other] { sqlite3_close(other); });
+    if (reader) {
+        QCOMPARE(sqlite3_open(QFile::encodeName(store.path()).constData(), &other), SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(other, "BEGIN; SELECT count(*) FROM defaults", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    } else {
+        limitFileSize(QFileInfo(store.path()).size());
+    }
+    const qint64 before = QFileInfo(store.path()).size();
+    QVERIFY(store.defaults->isCheckpointPending());
+    QTest::qWait(4000); // the checkpoint's delay and its try
+    if (!reader)
+        QCOMPARE(QFileInfo(store.path()).size(), before); // refused: nothing went in
+    QCOMPARE(store.defaults->isCheckpointPending(), triedAgain);
+
+    // Once the file is free, the log goes in (after the next save, for the disk).
+    if (reader)
+        QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    else
+        limitFileSize(RLIM_INFINITY);
+    if (!triedAgain)
+        QVERIFY(store.defaults->setString("note", QString(size, u'm')));
+    QTRY_VERIFY_WITH_TIMEOUT(!store.defaults->isCheckpointPending(), 8000);
+    QVERIFY(QFileInfo(store.path()).size() > size);
 }
 
 void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
