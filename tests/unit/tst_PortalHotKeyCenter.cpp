@@ -132,7 +132,8 @@ void tst_PortalHotKeyCenter::restartedPortalBindsAgain()
     auto hotKey = center.registerHotKey(kCtrlAltK);
     hotKey->setKeyDownHandler([&] { ++fired; });
     QTRY_COMPARE(first->triggers, QStringList{QStringLiteral("CTRL+ALT+k")});
-    QVERIFY(center.routeDescription().startsWith(QStringLiteral("Ctrl+Alt+K goes through")));
+    // (Said once the portal's answer is in, which comes after it took the keys.)
+    QTRY_VERIFY(center.routeDescription().startsWith(QStringLiteral("Ctrl+Alt+K goes through")));
     first.reset();
     QTRY_VERIFY(!center.routeDescription().startsWith(QStringLiteral("Ctrl+Alt+K goes through")));
 
@@ -142,7 +143,7 @@ void tst_PortalHotKeyCenter::restartedPortalBindsAgain()
     second.refuseSessions = 1;
     QTRY_COMPARE(second.triggers, QStringList{QStringLiteral("CTRL+ALT+k")});
     QCOMPARE(second.sessions.size(), 1);
-    QVERIFY(center.routeDescription().startsWith(QStringLiteral("Ctrl+Alt+K goes through")));
+    QTRY_VERIFY(center.routeDescription().startsWith(QStringLiteral("Ctrl+Alt+K goes through")));
     second.activate(second.sessions[0]);
     QTRY_COMPARE(fired, 1);
     QVERIFY(!center.hasFailed());
