@@ -673,9 +673,9 @@ bool UserDefaults::commit(const WriteBatch &given)
         return false;
     // Behind writes that wait for a lock, in order: a later write never
     // lands before an earlier one, nor is undone by it.
+    // (Refused for another reason, what waited is let go.)
     if (!m_deferred.isEmpty())
-        (void)storeDeferred(
-            kRetryBusyTimeoutMs); // refused for another reason, what waited is let go
+        (void)storeDeferred(kRetryBusyTimeoutMs);
     if (!m_deferred.isEmpty()) {
         m_deferred.append(batch);
         return false;
