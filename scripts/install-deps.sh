@@ -9,8 +9,9 @@ packages=(build-essential cmake ninja-build pkgconf qt6-base-dev libsqlite3-dev 
           libxcb-keysyms1-dev libxcb-xinput-dev libglib2.0-dev qt6-l10n-tools qt6-tools-dev
           qt6-translations-l10n gettext)
 if [[ "${1:-}" == "--test" ]]; then
-    # The shortcut in real sessions: GNOME's media keys, sway and its virtual keyboard, the clipboard.
-    packages+=(gnome-settings-daemon xwayland sway waybar grim x11-xserver-utils wtype xclip)
+    # The shortcut in real sessions: GNOME's media keys, sway and its virtual keyboard, the
+    # clipboard, and a Wayland-native terminal to hold the keyboard while the keys are pressed.
+    packages+=(gnome-settings-daemon xwayland sway waybar grim x11-xserver-utils wtype xclip foot)
     packages+=(python3 dbus-daemon dbus-bin desktop-file-utils appstream python3-dbus python3-gi libqt6svg6 xvfb xauth xdotool trayer openbox x11-utils xterm sqlite3
                imagemagick clang libclang-rt-14-dev libxcb-xtest0-dev libsm-dev
                xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin lintian debhelper man-db fonts-liberation2
