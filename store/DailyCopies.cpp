@@ -85,6 +85,15 @@ QStringList DailyCopies::copies() const
     return found;
 }
 
+QStringList DailyCopies::copiesAsMade(QDate today) const
+{
+    QStringList all = copies();
+    const QString target = fileFor(today);
+    std::stable_partition(all.begin(), all.end(),
+                          [&target](const QString &copy) { return copy <= target; });
+    return all;
+}
+
 bool DailyCopies::keepTodaysCopy(QDate today)
 {
     const QString target = fileFor(today);
@@ -129,12 +138,9 @@ bool DailyCopies::keepTodaysCopy(QDate today)
         qCWarning(lcStore).noquote() << "could not make today's copy of the store in" << m_folder;
         return false;
     }
-    // The oldest go. A copy named after today was made before the clock was
-    // set back, so it is older than today's and goes first (by name alone,
-    // each copy made after the clock was set back went as soon as it was made).
-    QStringList all = copies();
-    std::stable_partition(all.begin(), all.end(),
-                          [&target](const QString &copy) { return copy <= target; });
+    // The oldest go, those named after today first (by name alone, each copy
+    // made after the clock was set back went as soon as it was made).
+    const QStringList all = copiesAsMade(today);
     for (qsizetype i = keptCopies; i < all.size(); ++i)
         (void)::unlink(QFile::encodeName(all[i]).constData());
     qCInfo(lcStore).noquote() << "today's copy of the store:" << target;
@@ -154,7 +160,7 @@ void DailyCopies::putBack(const QString &aside) const
     }
 }
 
-QString DailyCopies::restoreIfDamaged()
+QString DailyCopies::restoreIfDamaged(QDate today)
 {
     const QFileInfo store(m_storePath);
     if (!store.exists() || !store.isFile() || store.isSymLink())
@@ -177,7 +183,7 @@ QString DailyCopies::restoreIfDamaged()
         file.close();
     }
     // Damaged, or emptied (no bytes, or no row): the newest copy that is sound.
-    for (const QString &copy : copies()) {
+    for (const QString &copy : copiesAsMade(today)) {
         if (!isSound(copy))
             continue;
         const std::vector<SqliteFile::Row> rows = SqliteFile(copy).rowsReadWithoutWriting();

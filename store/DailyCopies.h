@@ -20,7 +20,7 @@ public:
 
     // Before the store is opened. What was restored and from when, for the
     // user; empty when the store needed nothing.
-    QString restoreIfDamaged();
+    QString restoreIfDamaged(QDate today = QDate::currentDate());
     // Today's copy, unless there is one; false when it could not be made.
     [[nodiscard]] bool keepTodaysCopy(QDate today = QDate::currentDate());
     // The copies, newest first.
@@ -28,6 +28,10 @@ public:
     QString fileFor(QDate day) const;
 
 private:
+    // The copies, the one made last first: one named after today was made
+    // before the clock was set back (or the time zone moved west), so it is
+    // older than those named today or before.
+    QStringList copiesAsMade(QDate today) const;
     // The file moved aside to aside (with its log) back in its place.
     void putBack(const QString &aside) const;
 

@@ -38,24 +38,32 @@ QByteArray keepTriggerSql()
 }
 
 // Ages are taken from the version just made. Hour and day buckets follow
-// the clock (UTC), so a version kept as its hour's newest stays kept.
+// the clock (UTC), so a version kept as its hour's newest stays kept. The
+// day tier holds the note's last days of changes, counted as made (by id),
+// not a month by the clock: a clock set a year on, or put right after it
+// was set back, would otherwise take every version in one write. A version
+// timed after the one just made (the clock set back) is kept.
 QByteArray thinTriggerSql()
 {
     const QByteArray big = QByteArray::number(NoteVersions::bigVersionBytes);
     const QByteArray total = QByteArray::number(NoteVersions::totalBytes);
+    const QByteArray days = QByteArray::number(NoteVersions::keptDays);
     return "CREATE TEMP TRIGGER IF NOT EXISTS note_versions_thin AFTER INSERT ON "
            "main.note_versions BEGIN "
            "DELETE FROM note_versions WHERE id IN (SELECT id FROM ("
-           "SELECT id, size, bucket, "
+           "SELECT id, size, bucket, nth, recency, "
+           "dense_rank() OVER (PARTITION BY bucket GLOB 'd*' ORDER BY newest DESC) AS day "
+           "FROM (SELECT id, size, bucket, "
            "row_number() OVER (PARTITION BY bucket ORDER BY id DESC) AS nth, "
-           "row_number() OVER (ORDER BY id DESC) AS recency FROM ("
+           "row_number() OVER (ORDER BY id DESC) AS recency, "
+           "max(id) OVER (PARTITION BY bucket) AS newest FROM ("
            "SELECT id, size, CASE "
            "WHEN new.replaced_at - replaced_at < 3600000 THEN 'v' || id "
            "WHEN new.replaced_at - replaced_at < 86400000 THEN 'h' || (replaced_at / 3600000) "
-           "WHEN new.replaced_at - replaced_at < 2592000000 THEN 'd' || (replaced_at / 86400000) "
-           "ELSE NULL END AS bucket FROM note_versions WHERE key = new.key)) "
-           "WHERE bucket IS NULL OR nth > 1 OR (recency > 1 AND size > " +
-           big +
+           "ELSE 'd' || (replaced_at / 86400000) END AS bucket "
+           "FROM note_versions WHERE key = new.key))) "
+           "WHERE nth > 1 OR (bucket GLOB 'd*' AND day > " +
+           days + ") OR (recency > 1 AND size > " + big +
            ")); "
            // Then the bound on all of them, the oldest going first.
            "DELETE FROM note_versions WHERE id IN (SELECT id FROM ("
@@ -184,7 +192,7 @@ std::vector<NoteVersions::Version> NoteVersions::versionsOf(qint64 note) const
     const SqliteStatement query = prepared(
         m_defaults.connection(),
         "SELECT id, replaced_at, size, kind, typeof(value), substr(CAST(value AS BLOB), 1, ?2) "
-        "FROM note_versions WHERE key = ?1 ORDER BY replaced_at DESC, id DESC");
+        "FROM note_versions WHERE key = ?1 ORDER BY id DESC");
     if (!query)
         return versions;
     const QByteArray key = NoteTexts::keyForNote(note).toUtf8();

@@ -21,7 +21,8 @@ class UserDefaults;
  * transaction: a trigger on the connection does it, whichever path the
  * write takes (a close, a switch, a restore). The versions are thinned as
  * they age (all of the last hour, then the newest of each hour for a day,
- * of each day for a month) and held to a total size, the oldest going first.
+ * of each day for the note's last 30 days of changes) and held to a total
+ * size, the oldest going first.
  */
 class NoteVersions final
 {
@@ -30,6 +31,8 @@ public:
     static constexpr qint64 totalBytes = 20 * 1024 * 1024;
     // A version bigger than this stays only while it is its note's newest.
     static constexpr qint64 bigVersionBytes = totalBytes / 5;
+    // Days of changes whose newest version is kept, past the last day.
+    static constexpr int keptDays = 30;
 
     struct Version
     {
@@ -52,7 +55,8 @@ public:
     // (for simulated time); null gives the wall clock back.
     void setClock(const qint64 *nowMs);
 
-    // The note's earlier versions, the newest first.
+    // The note's earlier versions, the one made last first (whatever the
+    // clock said when each was made).
     std::vector<Version> versionsOf(qint64 note) const;
     // The whole text of the version, as listed for note, or nothing when it
     // is gone.

@@ -187,7 +187,7 @@ void tst_DailyCopies::soundStoreIsLeftAlone()
 
 // A clock set back a year (a dead clock battery): the copies made since are
 // named before a week of older ones and hold the newest notes; they stay,
-// and the older ones go first.
+// the older ones go first, and a store emptied then is restored from them.
 void tst_DailyCopies::aClockSetBackKeepsTheCopiesMadeSince()
 {
     DailyCopies copies(storePath(), folder());
@@ -205,6 +205,11 @@ void tst_DailyCopies::aClockSetBackKeepsTheCopiesMadeSince()
                                  "2026-03-03", "2025-03-02", "2025-03-01"}));
     QCOMPARE(UserDefaults(copies.fileFor(QDate(2025, 3, 2))).stringForKey("note"),
              QStringLiteral("newest"));
+    // Emptied while the clock is still back: it comes back from the copy made last.
+    QVERIFY(QFile::resize(storePath(), 0));
+    const QString said = copies.restoreIfDamaged(QDate(2025, 3, 2));
+    QVERIFY2(said.contains(u"restored your notes"), qPrintable(said));
+    QCOMPARE(UserDefaults(storePath()).stringForKey("note"), QStringLiteral("newest"));
 }
 
 QTEST_GUILESS_MAIN(tst_DailyCopies)

@@ -32,6 +32,8 @@ private slots:
     void foreignBytesComeBackAsStored();
     void onlyChangesOfStoredNotesAreKept();
     void versionsThinAsTheyAge();
+    void theLastDaysOfChangesStayWhateverTheClockSays_data();
+    void theLastDaysOfChangesStayWhateverTheClockSays();
     void allVersionsStayWithinTheBound();
     void aBigNoteKeepsOnlyItsLatestVersion();
     void theFileStaysAPlainStore();
@@ -159,7 +161,7 @@ void tst_NoteVersions::versionsThinAsTheyAge()
 {
     // t<n> is replaced at the n-th time, so it is the version of that moment.
     const qint64 times[] = {
-        kNoon - 31 * kDay,                // t0: older than a month
+        kNoon - 31 * kDay,                // t0: older than a month, the day before t1's
         kNoon - 5 * kDay + kHour,         // t1 and t2: the same day
         kNoon - 5 * kDay + 5 * kHour,     //
         kNoon - 3 * kHour + 10 * kMinute, // t3 and t4: the same hour
@@ -171,11 +173,51 @@ void tst_NoteVersions::versionsThinAsTheyAge()
     save(1, QStringLiteral("t0"), times[0] - kDay);
     for (int i = 0; i < 8; ++i)
         save(1, QStringLiteral("t%1").arg(i + 1), times[i]);
-    QCOMPARE(versionTexts(1), (QStringList{"t7", "t6", "t5", "t4", "t2"}));
+    QCOMPARE(versionTexts(1), (QStringList{"t7", "t6", "t5", "t4", "t2", "t0"}));
     // Each note is thinned apart: another note's slip keeps all of note 1's.
     save(2, QStringLiteral("a"), kNoon);
     save(2, QStringLiteral("b"), kNoon);
-    QCOMPARE(versionTexts(1).size(), 5);
+    QCOMPARE(versionTexts(1).size(), 6);
+}
+
+void tst_NoteVersions::theLastDaysOfChangesStayWhateverTheClockSays_data()
+{
+    // Each save after the first makes a version: s<n> is the n-th text.
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("changes a month apart")
+        << QList<qint64>{kNoon - 90 * kDay, kNoon - 60 * kDay, kNoon - 30 * kDay, kNoon}
+        << QStringList{"s2", "s1", "s0"};
+    QList<qint64> daily;
+    QStringList lastThirty{"s31"}; // the one just made, then one a day
+    for (int day = 0; day <= 32; ++day)
+        daily << kNoon + day * kDay;
+    for (int n = 30; n >= 1; --n)
+        lastThirty << QStringLiteral("s%1").arg(n);
+    QTest::newRow("a change a day: thirty days and today") << daily << lastThirty;
+    QTest::newRow("clock set a year on")
+        << QList<qint64>{kNoon - 2 * kDay, kNoon - kDay, kNoon, kNoon + 365 * kDay}
+        << QStringList{"s2", "s1", "s0"};
+    QTest::newRow("clock set back a year, then put right")
+        << QList<qint64>{kNoon - kDay, kNoon, kNoon - 365 * kDay, kNoon - 364 * kDay, kNoon + kDay}
+        << QStringList{"s3", "s2", "s1", "s0"};
+    QTest::newRow("clock set back an hour")
+        << QList<qint64>{kNoon, kNoon + 10 * kMinute, kNoon - 50 * kMinute}
+        << QStringList{"s1", "s0"};
+}
+
+// Versions made last are listed first, and a clock that jumps takes none.
+void tst_NoteVersions::theLastDaysOfChangesStayWhateverTheClockSays()
+{
+    QFETCH(QList<qint64>, times);
+    QFETCH(QStringList, kept);
+    for (qsizetype n = 0; n < times.size(); ++n)
+        save(1, QStringLiteral("s%1").arg(n), times[n]);
+    QCOMPARE(versionTexts(1), kept);
+    // Restoring the version listed first brings back the text replaced last.
+    QVERIFY(versions().restore(versions().versionsOf(1).front(), 1));
+    QCOMPARE(notepad().noteText(1), kept.front());
+    QCOMPARE(versionTexts(1).front(), QStringLiteral("s%1").arg(times.size() - 1));
 }
 
 void tst_NoteVersions::allVersionsStayWithinTheBound()
