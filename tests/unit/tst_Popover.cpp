@@ -3,6 +3,7 @@
 #include "platform/gui/IconPlace.h"
 #include "platform/gui/PanelPlacement.h"
 #include "platform/gui/Popover.h"
+#include "platform/gui/WorkArea.h"
 #include "platform/gui/X11Struts.h"
 
 #include <QTest>
@@ -20,6 +21,8 @@ private slots:
     void pointerStandsInForTheIcon();
     void hostPointInQtPixels_data();
     void hostPointInQtPixels();
+    void xPixelsAndQtPixels_data();
+    void xPixelsAndQtPixels();
     void panelStripsPerMonitor_data();
     void panelStripsPerMonitor();
     void shieldStripsLeaveTheNoteClear_data();
@@ -184,6 +187,38 @@ void tst_Popover::hostPointInQtPixels()
     QFETCH(QPoint, pointer);
     QFETCH(QPoint, expected);
     QCOMPARE(IconPlace::fromHost(given, screens, pointer), expected);
+}
+
+void tst_Popover::xPixelsAndQtPixels_data()
+{
+    QTest::addColumn<QRect>("whole");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QRect>("xPixels");
+    QTest::addColumn<QRect>("qtPixels");
+    // Rectangles in the X server's pixels (a panel's strip, sway's workspace
+    // beside its 26 px bar) and where the note's corner goes back to them.
+    const QRect laptop(0, 0, 1280, 800);
+    QTest::newRow("sway's workspace at 2")
+        << laptop << qreal(2) << QRect(0, 26, 2560, 1574) << QRect(0, 13, 1280, 787);
+    QTest::newRow("the note's corner at 2")
+        << laptop << qreal(2) << QRect(1760, 30, 2, 2) << QRect(880, 15, 1, 1);
+    const QRect right(1280, 0, 853, 533);
+    QTest::newRow("the right monitor at 1.5: the workspace")
+        << right << qreal(1.5) << QRect(1280, 26, 1280, 774) << QRect(1280, 17, 853, 516);
+    QTest::newRow("the right monitor at 1.5: the note's corner")
+        << right << qreal(1.5) << QRect(1580, 150, 3, 3) << QRect(1480, 100, 2, 2);
+    QTest::newRow("scale 1") << laptop << qreal(1) << QRect(880, 26, 400, 300)
+                             << QRect(880, 26, 400, 300);
+}
+
+void tst_Popover::xPixelsAndQtPixels()
+{
+    QFETCH(QRect, whole);
+    QFETCH(qreal, ratio);
+    QFETCH(QRect, xPixels);
+    QFETCH(QRect, qtPixels);
+    QCOMPARE(WorkArea::fromNative(xPixels, whole, ratio), qtPixels);
+    QCOMPARE(WorkArea::toNative(qtPixels.topLeft(), whole, ratio), xPixels.topLeft());
 }
 
 void tst_Popover::panelStripsPerMonitor_data()
