@@ -82,10 +82,6 @@ QPoint IconPlace::fromHost(QPoint given, const QList<Screen> &screens, QPoint po
 {
     if (given.isNull())
         return given;
-    const auto holding = [&screens](QPoint point) {
-        return std::find_if(screens.cbegin(), screens.cend(),
-                            [point](const Screen &s) { return s.geometry.contains(point); });
-    };
     // As X's pixels: Qt keeps each monitor's origin in them and scales about it.
     QPoint native = given;
     auto nativeScreen = screens.cend();
@@ -99,7 +95,9 @@ QPoint IconPlace::fromHost(QPoint given, const QList<Screen> &screens, QPoint po
     }
     if (native == given)
         return given;
-    const auto qtScreen = holding(given);
+    const auto qtScreen = std::find_if(screens.cbegin(), screens.cend(), [given](const Screen &s) {
+        return s.geometry.contains(given);
+    });
     if (qtScreen == screens.cend())
         return native;
     const bool givenOnPanel = !qtScreen->workArea.contains(given);
