@@ -26,7 +26,7 @@ EditorWindow::EditorWindow(std::unique_ptr<MainViewController> editor, Notepad &
     layout->addWidget(m_editor);
     resize(400, 300);
     if (const auto frame = m_notepad.windowFrame())
-        restoreGeometry(*frame);
+        m_frameRestored = restoreGeometry(*frame);
     // Ctrl+W or Escape closes it, as any small window of the desktop.
     auto *closeAction = new QAction(this);
     closeAction->setShortcuts(windowCloseKeys());
@@ -50,8 +50,10 @@ void EditorWindow::makeKeyAndOrderFront()
 void EditorWindow::setBanner(QWidget *banner)
 {
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, banner);
-    // The note keeps its room below the bar.
-    resize(width(), height() + banner->sizeHint().height());
+    // The note keeps its room below the bar; a stored frame is the user's
+    // and held the bar already (grown again, it grew by the bar each opening).
+    if (!m_frameRestored)
+        resize(width(), height() + banner->sizeHint().height());
 }
 
 void EditorWindow::hideEvent(QHideEvent *event)

@@ -33,4 +33,5 @@ private:
 
     MainViewController *m_editor;
     Notepad &m_notepad;
+    bool m_frameRestored = false;
 };

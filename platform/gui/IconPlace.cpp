@@ -3,8 +3,11 @@
 
 #include "platform/gui/WorkArea.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <algorithm>
 
 void IconPlace::remember(QPoint at)
 {
@@ -73,4 +76,47 @@ QRect IconPlace::panelAtPointer(QPoint pointer, const QRect &screen, const QRect
             nearest = &strip;
     }
     return nearest ? nearest->across : QRect(pointer, QSize(1, 1));
+}
+
+QPoint IconPlace::fromHost(QPoint given, const QList<Screen> &screens, QPoint pointer)
+{
+    if (given.isNull())
+        return given;
+    // As X's pixels: Qt keeps each monitor's origin in them and scales about it.
+    QPoint native = given;
+    auto nativeScreen = screens.cend();
+    for (auto s = screens.cbegin(); s != screens.cend(); ++s) {
+        const QPoint origin = s->geometry.topLeft();
+        if (QRect(origin, s->geometry.size() * s->ratio).contains(given)) {
+            native = origin + (QPointF(given - origin) / s->ratio).toPoint();
+            nativeScreen = s;
+            break;
+        }
+    }
+    if (native == given)
+        return given;
+    const auto qtScreen = std::find_if(screens.cbegin(), screens.cend(), [given](const Screen &s) {
+        return s.geometry.contains(given);
+    });
+    if (qtScreen == screens.cend())
+        return native;
+    const bool givenOnPanel = !qtScreen->workArea.contains(given);
+    const bool nativeOnPanel = !nativeScreen->workArea.contains(native);
+    if (givenOnPanel != nativeOnPanel)
+        return nativeOnPanel ? native : given;
+    // The click that sent it was where the pointer is.
+    return (pointer - native).manhattanLength() < (pointer - given).manhattanLength() ? native
+                                                                                      : given;
+}
+
+QPoint IconPlace::fromHost(QPoint given)
+{
+    const QList<QScreen *> all = QGuiApplication::screens();
+    if (given.isNull() || std::all_of(all.cbegin(), all.cend(),
+                                      [](const QScreen *s) { return s->devicePixelRatio() == 1; }))
+        return given;
+    QList<Screen> screens;
+    for (const QScreen *s : all)
+        screens.append({s->geometry(), s->devicePixelRatio(), WorkArea::of(*s)});
+    return fromHost(given, screens, QCursor::pos());
 }

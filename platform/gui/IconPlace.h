@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -36,6 +37,25 @@ public:
     // that asked for the note is a little below the panel, not on it); the
     // pointer itself where no panel reserves a strip.
     static QRect panelAtPointer(QPoint pointer, const QRect &screen, const QRect &workArea);
+
+    // A monitor as Qt has it: its place in Qt's coordinates, how many of the
+    // X server's pixels one of those is, and its work area.
+    struct Screen
+    {
+        QRect geometry;
+        qreal ratio = 1;
+        QRect workArea;
+    };
+
+    // The point a host gave with a click, in Qt's coordinates. A panel Qt
+    // scales as it scales us gives those; every other (GTK's, GNOME Shell's,
+    // a Qt 5 panel under Xft.dpi alone) gives the X server's pixels, which
+    // at a scale other than 1 name another place, or none on any monitor.
+    // Of the two readings, the one on a monitor, then the one on a panel's
+    // strip (beyond the work area), then the one nearer the pointer.
+    static QPoint fromHost(QPoint given, const QList<Screen> &screens, QPoint pointer);
+    // The same on the monitors Qt has now.
+    static QPoint fromHost(QPoint given);
 
 private:
     QPoint m_point;

@@ -204,18 +204,22 @@ void Popover::askSwayToPlace(quint64 showing, int tries)
 {
     if (showing != m_showing || !isVisible())
         return;
-    // sway knows the window a moment after Qt first draws it.
+    // sway knows the window a moment after Qt first draws it, and places it
+    // in its layout, which is XWayland's pixels.
+    const QScreen *onScreen = screen();
+    const QPoint at = onScreen ? WorkArea::toNative(m_placedAt, onScreen->geometry(),
+                                                    onScreen->devicePixelRatio())
+                               : m_placedAt;
     const QByteArray command =
         QStringLiteral("[pid=%1 title=\"^%2$\"] move absolute position %3 %4")
             .arg(QCoreApplication::applicationPid())
             .arg(windowTitle())
-            .arg(m_placedAt.x())
-            .arg(m_placedAt.y())
+            .arg(at.x())
+            .arg(at.y())
             .toUtf8();
     const auto reply = SwayIpc::request(SwayIpc::Message::RunCommand, command);
     if (reply && reply->contains("\"success\": true")) {
-        qCDebug(lcTray) << "sway moved the note to" << m_placedAt << "on try"
-                        << kSwayTries + 1 - tries;
+        qCDebug(lcTray) << "sway moved the note to" << at << "on try" << kSwayTries + 1 - tries;
         return;
     }
     if (!reply || tries <= 1) {

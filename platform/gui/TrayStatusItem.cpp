@@ -193,7 +193,10 @@ void TrayStatusItem::hostClicked(QPoint at, Click click)
 {
     // Some hosts send 0,0 when they do not know, waybar a point in the icon:
     // neither is a place on screen (the item gives those as null points).
-    m_iconPlace.remember(at);
+    const QPoint inQt = IconPlace::fromHost(at);
+    if (inQt != at)
+        qCDebug(lcTray) << "the host's point" << at << "is" << inQt << "in Qt's pixels";
+    m_iconPlace.remember(inQt);
     emit clicked(click);
 }
 

@@ -69,9 +69,18 @@ namespace WorkArea {
 
 QRect fromNative(const QRect &native, const QScreen &screen)
 {
+    return fromNative(native, screen.geometry(), screen.devicePixelRatio());
+}
+
+QPoint toNative(const QPoint &point, const QRect &whole, qreal ratio)
+{
+    const QPoint origin = whole.topLeft();
+    return origin + (QPointF(point - origin) * ratio).toPoint();
+}
+
+QRect fromNative(const QRect &native, const QRect &whole, qreal ratio)
+{
     // Qt scales about each screen's origin, which it keeps in native pixels.
-    const qreal ratio = screen.devicePixelRatio();
-    const QRect whole = screen.geometry();
     const QPoint origin = whole.topLeft();
     const auto logical = [&](int value, int from) {
         return from + int((value - from) / ratio);
@@ -89,10 +98,10 @@ QRect of(const QScreen &screen)
 {
     QRect area = screen.availableGeometry();
     const QRect whole = screen.geometry();
+    const QRect native(whole.topLeft(), whole.size() * screen.devicePixelRatio());
     const auto reserved = X11Struts::read();
     if (reserved && !reserved->struts.empty()) {
         // The panels' strips that reach into this monitor, and no other's.
-        const QRect native(whole.topLeft(), whole.size() * screen.devicePixelRatio());
         const QRect here = fromNative(X11Struts::apply(native, *reserved), screen);
         if (!here.isEmpty())
             area &= here;
@@ -103,8 +112,9 @@ QRect of(const QScreen &screen)
         if (!here.isEmpty())
             area &= here;
     }
-    if (const auto sway = swayWorkspaceAt(whole.center())) {
-        const QRect here = *sway & whole;
+    // sway's layout is XWayland's: the X server's pixels.
+    if (const auto sway = swayWorkspaceAt(native.center())) {
+        const QRect here = fromNative(*sway, screen);
         if (!here.isEmpty())
             area &= here;
     }

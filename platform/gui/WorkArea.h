@@ -18,5 +18,10 @@ QRect of(const QScreen &screen);
 
 // native: a rectangle in the X server's pixels; in screen's coordinates.
 QRect fromNative(const QRect &native, const QScreen &screen);
+// The same for a screen at whole in Qt's coordinates, ratio of X's pixels to one of Qt's.
+QRect fromNative(const QRect &native, const QRect &whole, qreal ratio);
+// A point in Qt's coordinates on the screen at whole, in the X server's pixels
+// (where sway places an X11 window).
+QPoint toNative(const QPoint &point, const QRect &whole, qreal ratio);
 
 } // namespace WorkArea

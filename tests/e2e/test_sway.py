@@ -2,7 +2,9 @@
 """sway with waybar's tray, as an unprivileged user runs it, the program on
 XWayland: a click on the icon opens the note under it (waybar passes a point
 relative to the icon), a click into it keeps it, a click on the desktop
-closes it and stores the text, typing and Ctrl+2 reach the note."""
+closes it and stores the text, typing and Ctrl+2 reach the note; with the
+program at scale 2 (XWayland's pixels twice Qt's) the note still opens under
+the bar at the icon."""
 import os
 import time
 import unittest
@@ -68,6 +70,25 @@ class SwayTest(unittest.TestCase):
                  what="a click on the desktop to close the note")
         self.app.wait_stored({"note-2": lambda text: text and "second" in text,
                               "current-note": 2})
+
+    def test_3_at_scale_2_the_note_opens_under_the_bar_at_the_icon(self):
+        # sway leaves XWayland unscaled; Qt scales the program (as Xft.dpi 192 does).
+        self.app.stop()
+        self.__class__.app = Scrivlet(self.session, extra_env={"QT_SCALE_FACTOR": "2"},
+                                      binary=self.session.reachable(os.environ["SCRIVLET_BIN"]))
+        wait_for(self.session.item_registered, what="the icon again")
+        self.click_icon()
+        wait_for(self.app.popover, what="the note")
+        bar = self.session.bar_height
+        poll(lambda: bar <= self.app.popover()[1] <= bar + 8, 2.0)
+        popover = self.app.popover()
+        x, y, w, h = popover
+        ix, iy, iw, ih = self.icon
+        self.assertEqual((w, h), (800, 600))
+        self.assertGreaterEqual(y, bar, f"the note {popover} covers the bar")
+        self.assertLessEqual(y, bar + 8, f"the note {popover} is not under the bar")
+        self.assertTrue(x <= ix + iw // 2 <= x + w,
+                        f"the note {popover} is not under its icon {self.icon}")
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,8 @@
 """Two monitors on one X server, lxqt-panel (Status Notifier) at the bottom
 of the right one only, Scrivlet started after the panel: the note opens
 above that panel at its icon, inside the right monitor, and a click on the
-other monitor closes it and stores the text."""
+other monitor closes it and stores the text; the same with the right
+monitor at scale 2, where the panel gives its click in the X server's pixels."""
 import os
 import time
 import unittest
@@ -34,6 +35,8 @@ PANEL_TOP = 800 - 28
 
 
 class TwoMonitorTest(unittest.TestCase):
+    scale = {}  # the program's environment for its scale
+
     @classmethod
     def setUpClass(cls):
         cls.session = TwoMonitorDesktop(env={"XDG_CURRENT_DESKTOP": "LXQt"})
@@ -48,7 +51,7 @@ class TwoMonitorTest(unittest.TestCase):
         # Started after the panel has its strut: Qt then takes each monitor whole.
         wait_for(lambda: (cls.session.work_area() or (0, 0, 0, 0))[3] == PANEL_TOP,
                  what="the panel's strut in the work area")
-        cls.app = Scrivlet(cls.session)
+        cls.app = Scrivlet(cls.session, extra_env=cls.scale)
         wait_for(cls.session.item_registered, what="the icon with the panel")
         cls.icon = wait_for(cls.icon_on_screen, what="the icon on the panel")
 
@@ -80,6 +83,11 @@ class TwoMonitorTest(unittest.TestCase):
         self.session.click(2400, PANEL_TOP + 14)
         wait_for(lambda: self.app.popover() is None, timeout=3,
                  what="a click on the panel to close the note")
+
+
+class TwoMonitorsAtTwoScalesTest(TwoMonitorTest):
+    # The panel (Qt 5, one wide screen to it) is not scaled.
+    scale = {"QT_SCREEN_SCALE_FACTORS": "1;2"}
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "platform/gui/IconPlace.h"
 #include "platform/gui/PanelPlacement.h"
 #include "platform/gui/Popover.h"
+#include "platform/gui/WorkArea.h"
 #include "platform/gui/X11Struts.h"
 
 #include <QTest>
@@ -18,6 +19,10 @@ private slots:
     void iconPlaceWithoutAPoint();
     void pointerStandsInForTheIcon_data();
     void pointerStandsInForTheIcon();
+    void hostPointInQtPixels_data();
+    void hostPointInQtPixels();
+    void xPixelsAndQtPixels_data();
+    void xPixelsAndQtPixels();
     void panelStripsPerMonitor_data();
     void panelStripsPerMonitor();
     void shieldStripsLeaveTheNoteClear_data();
@@ -133,6 +138,87 @@ void tst_Popover::pointerStandsInForTheIcon()
     QFETCH(QRect, workArea);
     QFETCH(QRect, expected);
     QCOMPARE(IconPlace::panelAtPointer(pointer, QRect(0, 0, 1280, 800), workArea), expected);
+}
+
+void tst_Popover::hostPointInQtPixels_data()
+{
+    using Screens = QList<IconPlace::Screen>;
+    QTest::addColumn<Screens>("screens");
+    QTest::addColumn<QPoint>("given");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("expected");
+    // 2560x1600 at scale 2, a 56 px bottom panel (28 in Qt's pixels).
+    const Screens laptop{{QRect(0, 0, 1280, 800), 2, QRect(0, 0, 1280, 772)}};
+    QTest::newRow("X's pixels, off the monitor in Qt's")
+        << laptop << QPoint(921, 1566) << QPoint(460, 783) << QPoint(461, 783);
+    QTest::newRow("a panel scaled as we are: as given")
+        << laptop << QPoint(467, 786) << QPoint(467, 786) << QPoint(467, 786);
+    // Where XWayland does not see the pointer over the panel (GNOME on
+    // Wayland), it may be anywhere: the panel's strip tells.
+    QTest::newRow("a panel scaled as we are, the pointer elsewhere")
+        << laptop << QPoint(467, 786) << QPoint(200, 400) << QPoint(467, 786);
+    const Screens topBar{{QRect(0, 0, 1280, 800), 2, QRect(0, 28, 1280, 772)}};
+    QTest::newRow("X's pixels on a top bar, the pointer elsewhere")
+        << topBar << QPoint(600, 40) << QPoint(600, 45) << QPoint(300, 20);
+    const Screens noPanel{{QRect(0, 0, 1280, 800), 2, QRect(0, 0, 1280, 800)}};
+    QTest::newRow("both on the monitor, no strip: X's pixels by the pointer")
+        << noPanel << QPoint(300, 700) << QPoint(151, 349) << QPoint(150, 350);
+    QTest::newRow("both on the monitor, no strip: Qt's by the pointer")
+        << noPanel << QPoint(300, 700) << QPoint(301, 699) << QPoint(300, 700);
+    // Two monitors of 1280x800 on one X screen, the right one at 2 (or 1.5)
+    // with a 28 px bottom panel; Qt keeps its origin at 1280.
+    const Screens two{{QRect(0, 0, 1280, 800), 1, QRect(0, 0, 1280, 800)},
+                      {QRect(1280, 0, 640, 400), 2, QRect(1280, 0, 640, 386)}};
+    QTest::newRow("the right monitor at 2")
+        << two << QPoint(1295, 786) << QPoint(1288, 393) << QPoint(1288, 393);
+    const Screens fractional{{QRect(0, 0, 1280, 800), 1, QRect(0, 0, 1280, 800)},
+                             {QRect(1280, 0, 853, 533), 1.5, QRect(1280, 0, 853, 514)}};
+    QTest::newRow("the right monitor at 1.5")
+        << fractional << QPoint(1295, 786) << QPoint(1290, 524) << QPoint(1290, 524);
+    QTest::newRow("the left monitor at 1 beside it")
+        << two << QPoint(700, 790) << QPoint(700, 790) << QPoint(700, 790);
+    QTest::newRow("no point") << laptop << QPoint() << QPoint(460, 783) << QPoint();
+}
+
+void tst_Popover::hostPointInQtPixels()
+{
+    QFETCH(QList<IconPlace::Screen>, screens);
+    QFETCH(QPoint, given);
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, expected);
+    QCOMPARE(IconPlace::fromHost(given, screens, pointer), expected);
+}
+
+void tst_Popover::xPixelsAndQtPixels_data()
+{
+    QTest::addColumn<QRect>("whole");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QRect>("xPixels");
+    QTest::addColumn<QRect>("qtPixels");
+    // Rectangles in the X server's pixels (a panel's strip, sway's workspace
+    // beside its 26 px bar) and where the note's corner goes back to them.
+    const QRect laptop(0, 0, 1280, 800);
+    QTest::newRow("sway's workspace at 2")
+        << laptop << qreal(2) << QRect(0, 26, 2560, 1574) << QRect(0, 13, 1280, 787);
+    QTest::newRow("the note's corner at 2")
+        << laptop << qreal(2) << QRect(1760, 30, 2, 2) << QRect(880, 15, 1, 1);
+    const QRect right(1280, 0, 853, 533);
+    QTest::newRow("the right monitor at 1.5: the workspace")
+        << right << qreal(1.5) << QRect(1280, 26, 1280, 774) << QRect(1280, 17, 853, 516);
+    QTest::newRow("the right monitor at 1.5: the note's corner")
+        << right << qreal(1.5) << QRect(1580, 150, 3, 3) << QRect(1480, 100, 2, 2);
+    QTest::newRow("scale 1") << laptop << qreal(1) << QRect(880, 26, 400, 300)
+                             << QRect(880, 26, 400, 300);
+}
+
+void tst_Popover::xPixelsAndQtPixels()
+{
+    QFETCH(QRect, whole);
+    QFETCH(qreal, ratio);
+    QFETCH(QRect, xPixels);
+    QFETCH(QRect, qtPixels);
+    QCOMPARE(WorkArea::fromNative(xPixels, whole, ratio), qtPixels);
+    QCOMPARE(WorkArea::toNative(qtPixels.topLeft(), whole, ratio), xPixels.topLeft());
 }
 
 void tst_Popover::panelStripsPerMonitor_data()

@@ -28,6 +28,7 @@ private slots:
     void trayArrivingTakesTheHintAway();
     void dismissedHintStaysAway();
     void openingAgainUsesTheWindowFocused();
+    void openingAgainKeepsTheWindowsSize();
 
 private:
     void launch(bool inTray, bool atLogin)
@@ -158,6 +159,26 @@ void tst_TrayFallback::openingAgainUsesTheWindowFocused()
     m_delegate->shortcutHandler();
     QTRY_VERIFY(m_delegate->controller() && m_delegate->controller()->isVisible());
     QVERIFY(!m_delegate->popover()->isShown());
+}
+
+void tst_TrayFallback::openingAgainKeepsTheWindowsSize()
+{
+    launch(false, false);
+    EditorWindow *window = waitForWindow();
+    QVERIFY(window && hint());
+    const QSize first = window->size();
+    const QSize note = window->editor()->size();
+    QCOMPARE(first.width(), 400);
+    QVERIFY(note.height() >= 300);
+    for (int opening = 2; opening <= 3; ++opening) {
+        window->close();
+        QTRY_VERIFY(!window->isVisible());
+        m_delegate->showEditor();
+        window = waitForWindow();
+        QVERIFY(window && hint());
+        QCOMPARE(window->size(), first);
+        QCOMPARE(window->editor()->size(), note);
+    }
 }
 
 QTEST_MAIN(tst_TrayFallback)
