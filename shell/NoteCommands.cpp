@@ -149,6 +149,12 @@ std::optional<int> NoteCommands::askRunning(const NoteCommandLine &line, const Q
                             .arg(m_bundleId));
     case SessionBus::Handover::Answered: break;
     }
+    if (reply.message.errorName() == QLatin1String(SessionBus::unknownMethodError))
+        return failWith(
+            NoteCommandLine::exitFailure,
+            tr("The Scrivlet that is running is an earlier version, which does not "
+               "take this command: quit it (Quit Scrivlet in its icon's menu) and start "
+               "Scrivlet again."));
     if (reply.message.type() == QDBusMessage::ErrorMessage) {
         const bool noSuchNote =
             reply.message.errorName() == QLatin1String(SessionBus::noSuchNoteError);

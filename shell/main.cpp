@@ -276,11 +276,13 @@ int main(int argc, char *argv[])
     const QString restored = copies.restoreIfDamaged();
     UserDefaults defaults(storePath);
     const QString helper = InstallLayout::helperPath(QCoreApplication::applicationDirPath());
+    auto loginItems = std::make_unique<XdgLoginItems>(helper);
+    // Start at login turned on by an earlier build: its entry brought up to date.
+    (void)loginItems->updateEarlierEntry(QLatin1String(BuildConfig::helperBundleId));
     AppDelegate delegate(
-        defaults,
-        PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
-                         HotKeyCenter::createForPlatform(bundleId),
-                         std::make_unique<XdgLoginItems>(helper), &bus, makeDesktopBinding()});
+        defaults, PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
+                                   HotKeyCenter::createForPlatform(bundleId), std::move(loginItems),
+                                   &bus, makeDesktopBinding()});
     delegate.setRecoveryStore(std::make_unique<RecoveryStore>(stateFolder));
     if (!restored.isEmpty())
         delegate.tellUser(restored);

@@ -191,12 +191,14 @@ std::optional<RecoveryStore::Pending> RecoveryStore::decode(const QByteArray &by
         return std::nullopt;
     const QList<QByteArray> lines = bytes.left(end).split('\n');
     const auto baseLength = field(lines, "base-length");
-    // (A file of version 1 names its base by BLAKE2b.)
-    const auto baseHash = field(lines, journal ? "base-crc32" : "base-blake2b");
-    if (!baseLength || !baseHash)
+    // (A file of version 1 names its base by BLAKE2b, and so does a journal
+    // of the builds before its CRC-32.)
+    const auto crc = journal ? field(lines, "base-crc32") : std::nullopt;
+    const auto blake2b = crc ? std::nullopt : field(lines, "base-blake2b");
+    if (!baseLength || (!crc && !blake2b))
         return std::nullopt;
     pending.baseLength = baseLength->toLongLong();
-    pending.baseHash = (journal ? "crc32:" : "blake2b:") + *baseHash;
+    pending.baseHash = crc ? "crc32:" + *crc : "blake2b:" + *blake2b;
     if (!journal) {
         // A whole text, checked as a whole.
         const QByteArray body = bytes.mid(end + 2);

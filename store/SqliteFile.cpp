@@ -60,6 +60,18 @@ bool existsHere(const QString &path)
     return statOf(path, &info);
 }
 
+// The file's number, size and change time, one line: what a copy of its
+// folder elsewhere keeps of it (size and time, where cp -a or rsync -a
+// copied it) and what it does not (the number).
+QByteArray baseRecordOf(const struct stat &file)
+{
+    return QByteArray::number(quint64(file.st_dev)) + ' ' +
+           QByteArray::number(quint64(file.st_ino)) + ' ' +
+           QByteArray::number(qint64(file.st_size)) + ' ' +
+           QByteArray::number(qint64(file.st_mtim.tv_sec)) + ' ' +
+           QByteArray::number(qint64(file.st_mtim.tv_nsec)) + '\n';
+}
+
 // The first bytes of an SQLite database, read without SQLite (which would
 // replay a log over them).
 bool hasDatabaseHeader(const QString &path)
@@ -364,11 +376,70 @@ void SqliteFile::noteIdentity()
     // Which file the log beside it is written for, for the next start.
     const QByteArray record =
         QByteArray::number(m_device) + ' ' + QByteArray::number(m_inode) + '\n';
+    noteLogBase();
     if (SafeFile::read(ownerRecordPath(), 64) == record)
         return;
     QString error;
     if (!SafeFile::write(ownerRecordPath(), record, 0600, SafeFile::Links::Refuse, &error))
         qCWarning(lcStore).noquote() << "cannot note which file the log belongs to:" << error;
+}
+
+QString SqliteFile::baseRecordPath() const
+{
+    return m_path + QStringLiteral(".wal-base");
+}
+
+void SqliteFile::noteLogBase()
+{
+    struct stat info
+    {
+    };
+    if (!statOf(m_path, &info) || quint64(info.st_ino) != m_inode)
+        return;
+    const QByteArray record = baseRecordOf(info);
+    if (m_baseRecord.isEmpty())
+        m_baseRecord = SafeFile::read(baseRecordPath(), 128).value_or(QByteArray());
+    if (record == m_baseRecord)
+        return;
+    // Not synced: a record lost to a power cut (or cut short) reads as none,
+    // and the log is then judged by the file's number alone. One that could
+    // not be written goes, so that none names a state the file has left.
+    const QByteArray target = QFile::encodeName(baseRecordPath());
+    const QByteArray part = target + ".part";
+    (void)::unlink(part.constData());
+    const int fd =
+        ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    bool written =
+        fd >= 0 && ::write(fd, record.constData(), size_t(record.size())) == ssize_t(record.size());
+    if (fd >= 0)
+        written = ::close(fd) == 0 && written;
+    written = written && ::rename(part.constData(), target.constData()) == 0;
+    if (!written) {
+        (void)::unlink(part.constData());
+        (void)::unlink(target.constData());
+        m_baseRecord.clear();
+        return;
+    }
+    m_baseRecord = record;
+}
+
+bool SqliteFile::logCarriedWithFile(const QByteArray &ownerRecord) const
+{
+    struct stat file
+    {
+    };
+    const std::optional<QByteArray> base = SafeFile::read(baseRecordPath(), 128);
+    if (!base || !statOf(m_path, &file) || !S_ISREG(file.st_mode))
+        return false;
+    // Written by the run that wrote the owner record, for the same file, and
+    // the file at the path is as that file was: size and time to the
+    // nanosecond. Another file put in its place (a sync tool's copy, one put
+    // back alone) has a time of its own.
+    const QList<QByteArray> fields = base->trimmed().split(' ');
+    const QList<QByteArray> owner = ownerRecord.trimmed().split(' ');
+    const QByteArray now = baseRecordOf(file).trimmed();
+    return fields.size() == 5 && owner.size() == 2 && fields[0] == owner[0] &&
+           fields[1] == owner[1] && fields.mid(2) == now.split(' ').mid(2);
 }
 
 void SqliteFile::setOrphanedLogAside()
@@ -390,6 +461,13 @@ void SqliteFile::setOrphanedLogAside()
     if (present && fields.size() == 2 && fields[0].toULongLong() == quint64(file.st_dev) &&
         fields[1].toULongLong() == quint64(file.st_ino))
         return;
+    // The folder copied whole (to another machine, or a backup put back):
+    // the file has another number, but the log is still the one written over it.
+    if (present && logCarriedWithFile(*record)) {
+        qCInfo(lcStore).noquote() << "the log beside" << m_path
+                                  << "was copied with it; it is applied";
+        return;
+    }
     if (moveLogAside(QStringLiteral("log-of-another-file")))
         qCWarning(lcStore).noquote()
             << "The log beside" << m_path << "was written for another file; moved to" << m_movedLog;
@@ -436,8 +514,11 @@ bool SqliteFile::checkpointWhole()
         return true;
     // TRUNCATE, not RESTART: the shared memory then says the log is empty
     // at once, to us and to a reader that still maps it.
-    return sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
-                                     nullptr) == SQLITE_OK;
+    if (sqlite3_wal_checkpoint_v2(m_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                  nullptr) != SQLITE_OK)
+        return false;
+    noteLogBase();
+    return true;
 }
 
 void SqliteFile::closeWithoutCheckpoint()
@@ -500,6 +581,8 @@ int SqliteFile::checkpoint()
     };
     if (statOf(m_path, &info) && quint64(info.st_ino) == m_inode)
         m_size = info.st_size; // the file grows by what went into it
+    if (rc == SQLITE_OK)
+        noteLogBase(); // what the log is written over from here on
     return rc;
 }
 

@@ -147,6 +147,15 @@ private:
     void setOrphanedLogAside();
     void noteIdentity();
     QString ownerRecordPath() const;
+    // Records the file's size and change time beside it, for the file as
+    // the log beside it now is written over (at open and after each
+    // checkpoint): a folder copied whole elsewhere (another machine, a
+    // backup put back) keeps those with it, where the file's number changes.
+    void noteLogBase();
+    QString baseRecordPath() const;
+    // Whether the base record names the file at the path as it lies, for the
+    // file ownerRecord names: its log was carried with it.
+    bool logCarriedWithFile(const QByteArray &ownerRecord) const;
 
     QString m_path;
     int m_openBusyTimeoutMs = 1000; // then the program waits for the file visibly
@@ -161,4 +170,5 @@ private:
     // Its log, as the path named it at open (0: none was there).
     quint64 m_logDevice = 0;
     quint64 m_logInode = 0;
+    QByteArray m_baseRecord; // as last written beside the file
 };

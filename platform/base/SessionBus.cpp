@@ -114,10 +114,14 @@ SessionBus::Reply SessionBus::request(const QString &name, const QString &method
                     name, QLatin1String(objectPath), QLatin1String(interfaceName), method);
                 message.setArguments(arguments);
                 result.message = bus.call(message, QDBus::Block, timeoutMs);
-                // Our own errors are answers; a timeout or a missing method is not.
-                const bool answered = result.message.type() == QDBusMessage::ReplyMessage ||
-                                      result.message.errorName().startsWith(
-                                          QLatin1String(interfaceName) + QStringLiteral(".Error."));
+                // Our own errors are answers, and so is a missing method: an
+                // earlier Scrivlet that has not this one (still running after
+                // an upgrade) answered. A timeout is no answer.
+                const QString error = result.message.errorName();
+                const bool answered =
+                    result.message.type() == QDBusMessage::ReplyMessage ||
+                    error.startsWith(QLatin1String(interfaceName) + QStringLiteral(".Error.")) ||
+                    error == QLatin1String(unknownMethodError);
                 if (!answered)
                     qCDebug(lcSession) << "call" << method << "on" << name
                                        << "failed:" << result.message.errorMessage();

@@ -31,6 +31,8 @@ public:
     static constexpr char tooLargeError[] = "org.scrivlet.Instance.Error.TooLarge";
     static constexpr char notTextError[] = "org.scrivlet.Instance.Error.NotText";
     static constexpr char failedError[] = "org.scrivlet.Instance.Error.Failed";
+    // What the bus answers for a method the instance does not have.
+    static constexpr char unknownMethodError[] = "org.freedesktop.DBus.Error.UnknownMethod";
     // The longest note Print gives: libdbus ends the whole process on a
     // longer byte array (and the bus drops a connection whose message is
     // over its own limit).

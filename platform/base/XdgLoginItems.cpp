@@ -117,6 +117,26 @@ bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
     return true;
 }
 
+bool XdgLoginItems::updateEarlierEntry(const QString &bundleId)
+{
+    const QString path = entryPath(bundleId);
+    const std::optional<QByteArray> found = SafeFile::read(path, 64 * 1024);
+    const QString entry = desktopEntry(m_programPath);
+    const QString earlier =
+        QString(entry).replace(QStringLiteral("\nX-KDE-autostart-phase=2\n"),
+                               QStringLiteral("\nX-GNOME-Autostart-Phase=Applications\n"
+                                              "X-KDE-autostart-phase=2\n"));
+    if (!found || *found != earlier.toUtf8())
+        return false;
+    QString error;
+    if (!SafeFile::write(path, entry.toUtf8(), 0666, SafeFile::Links::Refuse, &error, true)) {
+        qCWarning(lcLogin).noquote() << "cannot write" << path << "anew -" << error;
+        return false;
+    }
+    qCInfo(lcLogin).noquote() << "an earlier build's entry written anew:" << path;
+    return true;
+}
+
 bool XdgLoginItems::isEnabled(const QString &bundleId) const
 {
     // What a link in place of the entry points to was not written by us.

@@ -16,6 +16,12 @@ public:
 
     bool setEnabled(const QString &bundleId, bool enabled) override;
     bool isEnabled(const QString &bundleId) const override;
+    // Writes the entry anew where it is exactly as earlier builds wrote it
+    // for this program, which named a GNOME startup phase: systemd's
+    // generator (Plasma's login) starts no entry that names one. An entry
+    // changed since (by the user, by a desktop's settings) is left as it is.
+    // True when it was written anew.
+    bool updateEarlierEntry(const QString &bundleId);
 
     static QString entryPath(const QString &bundleId);
     static QString desktopEntry(const QString &programPath);

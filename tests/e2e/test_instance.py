@@ -77,6 +77,30 @@ class InstanceTest(unittest.TestCase):
         self.assertIn("is held by a program that is not Scrivlet", result.stderr)
         self.assertEqual(processes_of(self.desktop, self.binary), [])
 
+    def test_an_earlier_scrivlet_without_the_note_commands_is_told_apart(self):
+        # Still running after an upgrade: it shows and hides its note, and has
+        # no Print or Append, which the bus says of a method it lacks.
+        earlier = ("import sys, dbus, dbus.service\n"
+                   "from dbus.mainloop.glib import DBusGMainLoop\n"
+                   "from gi.repository import GLib\n"
+                   "DBusGMainLoop(set_as_default=True)\n"
+                   "name = dbus.service.BusName(sys.argv[1], dbus.SessionBus())\n"
+                   "class Instance(dbus.service.Object):\n"
+                   "    @dbus.service.method('org.scrivlet.Instance', in_signature='s')\n"
+                   "    def Toggle(self, token):\n"
+                   "        pass\n"
+                   "instance = Instance(name, '/org/scrivlet/Instance')\n"
+                   "GLib.MainLoop().run()\n")
+        self.desktop.spawn(["/usr/bin/python3", "-c", earlier, BUNDLE_ID], "earlier")
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the earlier one's name")
+        for args in (["--print"], ["--append", "1", "typed"]):
+            with self.subTest(args[0]):
+                result = self.run_scrivlet(*args)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn("The Scrivlet that is running is an earlier version, which does not "
+                              "take this command: quit it (Quit Scrivlet in its icon's menu) and "
+                              "start Scrivlet again.", result.stderr)
+
     def test_a_scrivlet_that_does_not_answer_is_not_called_another_program(self):
         app = Scrivlet(self.desktop)
         app.wait_icon()

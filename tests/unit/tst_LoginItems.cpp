@@ -81,6 +81,8 @@ private slots:
     void unwritableAutostartFolderFails();
     void entryIsNotWrittenThroughALink();
     void systemdSessionStartsTheEntry();
+    void earlierBuildsEntryIsWrittenAnew_data();
+    void earlierBuildsEntryIsWrittenAnew();
     void linkedAutostartFolderIsUsed();
 
     void checkbox_data();
@@ -270,6 +272,48 @@ void tst_LoginItems::systemdSessionStartsTheEntry()
     QVERIFY(QString::fromUtf8(unit.readAll())
                 .split(u'\n')
                 .contains(QStringLiteral("ExecStart=:") + helper));
+}
+
+void tst_LoginItems::earlierBuildsEntryIsWrittenAnew_data()
+{
+    // The entry as builds before this one wrote it for the installed helper.
+    const QByteArray earlier = "[Desktop Entry]\n"
+                               "Type=Application\n"
+                               "Name=Scrivlet\n"
+                               "Comment=Starts Scrivlet at login\n"
+                               "Exec=\"/usr/libexec/scrivlet/scrivlet-helper\"\n"
+                               "TryExec=/usr/libexec/scrivlet/scrivlet-helper\n"
+                               "NoDisplay=true\n"
+                               "Terminal=false\n"
+                               "X-GNOME-Autostart-Phase=Applications\n"
+                               "X-KDE-autostart-phase=2\n"
+                               "X-LXQt-Need-Tray=true\n";
+    const QByteArray now =
+        QByteArray(earlier).replace("X-GNOME-Autostart-Phase=Applications\n", "");
+    QTest::addColumn<QByteArray>("found");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("as an earlier build wrote it") << earlier << now;
+    QTest::newRow("as this build writes it") << now << now;
+    // Turned off in GNOME's or another desktop's settings: the user's.
+    QTest::newRow("changed since") << earlier + "Hidden=true\n" << earlier + "Hidden=true\n";
+    QTest::newRow("for another helper") << QByteArray(earlier).replace("/usr/libexec", "/opt")
+                                        << QByteArray(earlier).replace("/usr/libexec", "/opt");
+}
+
+void tst_LoginItems::earlierBuildsEntryIsWrittenAnew()
+{
+    QFETCH(QByteArray, found);
+    QFETCH(QByteArray, after);
+    const QString id = QStringLiteral("org.example.App-Helper");
+    QVERIFY(QDir().mkpath(m_config.filePath(QStringLiteral("autostart"))));
+    QFile file(XdgLoginItems::entryPath(id));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(found) == found.size());
+    file.close();
+    XdgLoginItems items(QStringLiteral("/usr/libexec/scrivlet/scrivlet-helper"));
+    QCOMPARE(items.updateEarlierEntry(id), found != after);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), after);
+    QVERIFY(items.isEnabled(id));
 }
 
 void tst_LoginItems::linkedAutostartFolderIsUsed()

@@ -85,6 +85,14 @@ void tst_RecoveryStore::whatTheNextRunShows_data()
                                << "stored" << false << "stored";
     QTest::newRow("a checksum that does not match") << "tampered"
                                                     << "stored" << false << "stored";
+    // Typing over the stored text as builds wrote it whose journal named its
+    // base by BLAKE2b, not yet CRC-32.
+    QTest::newRow("journal naming its base by BLAKE2b") << "BLAKE2b journal"
+                                                        << "stored" << true << "stored and typed";
+    QTest::newRow("journal naming its base by BLAKE2b, over another text")
+        << "BLAKE2b journal"
+        << "the real note" << true
+        << QStringLiteral("the real note") + marker + QStringLiteral(" and typed");
     QTest::newRow("older version's plain file")
         << "plain"
         << "stored" << true << QStringLiteral("stored") + marker + QStringLiteral("plain typing");
@@ -114,6 +122,10 @@ void tst_RecoveryStore::whatTheNextRunShows()
         put(2, QByteArray(whole).replace("typed", "TYPED"));
     else if (file == u"plain")
         put(2, QByteArray("plain typing"));
+    else if (file == u"BLAKE2b journal")
+        put(2, QByteArray("Scrivlet recovery 2\nbase-length: 6\nbase-blake2b: "
+                          "75dbd874ec8e84ec60fad4380bb8b3d3358a4d445f1c2c211ac58148ab774ff0\n\n"
+                          "@ 6 0 utf-8 10 fce9f8a63a6d0e92e92560b865cde54b2a926b95\n and typed\n"));
 
     RecoveryStore nextRun(folder());
     QCOMPARE(nextRun.load(), offered ? QList<qint64>{2} : QList<qint64>{});

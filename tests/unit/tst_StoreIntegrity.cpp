@@ -91,6 +91,8 @@ private slots:
     void rewriteTheDiskHasNoRoomForIsNotHalfDone();
     void storePutInOurPlaceIsTakenNotWrittenOver();
     void logOfAnEarlierFileIsNotReplayedAtStart();
+    void logCopiedWithItsFileIsApplied_data();
+    void logCopiedWithItsFileIsApplied();
     void logRemovedWhileRunningLosesNoWrite_data();
     void logRemovedWhileRunningLosesNoWrite();
     void foreignBytesGoBackAsTheyWereUnlessEdited_data();
@@ -265,6 +267,51 @@ void tst_StoreIntegrity::logOfAnEarlierFileIsNotReplayedAtStart()
     QVERIFY(defaults.setString("note-2", QStringLiteral("x")));
     UserDefaults again(path);
     QVERIFY(again.openingProblem().isEmpty());
+}
+
+void tst_StoreIntegrity::logCopiedWithItsFileIsApplied_data()
+{
+    QTest::addColumn<bool>("timesKept");
+    QTest::addColumn<QString>("shown");
+    // As cp -a or rsync -a copy a home folder to another machine.
+    QTest::newRow("copied with its times") << true << QStringLiteral("saved after the checkpoint");
+    // Nothing then tells the log from one left by another file: it stays aside.
+    QTest::newRow("copied without them") << false << QStringLiteral("checkpointed");
+}
+
+// A backup of the folder taken while Scrivlet runs (or after a kill), put
+// back elsewhere: the files have new numbers, the log is still the file's own.
+void tst_StoreIntegrity::logCopiedWithItsFileIsApplied()
+{
+    QFETCH(bool, timesKept);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString here = dir.filePath(QStringLiteral("here"));
+    const QString there = dir.filePath(QStringLiteral("there"));
+    QVERIFY(QDir().mkpath(here) && QDir().mkpath(there));
+    UserDefaults running(here + QStringLiteral("/defaults.sqlite"));
+    QVERIFY(running.setString("note-1", QStringLiteral("checkpointed")));
+    QTRY_VERIFY_WITH_TIMEOUT(!running.isCheckpointPending(), 10000);
+    QVERIFY(running.setString("note-1", QStringLiteral("saved after the checkpoint")));
+    QVERIFY(QFileInfo(here + QStringLiteral("/defaults.sqlite-wal")).size() > 0);
+    for (const QString &name : QDir(here).entryList(QDir::Files | QDir::Hidden)) {
+        const QString to = there + u'/' + name;
+        QVERIFY(QFile::copy(here + u'/' + name, to));
+        struct stat from
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(here + u'/' + name).constData(), &from), 0);
+        const struct timespec times[2] = {from.st_atim, from.st_mtim};
+        if (timesKept)
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), times, 0), 0);
+    }
+
+    const QString path = there + QStringLiteral("/defaults.sqlite");
+    UserDefaults carried(path);
+    QCOMPARE(carried.stringForKey("note-1"), shown);
+    QCOMPARE(carried.openingProblem().isEmpty(), timesKept);
+    QCOMPARE(entriesBeside(path, QStringLiteral(".log-of-another-file-*-wal")).size(),
+             timesKept ? 0 : 1);
 }
 
 void tst_StoreIntegrity::logRemovedWhileRunningLosesNoWrite_data()
