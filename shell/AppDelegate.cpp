@@ -63,6 +63,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_loginItems(std::move(services.loginItems))
     , m_running(services.running)
     , m_desktopBinding(std::move(services.desktopBinding))
+    , m_keyboardMap(std::move(services.keyboardMap))
     , m_menu(std::make_unique<StatusMenu>())
     , m_popover(std::make_unique<Popover>())
     , m_editors(std::make_unique<EditorProvider>(
@@ -169,7 +170,7 @@ void AppDelegate::tellUser(const QString &text)
 
 EditorContext AppDelegate::editorContext()
 {
-    return EditorContext{&m_notepad, &m_liveScroll, m_recovery.get()};
+    return EditorContext{&m_notepad, &m_liveScroll, m_recovery.get(), m_keyboardMap.get()};
 }
 
 void AppDelegate::setShellExtensions(std::unique_ptr<GnomeShellExtensions> extensions)
