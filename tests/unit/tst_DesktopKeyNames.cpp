@@ -44,6 +44,20 @@ void tst_DesktopKeyNames::combinations_data()
     QTest::newRow("a letter beyond ASCII")
         << ctrlAlt << int(Qt::Key_Adiaeresis) << "<Control><Alt>U00E4"
         << "Ctrl+Mod1+U00E4";
+    // Layouts put X's own keysyms on these keys, not the Unicode ones:
+    // a binding of U043B would never match Russian's л.
+    QTest::newRow("Cyrillic, as recorded without Ctrl")
+        << int(Qt::AltModifier | Qt::MetaModifier) << 0x41b << "<Alt><Super>Cyrillic_el"
+        << "Mod1+Mod4+Cyrillic_el";
+    QTest::newRow("Czech e caron") << ctrlAlt << 0x11a << "<Control><Alt>ecaron"
+                                   << "Ctrl+Mod1+ecaron";
+    QTest::newRow("Greek") << ctrlAlt << 0x3a9 << "<Control><Alt>Greek_omega"
+                           << "Ctrl+Mod1+Greek_omega";
+    QTest::newRow("euro sign") << ctrlAlt << 0x20ac << "<Control><Alt>EuroSign"
+                               << "Ctrl+Mod1+EuroSign";
+    QTest::newRow("a character X has no keysym of its own for")
+        << ctrlAlt << 0x263a << "<Control><Alt>U263A"
+        << "Ctrl+Mod1+U263A";
     QTest::newRow("media key") << 0 << int(Qt::Key_MediaPlay) << "XF86AudioPlay"
                                << "XF86AudioPlay";
     QTest::newRow("a key without a name") << ctrlAlt << int(Qt::Key_unknown) << ""
