@@ -2,6 +2,7 @@
 #include "platform/gui/PortalHotKeyCenter.h"
 
 #include "platform/base/Logging.h"
+#include "platform/gui/DesktopKeyNames.h"
 #include "platform/gui/HotKey.h"
 
 #include <QDBusArgument>
@@ -10,6 +11,7 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QKeySequence>
 
 #include <utility>
 
@@ -140,7 +142,19 @@ QString PortalHotKeyCenter::trigger(const KeyCombination &combination)
         {QStringLiteral("PgDown"), QStringLiteral("Next")},
         {QStringLiteral("Backspace"), QStringLiteral("BackSpace")},
     };
-    parts << names.value(combination.key, combination.key);
+    QString key = names.value(combination.key, combination.key);
+    // The portal looks the key up by its keysym name alone: a character
+    // other than a letter or digit of ASCII ("&", "ü", "л") would be no key.
+    if (combination.key.size() == 1 &&
+        !(combination.key.front().isLetterOrNumber() && combination.key.front().unicode() < 0x80)) {
+        const QKeySequence sequence =
+            QKeySequence::fromString(combination.key, QKeySequence::PortableText);
+        if (const QString name =
+                DesktopKeyNames::keysymName(sequence.isEmpty() ? 0 : int(sequence[0].key()));
+            !name.isEmpty())
+            key = name;
+    }
+    parts << key;
     return parts.join(u'+');
 }
 
