@@ -7,6 +7,7 @@
 #include "editor/NoteView.h"
 #include "platform/base/GnomeShellExtensions.h"
 #include "platform/base/Logging.h"
+#include "platform/gui/DesktopKeyNames.h"
 #include "platform/gui/HotKey.h"
 #include "platform/gui/HotKeyCenter.h"
 #include "platform/gui/Popover.h"
@@ -28,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 
@@ -49,8 +49,7 @@ constexpr int kQuitLockWaitMs = 2000;
 DesktopBinding::Combination combinationOf(const GlobalKeybindPreferences &record)
 {
     const KeyCombination combination = record.keyCombination();
-    const QKeySequence key = QKeySequence::fromString(combination.key, QKeySequence::PortableText);
-    return {combination.modifiers, key.isEmpty() ? 0 : int(key[0].key()),
+    return {combination.modifiers, DesktopKeyNames::keyOfRecordedName(combination.key),
             combination.displayName()};
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/gui/DesktopKeyNames.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -14,6 +15,15 @@
 namespace {
 
 constexpr std::uint32_t kUnicodeKeysyms = 0x01000000;
+
+// The dead keys (German ^ and ´, French ^ and ¨) in Qt's order from
+// Key_Dead_Grave, which is X's: xkb names them dead_grave and on.
+constexpr std::array<const char *, 19> kDeadKeys = {
+    "grave",     "acute",       "circumflex",   "tilde",
+    "macron",    "breve",       "abovedot",     "diaeresis",
+    "abovering", "doubleacute", "caron",        "cedilla",
+    "ogonek",    "iota",        "voiced_sound", "semivoiced_sound",
+    "belowdot",  "hook",        "horn"};
 
 // xkbcommon's name of the keysym X has for character before Unicode
 // keysyms came (Cyrillic_el, ecaron); empty where it has none. From the
@@ -93,6 +103,8 @@ QString keysymName(int key)
     };
     if (const auto found = named.constFind(key); found != named.constEnd())
         return *found;
+    if (key >= Qt::Key_Dead_Grave && key < Qt::Key_Dead_Grave + int(kDeadKeys.size()))
+        return QStringLiteral("dead_") + QLatin1String(kDeadKeys[size_t(key - Qt::Key_Dead_Grave)]);
     // Any other character, lower case as typed: the keysym layouts put on
     // the key where X has one of its own for it (Cyrillic_el for л: a
     // binding of U043B, the Unicode keysym, never matches that key), else
@@ -106,6 +118,19 @@ QString keysymName(int key)
         return QStringLiteral("U%1").arg(uint(lower), 4, 16, QLatin1Char('0')).toUpper();
     }
     return {};
+}
+
+int keyOfRecordedName(const QString &name)
+{
+    if (name.startsWith(u"dead_")) {
+        for (size_t i = 0; i < kDeadKeys.size(); ++i) {
+            if (QStringView(name).mid(5) == QLatin1String(kDeadKeys[i]))
+                return Qt::Key_Dead_Grave + int(i);
+        }
+        return 0;
+    }
+    const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
+    return sequence.isEmpty() ? 0 : int(sequence[0].key());
 }
 
 namespace {

@@ -11,7 +11,6 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QKeySequence>
 
 #include <utility>
 
@@ -147,10 +146,8 @@ QString PortalHotKeyCenter::trigger(const KeyCombination &combination)
     // other than a letter or digit of ASCII ("&", "ü", "л") would be no key.
     if (combination.key.size() == 1 &&
         !(combination.key.front().isLetterOrNumber() && combination.key.front().unicode() < 0x80)) {
-        const QKeySequence sequence =
-            QKeySequence::fromString(combination.key, QKeySequence::PortableText);
         if (const QString name =
-                DesktopKeyNames::keysymName(sequence.isEmpty() ? 0 : int(sequence[0].key()));
+                DesktopKeyNames::keysymName(DesktopKeyNames::keyOfRecordedName(combination.key));
             !name.isEmpty())
             key = name;
     }
