@@ -6,6 +6,7 @@
 #include "editor/NoteView.h"
 #include "platform/base/Console.h"
 #include "platform/base/Logging.h"
+#include "platform/gui/KeyboardMap.h"
 #include "store/NamedFonts.h"
 #include "store/Notepad.h"
 #include "store/RecoveryStore.h"
@@ -16,6 +17,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <algorithm>
@@ -387,6 +389,29 @@ void MainViewController::changeEvent(QEvent *event)
         m_fiveButtons != m_context.notepad->usesFiveNotes())
         layOutNoteButtons();
     QWidget::changeEvent(event);
+}
+
+void MainViewController::keyPressEvent(QKeyEvent *event)
+{
+    // Qt matches a shortcut by what the key types: on a layout whose digits
+    // need Shift, Ctrl with the digit's key alone reaches no shortcut and
+    // comes here, unused by the text.
+    const int key = event->key();
+    if (m_context.keyboardMap && event->modifiers() == Qt::ControlModifier &&
+        !(key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        if (const auto digit = m_context.keyboardMap->digitOnKey(event->nativeScanCode(),
+                                                                 event->nativeModifiers())) {
+            const QKeySequence noteKey(Qt::CTRL | Qt::Key(Qt::Key_0 + *digit));
+            for (EditorButton *button : m_noteButtons) {
+                if (button->shortcut() == noteKey && button->isEnabled()) {
+                    button->click();
+                    event->accept();
+                    return;
+                }
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MainViewController::nameNoteButton(EditorButton &button, int note)

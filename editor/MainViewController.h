@@ -90,6 +90,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
     // Back from the settings, the note buttons follow the note mode chosen there.
     void changeEvent(QEvent *event) override;
+    // Ctrl with the key of a digit that needs Shift on this layout (AZERTY's
+    // "&" key is its 1) is that digit's note key too.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showCurrentNote();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/ShortcutRecorder.h"
 
+#include "platform/gui/DesktopKeyNames.h"
+
 #include <QKeyEvent>
 #include <QKeySequence>
 
@@ -69,6 +71,9 @@ QString charactersIgnoringModifiers(const QKeyEvent &event)
         return QString::fromUcs4(reinterpret_cast<const char32_t *>(&key), 1).toLower();
     if (key == 0 || key == Qt::Key_unknown)
         return event.text();
+    // Qt has no names for dead keys (German ^, French ¨): xkb's, or none.
+    if (key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay)
+        return DesktopKeyNames::keysymName(key);
     return QKeySequence(key).toString(QKeySequence::PortableText);
 }
 

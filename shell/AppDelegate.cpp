@@ -7,6 +7,7 @@
 #include "editor/NoteView.h"
 #include "platform/base/GnomeShellExtensions.h"
 #include "platform/base/Logging.h"
+#include "platform/gui/DesktopKeyNames.h"
 #include "platform/gui/HotKey.h"
 #include "platform/gui/HotKeyCenter.h"
 #include "platform/gui/Popover.h"
@@ -28,7 +29,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QKeySequence>
 #include <QMenu>
 #include <QTimer>
 
@@ -49,8 +49,7 @@ constexpr int kQuitLockWaitMs = 2000;
 DesktopBinding::Combination combinationOf(const GlobalKeybindPreferences &record)
 {
     const KeyCombination combination = record.keyCombination();
-    const QKeySequence key = QKeySequence::fromString(combination.key, QKeySequence::PortableText);
-    return {combination.modifiers, key.isEmpty() ? 0 : int(key[0].key()),
+    return {combination.modifiers, DesktopKeyNames::keyOfRecordedName(combination.key),
             combination.displayName()};
 }
 } // namespace
@@ -63,6 +62,7 @@ AppDelegate::AppDelegate(UserDefaults &defaults, PlatformServices services, QObj
     , m_loginItems(std::move(services.loginItems))
     , m_running(services.running)
     , m_desktopBinding(std::move(services.desktopBinding))
+    , m_keyboardMap(std::move(services.keyboardMap))
     , m_menu(std::make_unique<StatusMenu>())
     , m_popover(std::make_unique<Popover>())
     , m_editors(std::make_unique<EditorProvider>(
@@ -169,7 +169,7 @@ void AppDelegate::tellUser(const QString &text)
 
 EditorContext AppDelegate::editorContext()
 {
-    return EditorContext{&m_notepad, &m_liveScroll, m_recovery.get()};
+    return EditorContext{&m_notepad, &m_liveScroll, m_recovery.get(), m_keyboardMap.get()};
 }
 
 void AppDelegate::setShellExtensions(std::unique_ptr<GnomeShellExtensions> extensions)

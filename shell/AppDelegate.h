@@ -131,6 +131,7 @@ private:
     RunningApplications *m_running = nullptr;
     std::unique_ptr<HotKey> m_hotKey; // released before m_hotKeys
     std::unique_ptr<DesktopBinding> m_desktopBinding;
+    std::unique_ptr<KeyboardMap> m_keyboardMap;
     std::unique_ptr<StatusMenu> m_menu;
     std::unique_ptr<Popover> m_popover;
     std::unique_ptr<EditorWindow> m_controller;

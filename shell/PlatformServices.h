@@ -5,6 +5,7 @@
 #include "platform/base/RunningApplications.h"
 #include "platform/gui/DesktopBinding.h"
 #include "platform/gui/HotKeyCenter.h"
+#include "platform/gui/KeyboardMap.h"
 #include "platform/gui/StatusItem.h"
 
 #include <memory>
@@ -18,4 +19,6 @@ struct PlatformServices
     RunningApplications *running = nullptr; // not owned: the session bus object
     std::unique_ptr<DesktopBinding> desktopBinding =
         nullptr; // none: the desktop binds nothing for us
+    // None: the editors know only what key events say.
+    std::unique_ptr<KeyboardMap> keyboardMap = nullptr;
 };

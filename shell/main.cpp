@@ -14,6 +14,7 @@
 #include "platform/gui/HotKeyCenter.h"
 #include "platform/gui/IconDockWait.h"
 #include "platform/gui/TrayStatusItem.h"
+#include "platform/gui/X11KeyboardMap.h"
 #include "shell/AppDelegate.h"
 #include "shell/NoteCommands.h"
 #include "shell/NoteRequestHandler.h"
@@ -282,7 +283,7 @@ int main(int argc, char *argv[])
     AppDelegate delegate(
         defaults, PlatformServices{std::make_unique<TrayStatusItem>(QDBusConnection::sessionBus()),
                                    HotKeyCenter::createForPlatform(bundleId), std::move(loginItems),
-                                   &bus, makeDesktopBinding()});
+                                   &bus, makeDesktopBinding(), X11KeyboardMap::create()});
     delegate.setRecoveryStore(std::make_unique<RecoveryStore>(stateFolder));
     if (!restored.isEmpty())
         delegate.tellUser(restored);

@@ -2,10 +2,55 @@
 #include "platform/gui/DesktopKeyNames.h"
 
 #include <QHash>
+#include <QKeySequence>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include <dlfcn.h>
+
+namespace {
+
+constexpr std::uint32_t kUnicodeKeysyms = 0x01000000;
+
+// The dead keys (German ^ and ´, French ^ and ¨) in Qt's order from
+// Key_Dead_Grave, which is X's: xkb names them dead_grave and on.
+constexpr std::array<const char *, 19> kDeadKeys = {
+    "grave",     "acute",       "circumflex",   "tilde",
+    "macron",    "breve",       "abovedot",     "diaeresis",
+    "abovering", "doubleacute", "caron",        "cedilla",
+    "ogonek",    "iota",        "voiced_sound", "semivoiced_sound",
+    "belowdot",  "hook",        "horn"};
+
+// xkbcommon's name of the keysym X has for character before Unicode
+// keysyms came (Cyrillic_el, ecaron); empty where it has none. From the
+// xkbcommon that Qt's GUI runs on (opened, not linked: nothing here builds
+// against its headers); without it, empty.
+QString legacyKeysymName(char32_t character)
+{
+    using ToKeysym = std::uint32_t (*)(std::uint32_t);
+    using GetName = int (*)(std::uint32_t, char *, std::size_t);
+    static void *const library = dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_LOCAL);
+    static const auto toKeysym =
+        reinterpret_cast<ToKeysym>(library ? dlsym(library, "xkb_utf32_to_keysym") : nullptr);
+    static const auto getName =
+        reinterpret_cast<GetName>(library ? dlsym(library, "xkb_keysym_get_name") : nullptr);
+    if (!toKeysym || !getName)
+        return {};
+    const std::uint32_t keysym = toKeysym(std::uint32_t(character));
+    if (keysym == 0 || keysym == (kUnicodeKeysyms | character))
+        return {};
+    std::array<char, 64> name{};
+    const int length = getName(keysym, name.data(), name.size());
+    if (length <= 0 || std::size_t(length) >= name.size())
+        return {};
+    return QString::fromLatin1(name.data(), length);
+}
+
+} // namespace
 
 namespace DesktopKeyNames {
 
@@ -58,12 +103,34 @@ QString keysymName(int key)
     };
     if (const auto found = named.constFind(key); found != named.constEnd())
         return *found;
-    // Any other character: xkb's name for a Unicode keysym, lower case as typed.
+    if (key >= Qt::Key_Dead_Grave && key < Qt::Key_Dead_Grave + int(kDeadKeys.size()))
+        return QStringLiteral("dead_") + QLatin1String(kDeadKeys[size_t(key - Qt::Key_Dead_Grave)]);
+    // Any other character, lower case as typed: the keysym layouts put on
+    // the key where X has one of its own for it (Cyrillic_el for л: a
+    // binding of U043B, the Unicode keysym, never matches that key), else
+    // xkb's name for the Unicode keysym (U00E4 is adiaeresis itself).
     if (key > Qt::Key_Space && key < Qt::Key_Escape && QChar::isPrint(char32_t(key))) {
         const char32_t lower = QChar::toLower(char32_t(key));
+        if (lower >= 0x100) {
+            if (const QString legacy = legacyKeysymName(lower); !legacy.isEmpty())
+                return legacy;
+        }
         return QStringLiteral("U%1").arg(uint(lower), 4, 16, QLatin1Char('0')).toUpper();
     }
     return {};
+}
+
+int keyOfRecordedName(const QString &name)
+{
+    if (name.startsWith(u"dead_")) {
+        for (size_t i = 0; i < kDeadKeys.size(); ++i) {
+            if (QStringView(name).mid(5) == QLatin1String(kDeadKeys[i]))
+                return Qt::Key_Dead_Grave + int(i);
+        }
+        return 0;
+    }
+    const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
+    return sequence.isEmpty() ? 0 : int(sequence[0].key());
 }
 
 namespace {

@@ -7,8 +7,11 @@
 // keyboard settings write it. Ctrl is Qt::ControlModifier, Super is
 // Qt::MetaModifier. An empty result: the desktop has no name for the key.
 namespace DesktopKeyNames {
-// The key's xkb keysym name: "k", "F5", "space", "comma", "U00E4".
+// The key's xkb keysym name: "k", "F5", "space", "comma", "U00E4", "dead_circumflex".
 QString keysymName(int key);
+// The key a recorded key name stands for ("k", "F5", "Space", "dead_circumflex");
+// 0 for none.
+int keyOfRecordedName(const QString &name);
 // GNOME's accelerator syntax (gsd-media-keys, mutter): "<Control><Alt>k".
 QString gnomeAccelerator(Qt::KeyboardModifiers modifiers, int key);
 // sway's bindsym syntax: "Ctrl+Mod1+k" (Mod1 is Alt, Mod4 is Super).

@@ -2,6 +2,7 @@
 #include "platform/gui/PortalHotKeyCenter.h"
 
 #include "platform/base/Logging.h"
+#include "platform/gui/DesktopKeyNames.h"
 #include "platform/gui/HotKey.h"
 
 #include <QDBusArgument>
@@ -140,7 +141,17 @@ QString PortalHotKeyCenter::trigger(const KeyCombination &combination)
         {QStringLiteral("PgDown"), QStringLiteral("Next")},
         {QStringLiteral("Backspace"), QStringLiteral("BackSpace")},
     };
-    parts << names.value(combination.key, combination.key);
+    QString key = names.value(combination.key, combination.key);
+    // The portal looks the key up by its keysym name alone: a character
+    // other than a letter or digit of ASCII ("&", "ü", "л") would be no key.
+    if (combination.key.size() == 1 &&
+        !(combination.key.front().isLetterOrNumber() && combination.key.front().unicode() < 0x80)) {
+        if (const QString name =
+                DesktopKeyNames::keysymName(DesktopKeyNames::keyOfRecordedName(combination.key));
+            !name.isEmpty())
+            key = name;
+    }
+    parts << key;
     return parts.join(u'+');
 }
 

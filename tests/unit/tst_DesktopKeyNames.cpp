@@ -11,6 +11,8 @@ class tst_DesktopKeyNames : public QObject
 private slots:
     void combinations_data();
     void combinations();
+    void recordedNames_data();
+    void recordedNames();
     void sameKeysCompareEqual_data();
     void sameKeysCompareEqual();
     void toggleCommandIsQuoted_data();
@@ -44,6 +46,23 @@ void tst_DesktopKeyNames::combinations_data()
     QTest::newRow("a letter beyond ASCII")
         << ctrlAlt << int(Qt::Key_Adiaeresis) << "<Control><Alt>U00E4"
         << "Ctrl+Mod1+U00E4";
+    // Layouts put X's own keysyms on these keys, not the Unicode ones:
+    // a binding of U043B would never match Russian's л.
+    QTest::newRow("Cyrillic, as recorded without Ctrl")
+        << int(Qt::AltModifier | Qt::MetaModifier) << 0x41b << "<Alt><Super>Cyrillic_el"
+        << "Mod1+Mod4+Cyrillic_el";
+    QTest::newRow("Czech e caron") << ctrlAlt << 0x11a << "<Control><Alt>ecaron"
+                                   << "Ctrl+Mod1+ecaron";
+    QTest::newRow("Greek") << ctrlAlt << 0x3a9 << "<Control><Alt>Greek_omega"
+                           << "Ctrl+Mod1+Greek_omega";
+    QTest::newRow("euro sign") << ctrlAlt << 0x20ac << "<Control><Alt>EuroSign"
+                               << "Ctrl+Mod1+EuroSign";
+    QTest::newRow("a character X has no keysym of its own for")
+        << ctrlAlt << 0x263a << "<Control><Alt>U263A"
+        << "Ctrl+Mod1+U263A";
+    QTest::newRow("dead key") << ctrlAlt << int(Qt::Key_Dead_Circumflex)
+                              << "<Control><Alt>dead_circumflex"
+                              << "Ctrl+Mod1+dead_circumflex";
     QTest::newRow("media key") << 0 << int(Qt::Key_MediaPlay) << "XF86AudioPlay"
                                << "XF86AudioPlay";
     QTest::newRow("a key without a name") << ctrlAlt << int(Qt::Key_unknown) << ""
@@ -58,6 +77,27 @@ void tst_DesktopKeyNames::combinations()
     QFETCH(QString, sway);
     QCOMPARE(DesktopKeyNames::gnomeAccelerator(Qt::KeyboardModifiers(modifiers), key), gnome);
     QCOMPARE(DesktopKeyNames::swayCombination(Qt::KeyboardModifiers(modifiers), key), sway);
+}
+
+void tst_DesktopKeyNames::recordedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("key");
+    QTest::newRow("letter") << "k" << int(Qt::Key_K);
+    QTest::newRow("function key") << "F5" << int(Qt::Key_F5);
+    QTest::newRow("Space") << "Space" << int(Qt::Key_Space);
+    QTest::newRow("comma") << "," << int(Qt::Key_Comma);
+    QTest::newRow("Cyrillic") << QStringLiteral("\u043b") << 0x41b;
+    QTest::newRow("dead key") << "dead_circumflex" << int(Qt::Key_Dead_Circumflex);
+    QTest::newRow("the last dead key named") << "dead_horn" << int(Qt::Key_Dead_Horn);
+    QTest::newRow("no such dead key") << "dead_nonsense" << 0;
+}
+
+void tst_DesktopKeyNames::recordedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QCOMPARE(DesktopKeyNames::keyOfRecordedName(name), key);
 }
 
 void tst_DesktopKeyNames::sameKeysCompareEqual_data()

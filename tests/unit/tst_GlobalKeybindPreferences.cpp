@@ -351,7 +351,7 @@ void tst_GlobalKeybindPreferences::recordsOfTheEarlierBuild_data()
         << int(Qt::Key_Adiaeresis) << (ctrl | alt) << 48u << 0x0cu
         << json(R"("control":false,"command":true,"shift":false,"option":true,"capsLock":false,)",
                 "\"carbonFlags\":2304,\"characters\":\"\xc3\xa4\",\"keyCode\":48}")
-        << QStringLiteral("CTRL+ALT+ä") << 0x0c << QStringLiteral("Ctrl+Alt+Ä");
+        << QStringLiteral("CTRL+ALT+U00E4") << 0x0c << QStringLiteral("Ctrl+Alt+Ä");
     QTest::newRow("Super+PgUp")
         << int(Qt::Key_PageUp) << meta << 112u << 0x40u
         << json(R"("control":true,"command":false,"shift":false,"option":false,"capsLock":false,)",

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FakeKeyboardMap.h"
 #include "FakeStatusItem.h"
 #include "TestSupport.h"
 
@@ -43,6 +44,8 @@ private slots:
     void controlDigitKeys_data();
     void controlDigitKeys();
     void typingRightAfterControlDigitGoesToTheNoteSwitchedTo();
+    void digitKeysThatNeedShift_data();
+    void digitKeysThatNeedShift();
     void noteButtonsFollowAModeChangedUnderTheEditor_data();
     void noteButtonsFollowAModeChangedUnderTheEditor();
     void noteButtonsFollowTheModeWhenTheWindowIsActiveAgain();
@@ -99,10 +102,14 @@ private:
     FakeStatusItem m_statusItem;
     QMenu m_menu;
     LiveScrollCenter m_liveScroll;
+    FakeKeyboardMap m_keyboardMap;
     std::unique_ptr<QWidget> m_window;
 
     UserDefaults &defaults() { return *m_store->defaults; }
-    EditorContext context() { return {m_store->notepad.get(), &m_liveScroll, m_recovery.get()}; }
+    EditorContext context()
+    {
+        return {m_store->notepad.get(), &m_liveScroll, m_recovery.get(), &m_keyboardMap};
+    }
     std::unique_ptr<RecoveryStore> m_recovery;
 };
 
@@ -285,6 +292,61 @@ void tst_MainViewController::typingRightAfterControlDigitGoesToTheNoteSwitchedTo
     QCOMPARE(editor->currentNote(), 2);
     QCOMPARE(editor->noteView()->noteText(), QStringLiteral("two!"));
     QCOMPARE(defaults().stringForKey("note"), QStringLiteral("one"));
+}
+
+void tst_MainViewController::digitKeysThatNeedShift_data()
+{
+    // Presses as French AZERTY makes them: the number row types & é " ' (
+    // and so on, its digits with Shift (the fake's map).
+    QTest::addColumn<bool>("five");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<quint32>("keyCode");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("target");
+    QTest::addColumn<QString>("typed");
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Ctrl and the 2 key (é)") << false << ctrl << 11u << int(Qt::Key_Eacute)
+                                            << QStringLiteral("\u00e9") << qint64(2) << "";
+    QTest::newRow("five: Ctrl and the 5 key (()")
+        << true << ctrl << 14u << int(Qt::Key_ParenLeft) << "(" << qint64(5) << "";
+    QTest::newRow("three: Ctrl and the 4 key (') does nothing")
+        << false << ctrl << 13u << int(Qt::Key_Apostrophe) << "'" << qint64(1) << "";
+    QTest::newRow("Ctrl and a key without a digit ())")
+        << false << ctrl << 20u << int(Qt::Key_ParenRight) << ")" << qint64(1) << "";
+    // (The text takes Ctrl+Alt as AltGr, as Qt does everywhere.)
+    QTest::newRow("Ctrl+Alt and the 2 key: no note key")
+        << false << int(Qt::ControlModifier | Qt::AltModifier) << 11u << int(Qt::Key_Eacute)
+        << QStringLiteral("\u00e9") << qint64(1) << QStringLiteral("\u00e9");
+    QTest::newRow("the 2 key alone types é")
+        << false << 0 << 11u << int(Qt::Key_Eacute) << QStringLiteral("\u00e9") << qint64(1)
+        << QStringLiteral("\u00e9");
+}
+
+void tst_MainViewController::digitKeysThatNeedShift()
+{
+    QFETCH(bool, five);
+    QFETCH(int, modifiers);
+    QFETCH(quint32, keyCode);
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(qint64, target);
+    QFETCH(QString, typed);
+    QVERIFY(defaults().setBool("usefivenotes", five));
+    QVERIFY(m_store->notepad->saveNoteText(1, QString()));
+    MainViewController *editor = present();
+    // A press no shortcut took, as the text view gets it (X's state: Control is 4).
+    const quint32 state =
+        (modifiers & Qt::ControlModifier ? 0x4 : 0) | (modifiers & Qt::AltModifier ? 0x8 : 0);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), keyCode, 0, state,
+                    text);
+    QApplication::sendEvent(editor->noteView(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::KeyboardModifiers(modifiers), keyCode, 0, state,
+                      text);
+    QApplication::sendEvent(editor->noteView(), &release);
+    QCOMPARE(editor->currentNote(), target);
+    if (target == 1)
+        QCOMPARE(editor->noteView()->noteText(), typed);
 }
 
 void tst_MainViewController::noteButtonsFollowAModeChangedUnderTheEditor_data()

@@ -55,6 +55,15 @@ void tst_PortalHotKeyCenter::trigger_data()
                                  << "LOGO+space";
     QTest::newRow("Escape alone") << 0 << "Esc"
                                   << "Escape";
+    // The portal takes xkb's keysym names: a character by its name.
+    QTest::newRow("punctuation") << int(Qt::ControlModifier | Qt::AltModifier) << ","
+                                 << "CTRL+ALT+comma";
+    QTest::newRow("AZERTY's 1 key") << int(Qt::ControlModifier | Qt::AltModifier) << "&"
+                                    << "CTRL+ALT+U0026";
+    QTest::newRow("German u umlaut") << int(Qt::ControlModifier | Qt::AltModifier)
+                                     << QStringLiteral("\u00fc") << "CTRL+ALT+U00FC";
+    QTest::newRow("Cyrillic el") << int(Qt::AltModifier | Qt::MetaModifier)
+                                 << QStringLiteral("\u043b") << "ALT+LOGO+Cyrillic_el";
 }
 
 void tst_PortalHotKeyCenter::trigger()

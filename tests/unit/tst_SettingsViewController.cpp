@@ -571,6 +571,13 @@ void tst_SettingsViewController::recordFromKeyEvent_data()
                             << "Esc";
     QTest::newRow("digit with Ctrl") << int(Qt::Key_7) << ctrl << 0x04u << 0x100u << "⌘"
                                      << "7";
+    // German QWERTZ's ^ key and ´ key are dead keys, which Qt has no names for.
+    QTest::newRow("dead circumflex")
+        << int(Qt::Key_Dead_Circumflex) << (ctrl | alt) << 0x0cu << 0x900u << "⌥⌘"
+        << "dead_circumflex";
+    QTest::newRow("dead acute") << int(Qt::Key_Dead_Acute) << (meta | shift) << 0x41u << 0x1200u
+                                << "⌃⇧"
+                                << "dead_acute";
 }
 
 void tst_SettingsViewController::recordFromKeyEvent()
@@ -588,6 +595,7 @@ void tst_SettingsViewController::recordFromKeyEvent()
     QCOMPARE(record.characters, characters);
     QVERIFY(!record.function);
     QCOMPARE(record.description(), flags + characters.toUpper());
+    QVERIFY(record.toJson().has_value()); // it can be stored
 }
 
 void tst_SettingsViewController::registerClearsAndListensWithDeferredHighlight()
