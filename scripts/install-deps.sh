@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build pkgconf qt6-base-dev libsqlite3-dev zlib1g-dev libxcb1-dev
-          libxcb-keysyms1-dev libxcb-xinput-dev libglib2.0-dev qt6-l10n-tools qt6-tools-dev
+          libxcb-keysyms1-dev libxcb-xinput-dev libxkbcommon-dev libglib2.0-dev qt6-l10n-tools qt6-tools-dev
           qt6-translations-l10n gettext)
 if [[ "${1:-}" == "--test" ]]; then
     # The shortcut in real sessions: GNOME's media keys, sway and its virtual keyboard, the

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <dlfcn.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace {
 
@@ -26,25 +26,14 @@ constexpr std::array<const char *, 19> kDeadKeys = {
     "belowdot",  "hook",        "horn"};
 
 // xkbcommon's name of the keysym X has for character before Unicode
-// keysyms came (Cyrillic_el, ecaron); empty where it has none. From the
-// xkbcommon that Qt's GUI runs on (opened, not linked: nothing here builds
-// against its headers); without it, empty.
+// keysyms came (Cyrillic_el, ecaron); empty where it has none.
 QString legacyKeysymName(char32_t character)
 {
-    using ToKeysym = std::uint32_t (*)(std::uint32_t);
-    using GetName = int (*)(std::uint32_t, char *, std::size_t);
-    static void *const library = dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_LOCAL);
-    static const auto toKeysym =
-        reinterpret_cast<ToKeysym>(library ? dlsym(library, "xkb_utf32_to_keysym") : nullptr);
-    static const auto getName =
-        reinterpret_cast<GetName>(library ? dlsym(library, "xkb_keysym_get_name") : nullptr);
-    if (!toKeysym || !getName)
-        return {};
-    const std::uint32_t keysym = toKeysym(std::uint32_t(character));
-    if (keysym == 0 || keysym == (kUnicodeKeysyms | character))
+    const xkb_keysym_t keysym = xkb_utf32_to_keysym(std::uint32_t(character));
+    if (keysym == XKB_KEY_NoSymbol || keysym == (kUnicodeKeysyms | character))
         return {};
     std::array<char, 64> name{};
-    const int length = getName(keysym, name.data(), name.size());
+    const int length = xkb_keysym_get_name(keysym, name.data(), name.size());
     if (length <= 0 || std::size_t(length) >= name.size())
         return {};
     return QString::fromLatin1(name.data(), length);
