@@ -344,6 +344,8 @@ class PanelTest(unittest.TestCase):
     def test_xembed_menu_and_note_open_away_from_the_panel_edge(self):
         for edge in ("top", "bottom", "left", "right"):
             with self.subTest(edge=edge):
+                if self.desktop:  # a subtest that failed left its desktop running
+                    self.desktop.stop()
                 self.desktop = Desktop(tray=False)
                 self.desktop.start_tray(edge=edge, tint="0xdcdcdc")
                 app = Scrivlet(self.desktop, extra_env=TRAY_DEBUG)
@@ -371,6 +373,8 @@ class PanelTest(unittest.TestCase):
     def test_icon_reads_on_light_and_dark_xembed_trays(self):
         for background in ("ffffff", "dcdcdc", "303030", "000000"):
             with self.subTest(background=background):
+                if self.desktop:  # a subtest that failed left its desktop running
+                    self.desktop.stop()
                 self.desktop = Desktop(tray=False)
                 self.desktop.start_tray(tint="0x" + background)
                 app = Scrivlet(self.desktop)
