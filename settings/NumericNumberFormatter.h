@@ -17,7 +17,7 @@ public:
 
     static bool isPartialStringValid(QStringView text);
     // An optional sign and one or more ASCII digits that fit in 64 bits.
-    static std::optional<qint64> decimalInteger(QStringView text);
+    [[nodiscard]] static std::optional<qint64> decimalInteger(QStringView text);
 
     State validate(QString &input, int &pos) const override;
 };

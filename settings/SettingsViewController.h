@@ -76,7 +76,7 @@ private:
     DesktopBinding *desktopBinding() const;
     void applyCustomSize();
     // Stores the size; false when the store did not take it now.
-    bool storeSize(qint64 width, qint64 height);
+    [[nodiscard]] bool storeSize(qint64 width, qint64 height);
     // The size controls as they stand: the item and the two fields' texts.
     struct SizeControls
     {

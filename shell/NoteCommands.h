@@ -22,7 +22,8 @@ public:
 
     // The exit status; nothing when Scrivlet is to start here and show note
     // (a show with none running). in and out: standard input and output.
-    std::optional<int> run(const NoteCommandLine &line, std::FILE *in, std::FILE *out);
+    [[nodiscard]] std::optional<int> run(const NoteCommandLine &line, std::FILE *in,
+                                         std::FILE *out);
     // The note a start is to show (0: the current one).
     qint64 noteToShow() const { return m_noteToShow; }
 
@@ -32,10 +33,11 @@ public:
 
 private:
     // The text to append as UTF-8: TEXT, or standard input up to the bound.
-    std::optional<QByteArray> textToAppend(const NoteCommandLine &line, std::FILE *in);
+    [[nodiscard]] std::optional<QByteArray> textToAppend(const NoteCommandLine &line,
+                                                         std::FILE *in);
     // What a request to the running Scrivlet came to; nothing when none runs.
-    std::optional<int> askRunning(const NoteCommandLine &line, const QByteArray &text,
-                                  std::FILE *out);
+    [[nodiscard]] std::optional<int> askRunning(const NoteCommandLine &line, const QByteArray &text,
+                                                std::FILE *out);
     int printFromStore(qint64 note, std::FILE *out);
     int appendToStore(const NoteCommandLine &line, const QByteArray &text, std::FILE *out);
     // A note number in range for the store's mode; nothing once said why not.

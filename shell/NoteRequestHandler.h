@@ -16,7 +16,7 @@ public:
 
     qint64 noteCount() const override;
     qint64 currentNote() const override;
-    std::optional<QByteArray> noteText(qint64 note, QString *error) override;
+    [[nodiscard]] std::optional<QByteArray> noteText(qint64 note, QString *error) override;
     [[nodiscard]] bool appendToNote(qint64 note, const QString &text, QString *error) override;
     void showNote(qint64 note) override;
 

@@ -20,5 +20,6 @@ struct NoteEdit
     // base with edits applied in order, or nothing when one of them does
     // not fit the text it meets. Time linear in the text and the edits for
     // typing that moves about locally.
-    static std::optional<QString> apply(const QString &base, const QList<NoteEdit> &edits);
+    [[nodiscard]] static std::optional<QString> apply(const QString &base,
+                                                      const QList<NoteEdit> &edits);
 };

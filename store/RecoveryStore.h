@@ -108,13 +108,13 @@ private:
     static QByteArray header(qint64 baseLength, const QByteArray &baseHash);
     // The records of edits, each checked with the one before (chain, updated).
     static QByteArray records(const QList<NoteEdit> &edits, QByteArray *chain);
-    static std::optional<Pending> decode(const QByteArray &bytes);
+    [[nodiscard]] static std::optional<Pending> decode(const QByteArray &bytes);
     // Writes the note's whole journal afresh and keeps it open to append to.
-    bool startJournal(qint64 note, const Pending &pending, QString *error);
-    bool appendToJournal(qint64 note, const QList<NoteEdit> &edits, QString *error);
+    [[nodiscard]] bool startJournal(qint64 note, const Pending &pending, QString *error);
+    [[nodiscard]] bool appendToJournal(qint64 note, const QList<NoteEdit> &edits, QString *error);
     void closeJournal(qint64 note);
-    bool usableFolder(QString *error);
-    bool noteResult(bool written, const QString &error);
+    [[nodiscard]] bool usableFolder(QString *error);
+    [[nodiscard]] bool noteResult(bool written, const QString &error);
 
     QString m_folder;
     QHash<qint64, Pending> m_pending;

@@ -93,7 +93,7 @@ public:
     void closeWithoutCheckpoint();
     // Moves the log and shared memory at the path aside (never deletes them),
     // as belonging to a file no longer there; false if one could not be moved.
-    bool moveLogAside(const QString &why);
+    [[nodiscard]] bool moveLogAside(const QString &why);
     // Where a log that belonged to an earlier file was moved by open(), if one was.
     QString movedLogPath() const { return m_movedLog; }
     // Where a damaged file was moved to, if one was.
@@ -119,7 +119,7 @@ public:
     [[nodiscard]] bool openInMemory();
     void close();
     // Renames the file (and its journal) aside; false if it could not be moved.
-    bool moveAside();
+    [[nodiscard]] bool moveAside();
 
     // Every row of the open database that can still be read.
     std::vector<Row> readableRows() const;

@@ -151,7 +151,8 @@ void UserDefaults::openStore()
     if (result == SqliteFile::OpenResult::NotADatabase) {
         salvaged = m_file.readableRows(); // a damaged database may still hold readable notes
         m_file.close();
-        m_file.moveAside();
+        // Where it stays (said by moveAside), the open below finds it damaged again.
+        (void)m_file.moveAside();
         result = m_file.open();
     }
     if (result == SqliteFile::OpenResult::Busy) {
@@ -814,7 +815,7 @@ bool UserDefaults::salvage()
     m_held = std::move(merged);
     resetStatements();
     m_file.close();
-    m_file.moveAside();
+    (void)m_file.moveAside(); // where it stays, the fresh open refuses it: memory only
     openFreshWith(rows);
     (void)prepareStatements();
     const QString problem =

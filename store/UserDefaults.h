@@ -164,14 +164,14 @@ private:
     int stepWrite(const WriteBatch::Write &write);
     // Tries the deferred writes again, in order, waiting up to busyTimeoutMs
     // for the lock; false while still locked out.
-    bool storeDeferred(int busyTimeoutMs);
+    [[nodiscard]] bool storeDeferred(int busyTimeoutMs);
     // The row a write stores (a foreign value it leaves as it is stands in for it).
     SqliteFile::Row rowFor(const WriteBatch::Write &write) const;
     // Stored: the rows held for writing the store again follow.
     void holdStored(const WriteBatch &batch);
     // Copies every row that can still be read into a fresh file and keeps
     // the damaged one aside.
-    bool salvage();
+    [[nodiscard]] bool salvage();
     // At the top of every write and checkpoint: the path still names our
     // file, and that still reads as a store. Else the store is put right:
     // a removed or damaged file is written again from what the program

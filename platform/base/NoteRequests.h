@@ -24,7 +24,7 @@ public:
     virtual qint64 currentNote() const = 0;
     // Note's text as UTF-8, as the user has it (typing not yet stored
     // included); nothing when it cannot be read, and error says why.
-    virtual std::optional<QByteArray> noteText(qint64 note, QString *error) = 0;
+    [[nodiscard]] virtual std::optional<QByteArray> noteText(qint64 note, QString *error) = 0;
     // Adds text at the end of note, on a line of its own; false (and
     // nothing changed) when it cannot, and error says why.
     [[nodiscard]] virtual bool appendToNote(qint64 note, const QString &text, QString *error) = 0;

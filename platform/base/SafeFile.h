@@ -25,7 +25,8 @@ enum class Links { Refuse, Follow };
 
 // The bytes of a regular file at path, at most limit of them; nothing when it
 // is a link, not a regular file, larger than limit or unreadable.
-std::optional<QByteArray> read(const QString &path, qint64 limit, QString *error = nullptr);
+[[nodiscard]] std::optional<QByteArray> read(const QString &path, qint64 limit,
+                                             QString *error = nullptr);
 
 // Whether path itself (not what it may point to) is a symbolic link.
 bool isLink(const QString &path);

@@ -57,8 +57,8 @@ public:
     // exports this object's calls under it.
     Claim claim(const QString &name);
     // Calls method ("Toggle", "Activate", "Quit") on the program that owns name.
-    static bool call(const QString &name, const QString &method,
-                     const QVariantList &arguments = {});
+    [[nodiscard]] static bool call(const QString &name, const QString &method,
+                                   const QVariantList &arguments = {});
     // Before this process has a GUI: when another process owns name, calls
     // method on it over a connection of its own, closed again before return.
     static Handover handOver(const QString &name, const QString &method,
@@ -91,7 +91,7 @@ signals:
 
 private:
     // The note a request names, or nothing once an error has been sent.
-    std::optional<qint64> noteOf(uint note);
+    [[nodiscard]] std::optional<qint64> noteOf(uint note);
 
     NoteRequests *m_requests = nullptr;
 };

@@ -38,7 +38,7 @@ XdgLoginItems::XdgLoginItems(QString programPath)
         QProcess::startDetached(path, {});
     };
     stopProgram = [](const QString &bundleId) {
-        SessionBus::call(bundleId, QStringLiteral("Quit"));
+        (void)SessionBus::call(bundleId, QStringLiteral("Quit")); // none may run: nothing to stop
     };
 }
 

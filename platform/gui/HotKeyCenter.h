@@ -45,7 +45,7 @@ protected:
             m_routeChanged();
     }
     // Returns false when the system refused the combination.
-    virtual bool grab(HotKey &hotKey) = 0;
+    [[nodiscard]] virtual bool grab(HotKey &hotKey) = 0;
     virtual void ungrab(HotKey &hotKey) = 0;
     static void fire(HotKey &hotKey);
 

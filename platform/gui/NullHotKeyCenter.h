@@ -12,7 +12,7 @@ public:
     bool needsDesktopBinding() const override { return true; }
 
 protected:
-    bool grab(HotKey &hotKey) override;
+    [[nodiscard]] bool grab(HotKey &hotKey) override;
     void ungrab(HotKey &) override {}
 
 private:

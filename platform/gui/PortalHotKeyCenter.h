@@ -44,7 +44,7 @@ public:
     static constexpr char shortcutId[] = "toggle";
 
 protected:
-    bool grab(HotKey &hotKey) override;
+    [[nodiscard]] bool grab(HotKey &hotKey) override;
     void ungrab(HotKey &hotKey) override;
 
 private slots:

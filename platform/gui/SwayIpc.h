@@ -15,6 +15,6 @@ enum class Message : quint32 { RunCommand = 0, GetWorkspaces = 1 };
 bool available();
 // The reply's JSON, or nothing when sway is not there or does not answer
 // within a fraction of a second.
-std::optional<QByteArray> request(Message type, const QByteArray &payload = {});
+[[nodiscard]] std::optional<QByteArray> request(Message type, const QByteArray &payload = {});
 
 } // namespace SwayIpc

@@ -158,6 +158,10 @@ void TrayStatusItem::watcherLeft()
 
 void TrayStatusItem::showEmbedded(bool shown)
 {
+    // Where the icon is, for whoever sees two panels and one icon (or none).
+    qCDebug(lcTray) << (shown
+                            ? "the icon goes to the XEmbed tray"
+                            : "the icon goes to the status notifier host, not to the XEmbed tray");
     if (!shown) {
         if (m_embedded)
             m_embedded->hide();

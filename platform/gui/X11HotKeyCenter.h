@@ -26,7 +26,7 @@ public:
     static quint16 xModifiers(Qt::KeyboardModifiers modifiers, quint16 altMask, quint16 superMask);
 
 protected:
-    bool grab(HotKey &hotKey) override;
+    [[nodiscard]] bool grab(HotKey &hotKey) override;
     void ungrab(HotKey &hotKey) override;
 
 private:

@@ -26,7 +26,7 @@ struct Reserved
     QSize root;
     QList<Strut> struts;
 };
-std::optional<Reserved> read();
+[[nodiscard]] std::optional<Reserved> read();
 
 // monitor (root pixels) without the strips that reach into it.
 QRect apply(const QRect &monitor, const Reserved &reserved);

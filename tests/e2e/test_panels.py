@@ -13,6 +13,15 @@ import unittest
 from harness import Desktop, Scrivlet, bus_names, gnome_shell_on_x11, poll, wait_for
 
 WATCHER = "org.kde.StatusNotifierWatcher"
+# The README's way to learn which of two trays holds the icon.
+TRAY_DEBUG = {"QT_LOGGING_RULES": "scrivlet.tray.debug=true"}
+
+
+def tray_chosen(app):
+    """Where the program's log last said the icon goes: "XEmbed", "host" or None."""
+    said = re.findall(r"the icon goes to the (XEmbed tray|status notifier host)",
+                      app.stderr_text())
+    return {"XEmbed tray": "XEmbed", "status notifier host": "host"}[said[-1]] if said else None
 
 LXQT_PANEL = """[General]
 __userfile__=true
@@ -217,15 +226,16 @@ class PanelTest(unittest.TestCase):
         panel_bottom = self.work_area_top()
         self.assertGreater(panel_bottom, 20)
         empty = self.shot("xfce-empty")
-        app = Scrivlet(self.desktop)
+        app = Scrivlet(self.desktop, extra_env=TRAY_DEBUG)
         wait_for(self.item_registered, what="the icon with xfce's watcher")
         strip = (0, 0, 1280, panel_bottom)
 
         x, y, w, h = wait_for(lambda: self.new_on_screen(empty, strip),
                               what="the icon on xfce's panel")
         self.assertLessEqual(w, 40)
-        # No second icon through XEmbed beside the one xfce draws.
+        # No second icon through XEmbed beside the one xfce draws, and the log says so.
         self.assertEqual(self.desktop.windows(cls="scrivlet"), [])
+        wait_for(lambda: tray_chosen(app) == "host", what="the log to name the host")
         self.desktop.click(x + w // 2, y + h // 2, 3)
         wait_for(lambda: self.popup_of("wrapper-2.0"),
                  what="xfce's menu of ours (its plugin runs in wrapper-2.0)")
@@ -334,10 +344,13 @@ class PanelTest(unittest.TestCase):
     def test_xembed_menu_and_note_open_away_from_the_panel_edge(self):
         for edge in ("top", "bottom", "left", "right"):
             with self.subTest(edge=edge):
+                if self.desktop:  # a subtest that failed left its desktop running
+                    self.desktop.stop()
                 self.desktop = Desktop(tray=False)
                 self.desktop.start_tray(edge=edge, tint="0xdcdcdc")
-                app = Scrivlet(self.desktop)
+                app = Scrivlet(self.desktop, extra_env=TRAY_DEBUG)
                 icon = app.wait_icon()
+                self.assertEqual(tray_chosen(app), "XEmbed")
                 app.click_icon(3)
                 menu = wait_for(app.menu, what="the menu")
                 self.assert_beside(menu, icon, edge, "the menu")
@@ -360,6 +373,8 @@ class PanelTest(unittest.TestCase):
     def test_icon_reads_on_light_and_dark_xembed_trays(self):
         for background in ("ffffff", "dcdcdc", "303030", "000000"):
             with self.subTest(background=background):
+                if self.desktop:  # a subtest that failed left its desktop running
+                    self.desktop.stop()
                 self.desktop = Desktop(tray=False)
                 self.desktop.start_tray(tint="0x" + background)
                 app = Scrivlet(self.desktop)
