@@ -36,6 +36,19 @@ bool otherLineBreak(char16_t u)
     return u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1;
 }
 
+// Every form of line break as the document takes them, as LF: the note
+// writes them all in its own form.
+QString withLfBreaks(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar &c : lines) {
+        if (otherLineBreak(c.unicode()))
+            c = u'\n';
+    }
+    return lines;
+}
+
 bool continues(const QTextBlock &block)
 {
     return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
@@ -286,14 +299,7 @@ void NoteView::appendText(const QString &text)
     QTextDocument *doc = document();
     const QTextBlock last = doc->lastBlock();
     const bool ownLine = doc->characterCount() <= 1 || (last.length() == 1 && !continues(last));
-    // Every form of line break as the document takes them, as one: the note
-    // writes them all in its own form.
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QChar &c : lines) {
-        if (otherLineBreak(c.unicode()))
-            c = u'\n';
-    }
+    QString lines = withLfBreaks(text);
     if (lines.isEmpty())
         return;
     if (!ownLine)
@@ -413,7 +419,16 @@ void NoteView::insertFromMimeData(const QMimeData *source)
     if (!source || !source->hasText())
         return;
     QTextCursor cursor = textCursor();
-    insertLines(cursor, source->text());
+    const QString text = source->text();
+    if (traitsOf(text).longLine) {
+        // A pasted blob (a log, base64, minified JSON) goes in as pieces, as
+        // a note that holds it is shown: as one block, 20 MB took 10 s to lay
+        // out and again at each keystroke.
+        m_inPieces = true;
+        insertInPieces(cursor, withLfBreaks(text));
+    } else {
+        insertLines(cursor, text);
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
 }
