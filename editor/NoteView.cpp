@@ -394,6 +394,12 @@ void NoteView::insertLines(QTextCursor &cursor, const QString &text)
 {
     // What the document would take as a line break, each a real one here: a
     // new block never takes the "continues the line" mark of the one it is cut from.
+    // Outside a piece the document's own insertion does that, in half the
+    // time of a block at a time (a million pasted lines: 2.6 s, not 5.2).
+    if (!continues(cursor.document()->findBlock(cursor.selectionStart()))) {
+        cursor.insertText(text);
+        return;
+    }
     cursor.beginEditBlock();
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
@@ -422,7 +428,7 @@ void NoteView::insertFromMimeData(const QMimeData *source)
     const QString text = source->text();
     if (traitsOf(text).longLine) {
         // A pasted blob (a log, base64, minified JSON) goes in as pieces, as
-        // a note that holds it is shown: as one block, 20 MB took 10 s to lay
+        // a note that holds it is shown: as one block, 20 MB took 14 s to lay
         // out and again at each keystroke.
         m_inPieces = true;
         insertInPieces(cursor, withLfBreaks(text));
