@@ -6,6 +6,7 @@
 #include "editor/NoteView.h"
 #include "platform/gui/Popover.h"
 #include "shell/EditorProvider.h"
+#include "shell/EditorWindow.h"
 #include "store/RecoveryStore.h"
 
 #include <QClipboard>
@@ -24,6 +25,7 @@ class tst_EditorProvider : public QObject
 
 private slots:
     void initTestCase();
+    void closedBigNoteLeavesNothingResident_data();
     void closedBigNoteLeavesNothingResident();
 };
 
@@ -48,6 +50,13 @@ void tst_EditorProvider::initTestCase()
 #endif
 }
 
+void tst_EditorProvider::closedBigNoteLeavesNothingResident_data()
+{
+    QTest::addColumn<bool>("windowed");
+    QTest::newRow("popover") << false;
+    QTest::newRow("windowed mode") << true;
+}
+
 // 5 MB of short lines pasted into a note leave the freed document in small
 // pieces all over the heap: once its editor is let go they go back to the
 // system, not resident until the program ends.
@@ -56,6 +65,7 @@ void tst_EditorProvider::closedBigNoteLeavesNothingResident()
 #ifdef __SANITIZE_ADDRESS__
     QSKIP("the sanitizer's allocator holds freed memory in its quarantine");
 #endif
+    QFETCH(bool, windowed);
     TempStore store;
     RecoveryStore recovery(store.dir.filePath(QStringLiteral("state")));
     LiveScrollCenter liveScroll;
@@ -63,19 +73,38 @@ void tst_EditorProvider::closedBigNoteLeavesNothingResident()
     EditorProvider provider({store.notepad.get(), &liveScroll, &recovery}, popover, {});
     const qint64 before = residentMb();
     QVERIFY(before > 0);
-    provider.freshenPopoverEditor();
-    popover.showRelativeToRect(QRect(600, 0, 22, 22));
-    QVERIFY(QTest::qWaitForWindowActive(&popover));
+    std::unique_ptr<EditorWindow> window;
+    MainViewController *editor = nullptr;
+    if (windowed) {
+        std::unique_ptr<MainViewController> fresh = provider.takeFreshEditor();
+        fresh->setIsWindow(true);
+        editor = fresh.get();
+        window = std::make_unique<EditorWindow>(std::move(fresh), *store.notepad);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    } else {
+        provider.freshenPopoverEditor();
+        popover.showRelativeToRect(QRect(600, 0, 22, 22));
+        QVERIFY(QTest::qWaitForWindowActive(&popover));
+        editor = provider.popoverEditor();
+    }
     QGuiApplication::clipboard()->setText(QStringLiteral("a line of the log\n").repeated(280000));
-    NoteView *view = provider.popoverEditor()->noteView();
+    NoteView *view = editor->noteView();
     QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
     QGuiApplication::clipboard()->clear();
     QCOMPARE(view->document()->blockCount(), 280001);
-    popover.performClose(nullptr);
-    QCOMPARE(store.notepad->noteText(1).size(), 5040000);
-    provider.retireClosedEditor();
-    QVERIFY(!provider.popoverEditor());
+    if (windowed) {
+        window->close();
+        QCOMPARE(store.notepad->noteText(1).size(), 5040000);
+        provider.retireWindow(window);
+        QVERIFY(!window);
+    } else {
+        popover.performClose(nullptr);
+        QCOMPARE(store.notepad->noteText(1).size(), 5040000);
+        provider.retireClosedEditor();
+        QVERIFY(!provider.popoverEditor());
+    }
     const qint64 after = residentMb();
     QVERIFY2(after - before < 50, qPrintable(QStringLiteral("%1 MB resident before the note, %2 MB "
                                                             "after its editor went")
