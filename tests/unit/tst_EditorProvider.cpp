@@ -19,6 +19,15 @@
 #include <malloc.h>
 #endif
 
+// (GCC says so with a macro, clang with a feature.)
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+
 class tst_EditorProvider : public QObject
 {
     Q_OBJECT
@@ -62,7 +71,7 @@ void tst_EditorProvider::closedBigNoteLeavesNothingResident_data()
 // system, not resident until the program ends.
 void tst_EditorProvider::closedBigNoteLeavesNothingResident()
 {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef UNDER_ADDRESS_SANITIZER
     QSKIP("the sanitizer's allocator holds freed memory in its quarantine");
 #endif
     QFETCH(bool, windowed);
