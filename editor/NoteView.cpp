@@ -36,6 +36,19 @@ bool otherLineBreak(char16_t u)
     return u == u'\r' || u == QChar::ParagraphSeparator || u == 0xfdd0 || u == 0xfdd1;
 }
 
+// Every form of line break as the document takes them, as LF: the note
+// writes them all in its own form.
+QString withLfBreaks(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (QChar &c : lines) {
+        if (otherLineBreak(c.unicode()))
+            c = u'\n';
+    }
+    return lines;
+}
+
 bool continues(const QTextBlock &block)
 {
     return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
@@ -286,14 +299,7 @@ void NoteView::appendText(const QString &text)
     QTextDocument *doc = document();
     const QTextBlock last = doc->lastBlock();
     const bool ownLine = doc->characterCount() <= 1 || (last.length() == 1 && !continues(last));
-    // Every form of line break as the document takes them, as one: the note
-    // writes them all in its own form.
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QChar &c : lines) {
-        if (otherLineBreak(c.unicode()))
-            c = u'\n';
-    }
+    QString lines = withLfBreaks(text);
     if (lines.isEmpty())
         return;
     if (!ownLine)
@@ -388,6 +394,12 @@ void NoteView::insertLines(QTextCursor &cursor, const QString &text)
 {
     // What the document would take as a line break, each a real one here: a
     // new block never takes the "continues the line" mark of the one it is cut from.
+    // Outside a piece the document's own insertion does that, in half the
+    // time of a block at a time (a million pasted lines: 2.6 s, not 5.2).
+    if (!continues(cursor.document()->findBlock(cursor.selectionStart()))) {
+        cursor.insertText(text);
+        return;
+    }
     cursor.beginEditBlock();
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
@@ -413,7 +425,16 @@ void NoteView::insertFromMimeData(const QMimeData *source)
     if (!source || !source->hasText())
         return;
     QTextCursor cursor = textCursor();
-    insertLines(cursor, source->text());
+    const QString text = source->text();
+    if (traitsOf(text).longLine) {
+        // A pasted blob (a log, base64, minified JSON) goes in as pieces, as
+        // a note that holds it is shown: as one block, 20 MB took 14 s to lay
+        // out and again at each keystroke.
+        m_inPieces = true;
+        insertInPieces(cursor, withLfBreaks(text));
+    } else {
+        insertLines(cursor, text);
+    }
     setTextCursor(cursor);
     ensureCursorVisible();
 }

@@ -346,7 +346,7 @@ void AppDelegate::toggleNoteFromMenu()
         m_popover->performClose(this);
         if (m_controller && m_controller->isVisible()) {
             closeController();
-            m_controller.reset();
+            m_editors->retireWindow(m_controller);
         }
     } else {
         togglePopoverWithSender(m_statusItem.get());
@@ -394,7 +394,7 @@ void AppDelegate::togglePopoverWithSender(QObject *sender, EventType event)
         if (m_controller && m_controller->isVisible()) {
             if (m_controller->isMainWindow()) {
                 closeController();
-                m_controller.reset();
+                m_editors->retireWindow(m_controller);
             } else {
                 // Raise the one window there is, minimised or behind others.
                 m_controller->makeKeyAndOrderFront();

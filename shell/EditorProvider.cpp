@@ -2,14 +2,40 @@
 #include "shell/EditorProvider.h"
 
 #include "editor/MainViewController.h"
+#include "editor/NoteView.h"
 #include "platform/base/Logging.h"
 #include "platform/gui/Popover.h"
 #include "shell/EditorWindow.h"
 
+#include <QTextDocument>
 #include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 constexpr int kSpareEditorDelayMs = 300;
+// From this many characters a closed note's document leaves enough freed
+// memory to be worth a pass over the heap (140 ms after 20 MB of short lines,
+// the note stored by then).
+constexpr int kTrimAfterChars = 1 << 20;
+
+bool holdsBigNote(const MainViewController &editor)
+{
+    return editor.isViewLoaded() &&
+           editor.noteView()->document()->characterCount() > kTrimAfterChars;
+}
+
+// A big note's document leaves its blocks, layouts and undo steps spread over
+// the heap in small pieces, which glibc keeps resident once freed: 430 MB at
+// idle after 20 MB of short lines pasted, 90 MB once trimmed.
+void handBackFreedHeap()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 } // namespace
 
 EditorProvider::EditorProvider(const EditorContext &context, Popover &popover,
@@ -77,8 +103,20 @@ void EditorProvider::prepareSpareEditor()
 void EditorProvider::retireClosedEditor()
 {
     MainViewController *editor = popoverEditor();
-    if (editor && editor->isViewLoaded() && !m_popover.isShown())
-        m_popover.setContentWidget(nullptr);
+    if (!editor || !editor->isViewLoaded() || m_popover.isShown())
+        return;
+    const bool big = holdsBigNote(*editor);
+    m_popover.setContentWidget(nullptr);
+    if (big)
+        handBackFreedHeap();
+}
+
+void EditorProvider::retireWindow(std::unique_ptr<EditorWindow> &window)
+{
+    const bool big = window && holdsBigNote(*window->editor());
+    window.reset();
+    if (big)
+        handBackFreedHeap();
 }
 
 void EditorProvider::saveOpenEditors(EditorWindow *window)

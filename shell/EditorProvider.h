@@ -40,6 +40,8 @@ public:
     std::unique_ptr<MainViewController> takeFreshEditor();
     // Lets a closed popover's editor go once it has stored its text.
     void retireClosedEditor();
+    // Lets the windowed-mode window and its editor go (window is empty then).
+    void retireWindow(std::unique_ptr<EditorWindow> &window);
     // Stores the text of every editor on screen: the popover's and window's.
     void saveOpenEditors(EditorWindow *window);
     // Drops the spare (before the store goes).

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +82,8 @@ private slots:
     void appendedTextIsOneUndoStepOnALineOfItsOwn();
     void appendKeepsTheUsersCursorAndTyping();
     void appendedLongLineIsHeldInPieces();
+    void pastedLongLineIsHeldInPieces_data();
+    void pastedLongLineIsHeldInPieces();
     void liveScrollPrintsOneLinePerLoadedEditor();
     void pausedTypingIsKeptUntilStored();
     void recoveredTypingIsShownAndStoredOnClose();
@@ -1182,6 +1185,53 @@ void tst_MainViewController::appendedLongLineIsHeldInPieces()
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("note"),
              QStringLiteral("short\n") + blob + QStringLiteral("\nend"));
+}
+
+void tst_MainViewController::pastedLongLineIsHeldInPieces_data()
+{
+    QTest::addColumn<bool>("drop"); // dropped onto the text, else pasted with Ctrl+V
+    QTest::newRow("pasted") << false;
+    QTest::newRow("dropped") << true;
+}
+
+// A pasted or dropped blob goes in as a note holding it is shown: a 20 MB
+// line pasted as one block took the program 14 s to lay out, and as long
+// again at each keystroke.
+void tst_MainViewController::pastedLongLineIsHeldInPieces()
+{
+    QFETCH(bool, drop);
+    QVERIFY(defaults().setString("note", QStringLiteral("short\nlast")));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(5); // after "short"
+    view->setTextCursor(cursor);
+    QString blob;
+    for (int i = 0; i < 5000; ++i)
+        blob += QChar(u'a' + i % 26);
+    const QString pasted = QStringLiteral("A\r\n") + blob + QStringLiteral("\r\nB");
+    if (drop) {
+        QMimeData data;
+        data.setText(pasted);
+        const QPoint at = view->cursorRect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &enter);
+        QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    } else {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    }
+    // "shortA", the line in three pieces, "B", "last".
+    QCOMPARE(view->document()->blockCount(), 6);
+    QVERIFY(view->continuesLine(view->document()->findBlockByNumber(2)));
+    const QString expected = QStringLiteral("shortA\n") + blob + QStringLiteral("\nB\nlast");
+    QCOMPARE(view->noteText(), expected);
+    view->undo();
+    QCOMPARE(view->noteText(), QStringLiteral("short\nlast"));
+    view->redo();
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), expected);
 }
 
 void tst_MainViewController::liveScrollPrintsOneLinePerLoadedEditor()
