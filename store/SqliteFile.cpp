@@ -38,12 +38,15 @@ constexpr char kCreateTableSql[] =
 void prepareLocation(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (QDir().mkpath(folder))
+    if (SafeFile::makeFolders(folder))
         SafeFile::restrictToOwner(folder);
     const QByteArray file = QFile::encodeName(path);
-    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0)
+    const int fd =
+        ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
         ::close(fd);
+        SafeFile::giveToFolderOwner(path); // (SQLite gives its logs the file's owner)
+    }
     SafeFile::restrictToOwner(path);
 }
 
