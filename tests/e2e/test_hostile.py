@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A hostile environment: the program keeps running, says so once, loses nothing."""
 import os
+import shutil
 import signal
 import sqlite3
 import stat
@@ -134,6 +135,51 @@ class HostileTest(unittest.TestCase):
         note = again.value("note")
         self.assertTrue(note.startswith("the real note\n\n--- Recovered typing"), note)
         again.stop()
+
+    def test_run_as_root_in_a_users_home_leaves_the_user_every_file(self):
+        # "sudo -E scrivlet": root with the user's HOME. What it makes there
+        # (folders, store, lock, typing kept, the day's copy) stays the user's,
+        # and the user's own run writes the store afterwards.
+        binary = os.environ["SCRIVLET_BIN"]
+        if subprocess.run([*AS_NOBODY, "test", "-x", binary]).returncode != 0:
+            self.skipTest("the build tree is not open to an unprivileged user")
+        shutil.rmtree(os.path.join(self.desktop.home, ".local", "state"))
+        shutil.rmtree(os.path.join(self.desktop.env["XDG_CONFIG_HOME"]))
+        os.chmod(self.desktop.root, 0o711)
+        for top, dirs, files in os.walk(self.desktop.home):
+            for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                os.chown(name, NOBODY, NOBODY)
+
+        def not_the_users():
+            found = []
+            for top, dirs, files in os.walk(self.desktop.home):
+                for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                    info = os.lstat(name)
+                    if (info.st_uid, info.st_gid) != (NOBODY, NOBODY):
+                        found.append(os.path.relpath(name, self.desktop.home))
+            return found
+
+        state = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID)
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.type(" as root")
+        wait_for(lambda: os.path.exists(os.path.join(state, "note-1.recovery")),
+                 what="the typing kept")
+        self.assertEqual(not_the_users(), [])
+        self.desktop.key("Escape")
+        wait_for(lambda: [n for n in os.listdir(state) if n.startswith("defaults-")],
+                 what="the day's copy")
+        app.stop()
+        self.assertEqual(not_the_users(), [])
+
+        env = {**self.desktop.env, "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+        appended = subprocess.run([*AS_NOBODY, binary, "--append", "1", "mine"], env=env,
+                                  capture_output=True, timeout=30)
+        self.assertEqual(appended.returncode, 0, appended.stderr)
+        self.assertTrue(app.value("note").endswith("second note. as root\nmine"),
+                        app.value("note"))
 
     def test_store_locked_by_another_program_at_start_is_waited_for(self):
         # Another program (a backup tool, an sqlite3 shell) holds the file
