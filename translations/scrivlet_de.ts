@@ -726,6 +726,10 @@ Möchten Sie die Dateien ersetzen?</translation>
         <translation>%1 konnte nicht gelesen werden.</translation>
     </message>
     <message>
+        <source>The folder %1 is not open to you (another user&apos;s folder, or no permission).</source>
+        <translation>Der Ordner %1 ist Ihnen nicht zugänglich (der Ordner eines anderen Benutzers oder ohne Zugriffsrecht).</translation>
+    </message>
+    <message>
         <location filename="../store/UserDefaults.cpp" line="186"/>
         <source>%1 is not open to you (another user&apos;s file, or no read permission).</source>
         <translation>%1 ist Ihnen nicht zugänglich (die Datei eines anderen Benutzers oder ohne Leserecht).</translation>

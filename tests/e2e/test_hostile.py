@@ -95,9 +95,16 @@ class HostileTest(unittest.TestCase):
         self.assertEqual(app.value("note"), "stored last week")
 
     def test_store_left_owned_by_root_is_not_overwritten(self):
-        # After "sudo scrivlet" once, the store belongs to root: the user's run
-        # cannot read it, shows no default text in its place, and what is typed
-        # then reaches the note at the next start below it, not over it.
+        self._run_after_root_left(folder=False)
+
+    def test_store_folder_left_owned_by_root_is_not_overwritten(self):
+        self._run_after_root_left(folder=True)
+
+    def _run_after_root_left(self, folder):
+        # After "sudo scrivlet" once (an earlier version), the store or its
+        # folder belongs to root: the user's run cannot read it, shows no
+        # default text in its place, and what is typed then reaches the note
+        # at the next start below it, not over it.
         binary = os.environ["SCRIVLET_BIN"]
         if subprocess.run([*AS_NOBODY, "test", "-x", binary]).returncode != 0:
             self.skipTest("the build tree is not open to an unprivileged user")
@@ -106,11 +113,17 @@ class HostileTest(unittest.TestCase):
         for top, dirs, files in os.walk(self.desktop.home):
             for name in [top] + [os.path.join(top, n) for n in dirs + files]:
                 os.chown(name, NOBODY, NOBODY)
-        os.chown(path, 0, 0)
-        os.chmod(path, 0o600)
+        for name in [path, os.path.dirname(path)] if folder else [path]:
+            os.chown(name, 0, 0)
+            os.chmod(name, 0o700 if os.path.isdir(name) else 0o600)
         runtime = os.path.join(self.desktop.home, "runtime")
         os.makedirs(runtime, mode=0o700)
         os.chown(runtime, NOBODY, NOBODY)
+        printed = subprocess.run([*AS_NOBODY, binary, "--print"], capture_output=True,
+                                 env={**self.desktop.env, "DBUS_SESSION_BUS_ADDRESS": "disabled:"},
+                                 timeout=30)
+        self.assertEqual((printed.returncode, printed.stdout), (1, b""))
+        self.assertIn(b"is not open to you", printed.stderr)
 
         app = Scrivlet(self.desktop, binary=AS_NOBODY[0], args=[*AS_NOBODY[1:], binary],
                        extra_env={"XDG_RUNTIME_DIR": runtime})
