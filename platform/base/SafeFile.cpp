@@ -94,7 +94,10 @@ bool makeFolders(const QString &path)
     const QString parent = QFileInfo(absolute).absolutePath();
     if (parent != absolute && !makeFolders(parent))
         return false;
-    if (::mkdir(QFile::encodeName(absolute).constData(), 0777) != 0)
+    // 0700, as the base-directory rules ask of the folders they name: under a
+    // umask of 000 a folder open to all (~/.config) would let anyone put
+    // another folder in place of ours, or an entry in autostart.
+    if (::mkdir(QFile::encodeName(absolute).constData(), 0700) != 0)
         return errno == EEXIST && QFileInfo(absolute).isDir();
     giveToFolderOwner(absolute);
     return true;

@@ -33,8 +33,9 @@ std::optional<QByteArray> read(const QString &path, qint64 limit, QString *error
 // user's own runs again. A file replaced keeps its owner. Otherwise owners
 // are as the system makes them.
 
-// Makes path and every missing folder above it (as QDir::mkpath), each given
-// to the owner of the folder above it; whether path is a folder now.
+// Makes path and every missing folder above it (as QDir::mkpath, but 0700
+// whatever the umask), each given to the owner of the folder above it;
+// whether path is a folder now.
 [[nodiscard]] bool makeFolders(const QString &path);
 
 // Gives the file or folder just made at path (through no link) to the owner
