@@ -267,9 +267,11 @@ SqliteFile::OpenResult SqliteFile::open()
     // not for a mode change, not for moving a "damaged" file aside.
     const QString folder = QFileInfo(m_path).absolutePath();
     if (SafeFile::isLink(m_path) || SafeFile::isLink(folder)) {
-        m_refusal =
-            QCoreApplication::translate("Store", "%1 is a link, which Scrivlet does not follow")
-                .arg(SafeFile::isLink(m_path) ? m_path : folder);
+        m_refusal = QCoreApplication::translate(
+                        "Store", "%1 is a link, which Scrivlet does not follow; to keep "
+                                 "the notes there, move what it points to into "
+                                 "its place")
+                        .arg(SafeFile::isLink(m_path) ? m_path : folder);
         return OpenResult::Failed;
     }
     prepareLocation(m_path);

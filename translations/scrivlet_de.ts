@@ -717,8 +717,8 @@ Möchten Sie die Dateien ersetzen?</translation>
     </message>
     <message>
         <location filename="../store/SqliteFile.cpp" line="268"/>
-        <source>%1 is a link, which Scrivlet does not follow</source>
-        <translation>%1 ist ein Verweis, dem Scrivlet nicht folgt</translation>
+        <source>%1 is a link, which Scrivlet does not follow; to keep the notes there, move what it points to into its place</source>
+        <translation>%1 ist ein Verweis, dem Scrivlet nicht folgt; um die Notizen dort zu behalten, verschieben Sie das, worauf er zeigt, an seine Stelle</translation>
     </message>
     <message>
         <location filename="../store/UserDefaults.cpp" line="118"/>

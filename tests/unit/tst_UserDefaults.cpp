@@ -781,7 +781,10 @@ void tst_UserDefaults::linkInPlaceOfTheStoreIsNotFollowed()
     }
     UserDefaults defaults(path);
     QVERIFY(!defaults.isPersistent());
-    QVERIFY(defaults.openingProblem().contains(u"link"));
+    QVERIFY2(defaults.openingProblem().contains(u" is a link, which Scrivlet does not follow; to "
+                                                u"keep the notes there, move what it points to "
+                                                u"into its place."),
+             qPrintable(defaults.openingProblem()));
     QVERIFY(defaults.movedAsidePath().isEmpty());
     QVERIFY(defaults.setString("note", QStringLiteral("in memory")));
     QFile file(target);
