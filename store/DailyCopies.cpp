@@ -99,7 +99,7 @@ bool DailyCopies::keepTodaysCopy(QDate today)
     const QString target = fileFor(today);
     if (QFileInfo::exists(target))
         return true;
-    if (SafeFile::isLink(m_folder) || !QDir().mkpath(m_folder))
+    if (SafeFile::isLink(m_folder) || !SafeFile::makeFolders(m_folder))
         return false;
     SafeFile::restrictToOwner(m_folder);
     // Made whole beside it, then put in place: a copy cut short by a crash is
@@ -113,6 +113,7 @@ bool DailyCopies::keepTodaysCopy(QDate today)
     if (fd < 0)
         return false;
     ::close(fd);
+    SafeFile::giveToFolderOwner(part);
 
     sqlite3 *rawSource = nullptr;
     sqlite3 *rawCopy = nullptr;

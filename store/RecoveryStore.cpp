@@ -274,7 +274,7 @@ bool RecoveryStore::usableFolder(QString *error)
         *error = QStringLiteral("the folder is a link, which is not followed");
         return false;
     }
-    if (!QDir().mkpath(m_folder)) {
+    if (!SafeFile::makeFolders(m_folder)) {
         *error = QStringLiteral("the folder cannot be made");
         return false;
     }

@@ -38,12 +38,15 @@ constexpr char kCreateTableSql[] =
 void prepareLocation(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (QDir().mkpath(folder))
+    if (SafeFile::makeFolders(folder))
         SafeFile::restrictToOwner(folder);
     const QByteArray file = QFile::encodeName(path);
-    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0)
+    const int fd =
+        ::open(file.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
         ::close(fd);
+        SafeFile::giveToFolderOwner(path); // (SQLite gives its logs the file's owner)
+    }
     SafeFile::restrictToOwner(path);
 }
 
@@ -276,9 +279,11 @@ SqliteFile::OpenResult SqliteFile::open()
     // not for a mode change, not for moving a "damaged" file aside.
     const QString folder = QFileInfo(m_path).absolutePath();
     if (SafeFile::isLink(m_path) || SafeFile::isLink(folder)) {
-        m_refusal =
-            QCoreApplication::translate("Store", "%1 is a link, which Scrivlet does not follow")
-                .arg(SafeFile::isLink(m_path) ? m_path : folder);
+        m_refusal = QCoreApplication::translate(
+                        "Store", "%1 is a link, which Scrivlet does not follow; to keep "
+                                 "the notes there, move what it points to into "
+                                 "its place")
+                        .arg(SafeFile::isLink(m_path) ? m_path : folder);
         return OpenResult::Failed;
     }
     prepareLocation(m_path);

@@ -13,6 +13,10 @@
 
 #include <chrono>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
@@ -70,6 +74,37 @@ private:
     sqlite3_stmt *m_row;
 };
 
+// Whether what stands at path may hold notes that were not read: a link,
+// something other than a file, a file with bytes in it, or a path that
+// cannot even be looked at (a folder on the way that is another user's, as a
+// run as root leaves it). Only a path that is plainly not there holds none.
+bool mayHoldNotes(const QString &path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return !S_ISREG(info.st_mode) || info.st_size > 0;
+}
+
+// Why the notes at path cannot be read where the folder or the file is not
+// open to us (another user's, as a run as root leaves them); else otherwise.
+QString notOpenReason(const QString &path, const QString &otherwise)
+{
+    const QFileInfo file(path);
+    if (::access(QFile::encodeName(file.absolutePath()).constData(), X_OK) != 0)
+        return QCoreApplication::translate(
+                   "Store",
+                   "The folder %1 is not open to you (another user's folder, or no permission).")
+            .arg(file.absolutePath());
+    if (file.exists() && !file.isReadable())
+        return QCoreApplication::translate("Store", "%1 is not open to you (another user's "
+                                                    "file, or no read permission).")
+            .arg(path);
+    return otherwise;
+}
+
 } // namespace
 
 QString UserDefaults::defaultPath(const QString &bundleId)
@@ -108,17 +143,14 @@ UserDefaults::UserDefaults(const QString &path, ReadOnly)
 {
     bool complete = false;
     const std::vector<SqliteFile::Row> rows = m_file.rowsReadWithoutWriting(&complete);
-    const QFileInfo file(path);
     // A file that is there but gives nothing is no empty store: its notes
     // would read as the default texts. (A store that holds no row yet, as
     // a first run leaves it, is read whole and is one.)
-    const bool unreadable = rows.empty() && !complete &&
-                            (file.isSymLink() || (file.exists() && !file.isFile()) ||
-                             (file.exists() && file.size() > 0));
+    const bool unreadable = rows.empty() && !complete && mayHoldNotes(path);
     m_state = unreadable ? State::Unreadable : State::InMemory;
     if (unreadable)
-        m_unreadableReason =
-            QCoreApplication::translate("Store", "%1 could not be read.").arg(path);
+        m_unreadableReason = notOpenReason(
+            path, QCoreApplication::translate("Store", "%1 could not be read.").arg(path));
     if (m_file.openInMemory())
         (void)m_file.restoreRows(rows);
     (void)prepareStatements();
@@ -178,21 +210,15 @@ void UserDefaults::openStore()
         // file): the notes are shown, and changes live in memory for the run.
         if (salvaged.empty())
             salvaged = m_file.rowsReadWithoutWriting();
-        const QFileInfo file(m_file.path());
-        const bool unreadable =
-            salvaged.empty() && (file.isSymLink() || (file.exists() && file.size() > 0) ||
-                                 (file.exists() && !file.isFile()));
+        const bool unreadable = salvaged.empty() && mayHoldNotes(m_file.path());
         m_state = unreadable ? State::Unreadable : State::InMemory;
-        if (unreadable) {
+        if (unreadable)
             m_unreadableReason =
-                !m_file.refusal().isEmpty() ? m_file.refusal() + u'.'
-                : !file.isReadable()
-                    ? QCoreApplication::translate("Store", "%1 is not open to you (another user's "
-                                                           "file, or no read permission).")
-                          .arg(m_file.path())
-                    : QCoreApplication::translate("Store", "%1 could not be opened.")
-                          .arg(m_file.path());
-        }
+                !m_file.refusal().isEmpty()
+                    ? m_file.refusal() + u'.'
+                    : notOpenReason(m_file.path(),
+                                    QCoreApplication::translate("Store", "%1 could not be opened.")
+                                        .arg(m_file.path()));
         m_openingProblem =
             QCoreApplication::translate(
                 "Store", "Scrivlet cannot write its store at %1. Notes and settings are kept "

@@ -717,13 +717,17 @@ Möchten Sie die Dateien ersetzen?</translation>
     </message>
     <message>
         <location filename="../store/SqliteFile.cpp" line="268"/>
-        <source>%1 is a link, which Scrivlet does not follow</source>
-        <translation>%1 ist ein Verweis, dem Scrivlet nicht folgt</translation>
+        <source>%1 is a link, which Scrivlet does not follow; to keep the notes there, move what it points to into its place</source>
+        <translation>%1 ist ein Verweis, dem Scrivlet nicht folgt; um die Notizen dort zu behalten, verschieben Sie das, worauf er zeigt, an seine Stelle</translation>
     </message>
     <message>
         <location filename="../store/UserDefaults.cpp" line="118"/>
         <source>%1 could not be read.</source>
         <translation>%1 konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The folder %1 is not open to you (another user&apos;s folder, or no permission).</source>
+        <translation>Der Ordner %1 ist Ihnen nicht zugänglich (der Ordner eines anderen Benutzers oder ohne Zugriffsrecht).</translation>
     </message>
     <message>
         <location filename="../store/UserDefaults.cpp" line="186"/>

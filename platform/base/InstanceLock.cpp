@@ -4,7 +4,6 @@
 #include "platform/base/SafeFile.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,10 +15,15 @@
 InstanceLock::InstanceLock(const QString &path, int waitMs)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (SafeFile::isLink(folder) || !QDir().mkpath(folder))
+    if (SafeFile::isLink(folder) || !SafeFile::makeFolders(folder))
         return;
-    m_fd = ::open(QFile::encodeName(path).constData(),
-                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const QByteArray file = QFile::encodeName(path);
+    constexpr int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    m_fd = ::open(file.constData(), flags | O_CREAT | O_EXCL, 0600);
+    if (m_fd >= 0)
+        SafeFile::giveToFolderOwner(path);
+    else if (errno == EEXIST)
+        m_fd = ::open(file.constData(), flags);
     if (m_fd < 0)
         return; // a read-only folder: nothing can be enforced, nothing is written either
     const QDeadlineTimer deadline(waitMs);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/base/SafeFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,7 +62,62 @@ mode_t currentUmask()
     return mask;
 }
 
+// Gives fd (a file or folder just made, or a path descriptor of one) the
+// owner of like, where we are root. Where that is refused (root squashed on
+// a network home) it stays as made, which is no worse than before.
+bool giveToOwnerAs(int fd, const struct stat &like)
+{
+    struct stat made
+    {
+    };
+    if (::geteuid() != 0 || ::fstat(fd, &made) != 0 ||
+        (made.st_uid == like.st_uid && made.st_gid == like.st_gid))
+        return true;
+    return ::fchownat(fd, "", like.st_uid, like.st_gid, AT_EMPTY_PATH) == 0;
+}
+
+bool giveToOwnerOf(int fd, int dirFd)
+{
+    struct stat folder
+    {
+    };
+    return ::geteuid() != 0 || (::fstat(dirFd, &folder) == 0 && giveToOwnerAs(fd, folder));
+}
+
 } // namespace
+
+bool makeFolders(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(absolute).isDir())
+        return true;
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute && !makeFolders(parent))
+        return false;
+    // 0700, as the base-directory rules ask of the folders they name: under a
+    // umask of 000 a folder open to all (~/.config) would let anyone put
+    // another folder in place of ours, or an entry in autostart.
+    if (::mkdir(QFile::encodeName(absolute).constData(), 0700) != 0)
+        return errno == EEXIST && QFileInfo(absolute).isDir();
+    giveToFolderOwner(absolute);
+    return true;
+}
+
+void giveToFolderOwner(const QString &path)
+{
+    if (::geteuid() != 0)
+        return;
+    const QFileInfo info(path);
+    Fd dir;
+    dir.fd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                    O_PATH | O_DIRECTORY | O_CLOEXEC);
+    Fd made;
+    made.fd = dir.fd < 0 ? -1
+                         : ::openat(dir.fd, QFile::encodeName(info.fileName()).constData(),
+                                    O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (made.fd >= 0)
+        (void)giveToOwnerOf(made.fd, dir.fd);
+}
 
 bool isLink(const QString &path)
 {
@@ -128,6 +184,11 @@ bool write(const QString &path, const QByteArray &bytes, mode_t mode, Links link
         ::unlinkat(dir.fd, temporary.constData(), 0);
         return false;
     };
+    if (::geteuid() == 0) {
+        // Root in a user's folder: a new file is the folder owner's, a replaced one keeps its own.
+        (void)(S_ISREG(existing.st_mode) ? giveToOwnerAs(file.fd, existing)
+                                         : giveToOwnerOf(file.fd, dir.fd));
+    }
     if (::fchmod(file.fd, finalMode) != 0)
         return fail("cannot set the file's mode");
     if (!writeAll(file.fd, bytes))

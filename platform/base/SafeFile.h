@@ -28,6 +28,21 @@ enum class Links { Refuse, Follow };
 [[nodiscard]] std::optional<QByteArray> read(const QString &path, qint64 limit,
                                              QString *error = nullptr);
 
+// Run as root in another user's folders (sudo -E keeps HOME), what we make
+// there belongs to the owner of the folder it is made in, as SQLite does with
+// its logs: a store, typing or copy left root's could not be written by the
+// user's own runs again. A file replaced keeps its owner. Otherwise owners
+// are as the system makes them.
+
+// Makes path and every missing folder above it (as QDir::mkpath, but 0700
+// whatever the umask), each given to the owner of the folder above it;
+// whether path is a folder now.
+[[nodiscard]] bool makeFolders(const QString &path);
+
+// Gives the file or folder just made at path (through no link) to the owner
+// of its folder.
+void giveToFolderOwner(const QString &path);
+
 // Whether path itself (not what it may point to) is a symbolic link.
 bool isLink(const QString &path);
 

@@ -88,7 +88,7 @@ bool XdgLoginItems::setEnabled(const QString &bundleId, bool enabled)
         // The autostart folder is the desktop's, which the user may keep
         // elsewhere through a link; a link in place of our entry is not followed.
         const QString folder = QFileInfo(path).absolutePath();
-        QDir().mkpath(folder);
+        (void)SafeFile::makeFolders(folder);
         const QString linkedFolder =
             SafeFile::isLink(folder) ? QFileInfo(folder).canonicalFilePath() : folder;
         if (linkedFolder.isEmpty()) {

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A hostile environment: the program keeps running, says so once, loses nothing."""
 import os
+import shutil
 import signal
 import sqlite3
 import stat
@@ -94,9 +95,16 @@ class HostileTest(unittest.TestCase):
         self.assertEqual(app.value("note"), "stored last week")
 
     def test_store_left_owned_by_root_is_not_overwritten(self):
-        # After "sudo scrivlet" once, the store belongs to root: the user's run
-        # cannot read it, shows no default text in its place, and what is typed
-        # then reaches the note at the next start below it, not over it.
+        self._run_after_root_left(folder=False)
+
+    def test_store_folder_left_owned_by_root_is_not_overwritten(self):
+        self._run_after_root_left(folder=True)
+
+    def _run_after_root_left(self, folder):
+        # After "sudo scrivlet" once (an earlier version), the store or its
+        # folder belongs to root: the user's run cannot read it, shows no
+        # default text in its place, and what is typed then reaches the note
+        # at the next start below it, not over it.
         binary = os.environ["SCRIVLET_BIN"]
         if subprocess.run([*AS_NOBODY, "test", "-x", binary]).returncode != 0:
             self.skipTest("the build tree is not open to an unprivileged user")
@@ -105,11 +113,17 @@ class HostileTest(unittest.TestCase):
         for top, dirs, files in os.walk(self.desktop.home):
             for name in [top] + [os.path.join(top, n) for n in dirs + files]:
                 os.chown(name, NOBODY, NOBODY)
-        os.chown(path, 0, 0)
-        os.chmod(path, 0o600)
+        for name in [path, os.path.dirname(path)] if folder else [path]:
+            os.chown(name, 0, 0)
+            os.chmod(name, 0o700 if os.path.isdir(name) else 0o600)
         runtime = os.path.join(self.desktop.home, "runtime")
         os.makedirs(runtime, mode=0o700)
         os.chown(runtime, NOBODY, NOBODY)
+        printed = subprocess.run([*AS_NOBODY, binary, "--print"], capture_output=True,
+                                 env={**self.desktop.env, "DBUS_SESSION_BUS_ADDRESS": "disabled:"},
+                                 timeout=30)
+        self.assertEqual((printed.returncode, printed.stdout), (1, b""))
+        self.assertIn(b"is not open to you", printed.stderr)
 
         app = Scrivlet(self.desktop, binary=AS_NOBODY[0], args=[*AS_NOBODY[1:], binary],
                        extra_env={"XDG_RUNTIME_DIR": runtime})
@@ -134,6 +148,51 @@ class HostileTest(unittest.TestCase):
         note = again.value("note")
         self.assertTrue(note.startswith("the real note\n\n--- Recovered typing"), note)
         again.stop()
+
+    def test_run_as_root_in_a_users_home_leaves_the_user_every_file(self):
+        # "sudo -E scrivlet": root with the user's HOME. What it makes there
+        # (folders, store, lock, typing kept, the day's copy) stays the user's,
+        # and the user's own run writes the store afterwards.
+        binary = os.environ["SCRIVLET_BIN"]
+        if subprocess.run([*AS_NOBODY, "test", "-x", binary]).returncode != 0:
+            self.skipTest("the build tree is not open to an unprivileged user")
+        shutil.rmtree(os.path.join(self.desktop.home, ".local", "state"))
+        shutil.rmtree(os.path.join(self.desktop.env["XDG_CONFIG_HOME"]))
+        os.chmod(self.desktop.root, 0o711)
+        for top, dirs, files in os.walk(self.desktop.home):
+            for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                os.chown(name, NOBODY, NOBODY)
+
+        def not_the_users():
+            found = []
+            for top, dirs, files in os.walk(self.desktop.home):
+                for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                    info = os.lstat(name)
+                    if (info.st_uid, info.st_gid) != (NOBODY, NOBODY):
+                        found.append(os.path.relpath(name, self.desktop.home))
+            return found
+
+        state = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID)
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.type(" as root")
+        wait_for(lambda: os.path.exists(os.path.join(state, "note-1.recovery")),
+                 what="the typing kept")
+        self.assertEqual(not_the_users(), [])
+        self.desktop.key("Escape")
+        wait_for(lambda: [n for n in os.listdir(state) if n.startswith("defaults-")],
+                 what="the day's copy")
+        app.stop()
+        self.assertEqual(not_the_users(), [])
+
+        env = {**self.desktop.env, "DBUS_SESSION_BUS_ADDRESS": "disabled:"}
+        appended = subprocess.run([*AS_NOBODY, binary, "--append", "1", "mine"], env=env,
+                                  capture_output=True, timeout=30)
+        self.assertEqual(appended.returncode, 0, appended.stderr)
+        self.assertTrue(app.value("note").endswith("second note. as root\nmine"),
+                        app.value("note"))
 
     def test_store_locked_by_another_program_at_start_is_waited_for(self):
         # Another program (a backup tool, an sqlite3 shell) holds the file

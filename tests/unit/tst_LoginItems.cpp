@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +86,7 @@ private slots:
     void earlierBuildsEntryIsWrittenAnew_data();
     void earlierBuildsEntryIsWrittenAnew();
     void linkedAutostartFolderIsUsed();
+    void entryMadeAsRootIsTheFolderOwners();
 
     void checkbox_data();
     void checkbox();
@@ -340,6 +343,31 @@ void tst_LoginItems::linkedAutostartFolderIsUsed()
     QVERIFY(!QFileInfo::exists(QStringLiteral("/dangling-Helper.desktop")));
     QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("gone"))));
     QVERIFY(QFile::remove(m_config.filePath(QStringLiteral("autostart"))));
+}
+
+void tst_LoginItems::entryMadeAsRootIsTheFolderOwners()
+{
+    // sudo -E keeps HOME: the autostart folder and entry root makes there are
+    // the user's, who can then turn start at login off again.
+    if (::geteuid() != 0)
+        QSKIP("only root makes files in another user's folder");
+    constexpr uid_t user = 65534;
+    const QByteArray config = QFile::encodeName(m_config.path());
+    QVERIFY(::chown(config.constData(), user, user) == 0);
+    const auto back = qScopeGuard([&config] { (void)!::chown(config.constData(), 0, 0); });
+    XdgLoginItems items(QStringLiteral("/x/scrivlet-helper"));
+    items.startProgram = [](const QString &) {
+    };
+    QVERIFY(items.setEnabled(QStringLiteral("id-Helper"), true));
+    for (const QString &made : {m_config.filePath(QStringLiteral("autostart")),
+                                XdgLoginItems::entryPath(QStringLiteral("id-Helper"))}) {
+        struct stat info
+        {
+        };
+        QVERIFY2(::lstat(QFile::encodeName(made).constData(), &info) == 0, qPrintable(made));
+        QCOMPARE(info.st_uid, user);
+        QCOMPARE(info.st_gid, user);
+    }
 }
 
 void tst_LoginItems::checkbox_data()

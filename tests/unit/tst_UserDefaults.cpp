@@ -80,6 +80,8 @@ private slots:
     void corruptFileIsMovedAsideNeverDeleted_data();
     void corruptFileIsMovedAsideNeverDeleted();
     void folderAndFileModesAreTightened();
+    void foldersMadeAreTheOwnersOnly_data();
+    void foldersMadeAreTheOwnersOnly();
     void unusableLocationFallsBackToMemory();
     void twoProcessesWritingAtOnceLoseNothing();
     void damagedIndexIsSalvagedAtFirstUse();
@@ -477,6 +479,30 @@ void tst_UserDefaults::folderAndFileModesAreTightened()
     ::chmod(QFile::encodeName(folder).constData(), 0700);
 }
 
+void tst_UserDefaults::foldersMadeAreTheOwnersOnly_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::newRow("umask 000") << 0;
+    QTest::newRow("umask 022") << 022;
+    QTest::newRow("umask 077") << 077;
+}
+
+void tst_UserDefaults::foldersMadeAreTheOwnersOnly()
+{
+    // Missing folders above the store (~/.config, ~/.local/state on a new
+    // account) are made too: none of them open to others, whatever the umask.
+    QFETCH(int, umask);
+    const mode_t before = ::umask(mode_t(umask));
+    const auto restore = qScopeGuard([before] { ::umask(before); });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("home/.config/org.example/defaults.sqlite"));
+    UserDefaults fresh(path);
+    QVERIFY(fresh.setBool("b", true));
+    for (const char *made : {"home", "home/.config", "home/.config/org.example"})
+        QCOMPARE(modeOf(dir.filePath(QLatin1String(made))), mode_t(0700));
+    QCOMPARE(modeOf(path), mode_t(0600));
+}
+
 void tst_UserDefaults::unusableLocationFallsBackToMemory()
 {
     QTemporaryDir dir;
@@ -755,7 +781,10 @@ void tst_UserDefaults::linkInPlaceOfTheStoreIsNotFollowed()
     }
     UserDefaults defaults(path);
     QVERIFY(!defaults.isPersistent());
-    QVERIFY(defaults.openingProblem().contains(u"link"));
+    QVERIFY2(defaults.openingProblem().contains(u" is a link, which Scrivlet does not follow; to "
+                                                u"keep the notes there, move what it points to "
+                                                u"into its place."),
+             qPrintable(defaults.openingProblem()));
     QVERIFY(defaults.movedAsidePath().isEmpty());
     QVERIFY(defaults.setString("note", QStringLiteral("in memory")));
     QFile file(target);
