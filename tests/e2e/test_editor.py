@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, Scrivlet, seed_store, wait_for
+from harness import Desktop, Scrivlet, poll, seed_store, wait_for
 
 WELCOME = ("Welcome to Scrivlet! Use Ctrl + 2 or click on the circle below to switch to the "
            "second note.")
@@ -137,6 +137,28 @@ class EditorTest(unittest.TestCase):
         self.desktop.type(" terminated")
         self.assertEqual(app.stop(signal.SIGTERM), 0)
         self.assertTrue(app.value("note-3").endswith(" terminated"))
+
+    def test_hangup_stores_and_ends_unless_started_with_nohup(self):
+        # A closed terminal's SIGHUP stores the typing and ends Scrivlet; one
+        # started with nohup was asked to outlive its terminal, and does.
+        seed_store(self.desktop, {"fixedpopup": ("bool", 1), "note": ("text", "kept")})
+        for starter, typed, survives, stored in ((["nohup"], " nohup", True, "kept nohup"),
+                                                 ([], " hangup", False, "kept nohup hangup")):
+            with self.subTest(starter=starter):
+                program = starter + [os.environ["SCRIVLET_BIN"]]
+                app = Scrivlet(self.desktop, binary=program[0], args=program[1:])
+                app.wait_icon()
+                self.open_popover(app)
+                self.desktop.key("ctrl+End")
+                self.desktop.type(typed)
+                app.process.send_signal(signal.SIGHUP)
+                if survives:
+                    self.assertFalse(poll(lambda: not app.alive(), 1.0),
+                                     "started with nohup, it ended at the hangup")
+                    app.process.send_signal(signal.SIGTERM)
+                app.process.wait(10)
+                self.assertEqual(app.process.returncode, 0)
+                self.assertEqual(app.value("note"), stored)
 
     def start_session_manager(self):
         """The test's session manager (xsmp_manager.c) and its address."""
