@@ -304,6 +304,13 @@ int main(int argc, char *argv[])
     // Logging out: store the open note; the session may end without quitting us.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &delegate,
                      [&delegate](QSessionManager &) { delegate.saveOpenEditors(); });
+    // "Start at login" alone decides whether we start with the next session: a
+    // session saved with us in it would start us against an unticked box, or
+    // beside the helper's start, and the one of the two that finds the other
+    // running shows the note at login.
+    QObject::connect(
+        &app, &QGuiApplication::saveStateRequest, &delegate,
+        [](QSessionManager &manager) { manager.setRestartHint(QSessionManager::RestartNever); });
 
     delegate.setShellExtensions(
         std::make_unique<GnomeShellExtensions>(QDBusConnection::sessionBus()));

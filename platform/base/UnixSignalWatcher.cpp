@@ -77,6 +77,15 @@ UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> signalNumbers, Q
     m_notifier = new QSocketNotifier(g_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::readPending);
     for (int number : signalNumbers) {
+        // A hangup or an interrupt ignored when we start stays ignored: whoever
+        // started us chose that (nohup, a script's job in the background). The
+        // session ends us with SIGTERM, always taken, so that the note is stored.
+        struct sigaction previous
+        {
+        };
+        if (number != SIGTERM && ::sigaction(number, nullptr, &previous) == 0 &&
+            previous.sa_handler == SIG_IGN)
+            continue;
         struct sigaction action
         {
         };

@@ -13,6 +13,7 @@ class QSocketNotifier;
 // thread that does not take the signal up within a second (stuck laying out
 // a huge line) is not waited for: the signal then ends the program as it
 // would have without us, and the recovery files hold what was typed.
+// SIGINT and SIGHUP ignored at start (nohup) are left ignored.
 class UnixSignalWatcher final : public QObject
 {
     Q_OBJECT

@@ -6,7 +6,7 @@ import subprocess
 import time
 import unittest
 
-from harness import Desktop, Scrivlet, seed_store, wait_for
+from harness import Desktop, Scrivlet, poll, seed_store, wait_for
 
 WELCOME = ("Welcome to Scrivlet! Use Ctrl + 2 or click on the circle below to switch to the "
            "second note.")
@@ -138,15 +138,49 @@ class EditorTest(unittest.TestCase):
         self.assertEqual(app.stop(signal.SIGTERM), 0)
         self.assertTrue(app.value("note-3").endswith(" terminated"))
 
-    def test_logout_stores_unsaved_typing(self):
-        # A session manager asks the program to save as the session ends; the
-        # text must be in the store when it answers, whether or not it quits.
+    def test_hangup_stores_and_ends_unless_started_with_nohup(self):
+        # A closed terminal's SIGHUP stores the typing and ends Scrivlet; one
+        # started with nohup was asked to outlive its terminal, and does.
+        seed_store(self.desktop, {"fixedpopup": ("bool", 1), "note": ("text", "kept")})
+        for starter, typed, survives, stored in ((["nohup"], " nohup", True, "kept nohup"),
+                                                 ([], " hangup", False, "kept nohup hangup")):
+            with self.subTest(starter=starter):
+                program = starter + [os.environ["SCRIVLET_BIN"]]
+                app = Scrivlet(self.desktop, binary=program[0], args=program[1:])
+                app.wait_icon()
+                self.open_popover(app)
+                self.desktop.key("ctrl+End")
+                self.desktop.type(typed)
+                app.process.send_signal(signal.SIGHUP)
+                if survives:
+                    self.assertFalse(poll(lambda: not app.alive(), 1.0),
+                                     "started with nohup, it ended at the hangup")
+                    app.process.send_signal(signal.SIGTERM)
+                app.process.wait(10)
+                self.assertEqual(app.process.returncode, 0)
+                self.assertEqual(app.value("note"), stored)
+
+    def start_session_manager(self):
+        """The test's session manager (xsmp_manager.c) and its address."""
         manager = subprocess.Popen([os.environ["SCRIVLET_XSMP_MANAGER"]], env=self.desktop.env,
                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.addCleanup(lambda: (manager.kill(), manager.wait(), manager.stdin.close(),
                                  manager.stdout.close()))
         name, _, address = manager.stdout.readline().strip().partition("=")
         self.assertEqual(name, "SESSION_MANAGER")
+        return manager, address
+
+    @staticmethod
+    def ask(manager, request):
+        """The session manager's answer to request."""
+        manager.stdin.write(request + "\n")
+        manager.stdin.flush()
+        return manager.stdout.readline().strip()
+
+    def test_logout_stores_unsaved_typing(self):
+        # A session manager asks the program to save as the session ends; the
+        # text must be in the store when it answers, whether or not it quits.
+        manager, address = self.start_session_manager()
         seed_store(self.desktop, {"fixedpopup": ("bool", 1)})
         app = Scrivlet(self.desktop, extra_env={"SESSION_MANAGER": address})
         self.assertEqual(manager.stdout.readline().strip(), "registered")
@@ -162,6 +196,18 @@ class EditorTest(unittest.TestCase):
         manager.stdin.flush()
         app.process.wait(10)
         self.assertEqual(app.value("note"), WELCOME + " before logout and after")
+
+    def test_a_saved_session_does_not_start_it_again(self):
+        # Only "Start at login" starts Scrivlet with a session: a session
+        # manager that saves the session is told never to restart it, from
+        # GNOME's first save of a client just registered to the logout's.
+        manager, address = self.start_session_manager()
+        app = Scrivlet(self.desktop, extra_env={"SESSION_MANAGER": address})
+        self.assertEqual(manager.stdout.readline().strip(), "registered")
+        app.wait_icon()
+        for save in ("save-local", "save"):
+            self.assertEqual(self.ask(manager, save), "saved", save)
+            self.assertEqual(self.ask(manager, "hint"), "restart-style-hint 3", save)
 
     def test_export_through_the_real_dialog(self):
         seed_store(self.desktop, {"note": ("text", "Grüße\nzweite Zeile")})

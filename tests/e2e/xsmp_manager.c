@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-/* A session manager of the least kind, for the logout test: it listens on
+/* A session manager of the least kind, for the logout tests: it listens on
  * a local ICE socket, takes clients, and on a line from standard input asks
- * every client to save ("save": SaveYourself as at logout, shutdown true,
- * no interaction) or to go ("die"). It reports on standard output:
+ * every client to save ("save": SaveYourself as at logout, both kinds,
+ * shutdown true, no interaction; "save-local": its own state only, no
+ * shutdown, as GNOME asks a client that has just registered), to go ("die"),
+ * or says what a saved session would do with the client ("hint"). It
+ * reports on standard output:
  *   SESSION_MANAGER=<address>     first, for the client's environment
  *   registered                    a client registered
  *   saved                         a client said SaveYourselfDone (success)
  *   save-failed                   a client said SaveYourselfDone (failure)
- *   closed                        a client closed its connection */
+ *   closed                        a client closed its connection
+ *   restart-style-hint <n>|none   at "hint": the last RestartStyleHint a
+ *                                 client set (3: never restart it) */
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 
@@ -21,6 +26,7 @@
 
 static SmsConn clients[MAX_CLIENTS];
 static int client_count;
+static int restart_style_hint = -1;
 
 static void say(const char *line)
 {
@@ -100,8 +106,12 @@ static void set_properties(SmsConn conn, SmPointer data, int count, SmProp **pro
 {
     (void)conn;
     (void)data;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        if (strcmp(props[i]->name, SmRestartStyleHint) == 0 && props[i]->num_vals == 1 &&
+            props[i]->vals[0].length >= 1)
+            restart_style_hint = *(unsigned char *)props[i]->vals[0].value;
         SmFreeProperty(props[i]);
+    }
     free(props);
 }
 
@@ -217,8 +227,16 @@ int main(void)
             char line[64];
             if (!fgets(line, sizeof line, stdin))
                 return 0;
+            if (strncmp(line, "hint", 4) == 0) {
+                char said[32] = "restart-style-hint none";
+                if (restart_style_hint >= 0)
+                    snprintf(said, sizeof said, "restart-style-hint %d", restart_style_hint);
+                say(said);
+            }
             for (int i = 0; i < client_count; ++i) {
-                if (strncmp(line, "save", 4) == 0)
+                if (strncmp(line, "save-local", 10) == 0)
+                    SmsSaveYourself(clients[i], SmSaveLocal, False, SmInteractStyleNone, False);
+                else if (strncmp(line, "save", 4) == 0)
                     SmsSaveYourself(clients[i], SmSaveBoth, True, SmInteractStyleNone, False);
                 else if (strncmp(line, "die", 3) == 0)
                     SmsDie(clients[i]);
