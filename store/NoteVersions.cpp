@@ -4,6 +4,7 @@
 #include "platform/base/Logging.h"
 #include "store/NoteTexts.h"
 #include "store/UserDefaults.h"
+#include "store/Utf8.h"
 
 #include <sqlite3.h>
 
@@ -116,7 +117,7 @@ QString decoded(const QByteArray &kind, int type, const char *bytes, int size)
 {
     if (type == SQLITE_BLOB && kind == "text")
         return QString(reinterpret_cast<const QChar *>(bytes), size / 2);
-    return QString::fromUtf8(bytes, size);
+    return Utf8::text(QByteArrayView(bytes, size));
 }
 
 // The text of a stepped row whose columns are kind, value.

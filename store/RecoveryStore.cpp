@@ -182,7 +182,7 @@ std::optional<RecoveryStore::Pending> RecoveryStore::decode(const QByteArray &by
         // A file of an older version: plain UTF-8, what it was typed over unknown.
         if (bytes.isEmpty())
             return std::nullopt;
-        pending.edits = {NoteEdit{0, 0, QString::fromUtf8(bytes)}};
+        pending.edits = {NoteEdit{0, 0, Utf8::text(bytes)}};
         pending.baseLength = 0;
         return pending;
     }
@@ -212,7 +212,7 @@ std::optional<RecoveryStore::Pending> RecoveryStore::decode(const QByteArray &by
         if (*encoding == "utf-16le" && body.size() % 2 == 0)
             text = QString(reinterpret_cast<const QChar *>(body.constData()), body.size() / 2);
         else if (*encoding == "utf-8")
-            text = QString::fromUtf8(body);
+            text = Utf8::text(body);
         else
             return std::nullopt;
         pending.edits = {NoteEdit{0, pending.baseLength, text}};
@@ -254,7 +254,7 @@ std::optional<RecoveryStore::Pending> RecoveryStore::decode(const QByteArray &by
         }
         chain = parts[5];
         if (parts[3] == "utf-8") {
-            edit.inserted = QString::fromUtf8(body);
+            edit.inserted = Utf8::text(body);
         } else {
             if (body.size() % 2)
                 return std::nullopt;

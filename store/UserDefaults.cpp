@@ -520,7 +520,7 @@ std::optional<QString> UserDefaults::stringForKey(QAnyStringView key)
             return QString(reinterpret_cast<const QChar *>(units), bytes / 2);
         }
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
-        return QString::fromUtf8(text, sqlite3_column_bytes(statement, 1));
+        return Utf8::text(QByteArrayView(text, sqlite3_column_bytes(statement, 1)));
     });
 }
 
@@ -535,14 +535,14 @@ std::optional<QString> UserDefaults::valueAsText(QAnyStringView key)
     switch (sqlite3_column_type(row, 1)) {
     case SQLITE_NULL: break;
     case SQLITE_BLOB:
-        value =
-            storedKind(row) == Kind::Text
-                ? QString(static_cast<const QChar *>(sqlite3_column_blob(row, 1)), bytes / 2)
-                : QString::fromUtf8(static_cast<const char *>(sqlite3_column_blob(row, 1)), bytes);
+        value = storedKind(row) == Kind::Text
+                    ? QString(static_cast<const QChar *>(sqlite3_column_blob(row, 1)), bytes / 2)
+                    : Utf8::text(QByteArrayView(
+                          static_cast<const char *>(sqlite3_column_blob(row, 1)), bytes));
         break;
     default:
-        value =
-            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)), bytes);
+        value = Utf8::text(
+            QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(row, 1)), bytes));
     }
     return value;
 }
@@ -590,16 +590,15 @@ QString textOfRow(const SqliteFile::Row &row)
     if (row.type == SQLITE_BLOB)
         return QString(reinterpret_cast<const QChar *>(row.bytes.constData()),
                        row.bytes.size() / 2);
-    return QString::fromUtf8(row.bytes);
+    return Utf8::text(row.bytes);
 }
 
-// Valid UTF-8 without a byte-order mark (which reading drops): the one
-// form of its text, read and written again byte for byte. The bytes then
-// tell texts apart without decoding megabytes at every close.
+// Valid UTF-8: the one form of its text, read and written again byte for
+// byte. The bytes then tell texts apart without decoding megabytes at every
+// close.
 bool isPlainUtf8(const SqliteFile::Row &row)
 {
-    return row.type == SQLITE_TEXT && !row.bytes.startsWith("\xEF\xBB\xBF") &&
-           QUtf8StringView(row.bytes).isValidUtf8();
+    return row.type == SQLITE_TEXT && QUtf8StringView(row.bytes).isValidUtf8();
 }
 
 // Whether two rows of the text kind read as the same text.

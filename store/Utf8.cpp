@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "store/Utf8.h"
 
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace Utf8 {
@@ -14,6 +15,13 @@ std::optional<QByteArray> exact(QStringView text)
     if (encoder.hasError())
         return std::nullopt;
     return bytes;
+}
+
+QString text(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 } // namespace Utf8

@@ -16,6 +16,8 @@ ROWS = [
     ("U+2028", "one\u2028two", b"one\xe2\x80\xa8two"),
     ("U+2029", "one\u2029two", b"one\xe2\x80\xa9two"),
     ("NUL", "a\x00b", b"a\x00b"),
+    # A first character, not a byte-order mark: the export keeps it too.
+    ("U+FEFF first", "\ufeffnote", b"\xef\xbb\xbfnote"),
     # UTF-8 cannot hold half a surrogate pair: the export has U+FFFD, the store the unit.
     ("half surrogate", "a\ud800b", b"a\xef\xbf\xbdb"),
 ]

@@ -38,6 +38,8 @@ private slots:
     void longJournalStartsAgainAsTheWholeText();
     void editsApply_data();
     void editsApply();
+    void pasteStartingWithU_FEFFReplaysInPlace_data();
+    void pasteStartingWithU_FEFFReplaysInPlace();
     void typingIntoAnEmptyNoteComesBackAsTyped_data();
     void typingIntoAnEmptyNoteComesBackAsTyped();
 
@@ -464,6 +466,32 @@ void tst_RecoveryStore::editsApply()
     }
     if (applied)
         QCOMPARE(NoteEdit::apply(base, folded), applied);
+}
+
+void tst_RecoveryStore::pasteStartingWithU_FEFFReplaysInPlace_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected");
+    // U+FEFF is a character inside a note (a zero-width no-break space), not
+    // a byte-order mark of the journal: dropped, every later edit lands off.
+    QTest::newRow("U+FEFF first") << QStringLiteral("\uFEFFpasted")
+                                  << QStringLiteral("base \uFEFFpasted!");
+    QTest::newRow("U+FEFF alone") << QStringLiteral("\uFEFF") << QStringLiteral("base \uFEFF!");
+}
+
+void tst_RecoveryStore::pasteStartingWithU_FEFFReplaysInPlace()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+    const QString base = QStringLiteral("base ");
+    {
+        RecoveryStore lastRun(folder());
+        QVERIFY(lastRun.append(1, {NoteEdit{5, 0, pasted}}, base));
+        QVERIFY(lastRun.append(1, {NoteEdit{5 + pasted.size(), 0, QStringLiteral("!")}}, base));
+    }
+    RecoveryStore nextRun(folder());
+    QCOMPARE(nextRun.load(), QList<qint64>{1});
+    QCOMPARE(nextRun.recoveredText(1, base), expected);
 }
 
 void tst_RecoveryStore::typingIntoAnEmptyNoteComesBackAsTyped_data()

@@ -97,6 +97,7 @@ private slots:
     void logRemovedWhileRunningLosesNoWrite();
     void foreignBytesGoBackAsTheyWereUnlessEdited_data();
     void foreignBytesGoBackAsTheyWereUnlessEdited();
+    void leadingU_FEFFIsTheNotesFirstCharacter();
     void folderNamedInBytesNotUtf8IsUsedAsNamed_data();
     void folderNamedInBytesNotUtf8IsUsedAsNamed();
 };
@@ -382,10 +383,6 @@ void tst_StoreIntegrity::foreignBytesGoBackAsTheyWereUnlessEdited_data()
     QTest::newRow("invalid UTF-8 as text")
         << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', CAST(x'61ff6220fe' AS TEXT))")
         << QByteArray("text:61FF6220FE");
-    // Valid UTF-8, but read without its mark: the text alone would drop it.
-    QTest::newRow("UTF-8 with a byte-order mark")
-        << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', CAST(x'efbbbf61' AS TEXT))")
-        << QByteArray("text:EFBBBF61");
     QTest::newRow("a surrogate half in UTF-8")
         << QByteArray("INSERT INTO defaults VALUES('note-2', 'text', CAST(x'61eda080' AS TEXT))")
         << QByteArray("text:61EDA080");
@@ -414,6 +411,21 @@ void tst_StoreIntegrity::foreignBytesGoBackAsTheyWereUnlessEdited()
     QVERIFY(rawValue(store.path(), "note-2") != raw);
     QVERIFY(!store.defaults->holdsInexactText("note-2"));
     QCOMPARE(store.notepad->noteText(2), shown + u'!');
+}
+
+// UTF-8 that starts with EF BB BF (another program's, or a note whose first
+// character is U+FEFF) reads with that character: an edit keeps it.
+void tst_StoreIntegrity::leadingU_FEFFIsTheNotesFirstCharacter()
+{
+    TempStore store;
+    store.defaults.reset();
+    store.notepad.reset();
+    exec(store.path(), "INSERT INTO defaults VALUES('note-2', 'text', CAST(x'efbbbf61' AS TEXT))");
+    store.reopen();
+    QVERIFY(!store.defaults->holdsInexactText("note-2"));
+    QCOMPARE(store.notepad->noteText(2), QStringLiteral("\uFEFFa"));
+    QVERIFY(store.notepad->saveNoteText(2, store.notepad->noteText(2) + u'!'));
+    QCOMPARE(rawValue(store.path(), "note-2"), QByteArray("text:EFBBBF6121"));
 }
 
 void tst_StoreIntegrity::folderNamedInBytesNotUtf8IsUsedAsNamed_data()

@@ -394,6 +394,8 @@ void tst_UserDefaults::textRoundTripsExactly_data()
     QTest::newRow("high surrogate before a letter")
         << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
     QTest::newRow("pair, BOM and replacement char") << QStringLiteral("😀﻿�?");
+    // A note's first character, not a mark of the stored bytes' encoding.
+    QTest::newRow("U+FEFF first") << QStringLiteral("\uFEFFnote");
     QTest::newRow("right to left") << QStringLiteral("שלום עולם \u202Bembedded\u202C");
     QTest::newRow("long line") << QString(200000, u'x');
 }
