@@ -175,7 +175,7 @@
 <context>
     <name>MainViewController</name>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="277"/>
+        <location filename="../editor/MainViewController.cpp" line="279"/>
         <source>Waiting for the notes file: another program holds it. Your notes show here as soon as it lets go.</source>
         <translation>Warte auf die Notizdatei: ein anderes Programm hält sie. Ihre Notizen erscheinen hier, sobald es sie freigibt.</translation>
     </message>
@@ -203,65 +203,65 @@
     </message>
     <message>
         <location filename="../resources/MainViewController.ui" line="55"/>
-        <location filename="../editor/MainViewController.cpp" line="50"/>
+        <location filename="../editor/MainViewController.cpp" line="52"/>
         <source>Menu</source>
         <translation>Menü</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="47"/>
+        <location filename="../editor/MainViewController.cpp" line="49"/>
         <source>Pin the note open</source>
         <translation>Notiz offen anheften</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="48"/>
+        <location filename="../editor/MainViewController.cpp" line="50"/>
         <source>Keeps the note open when you click elsewhere</source>
         <translation>Hält die Notiz offen, wenn Sie woanders hinklicken</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="52"/>
+        <location filename="../editor/MainViewController.cpp" line="54"/>
         <source>Settings, export, windowed mode and quitting Scrivlet</source>
         <translation>Einstellungen, Export, Fenstermodus und Beenden von Scrivlet</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="281"/>
+        <location filename="../editor/MainViewController.cpp" line="283"/>
         <source>Your notes cannot be read: %1 What you type here is a scratch text, kept apart from your notes, never over them.</source>
         <translation>Ihre Notizen können nicht gelesen werden: %1 Was Sie hier tippen, ist ein Entwurf, der getrennt von Ihren Notizen aufbewahrt wird und sie nie überschreibt.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="286"/>
+        <location filename="../editor/MainViewController.cpp" line="288"/>
         <source>Kept in memory only: Scrivlet cannot write its store.</source>
         <translation>Nur im Speicher: Scrivlet kann seinen Speicher nicht schreiben.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="289"/>
+        <location filename="../editor/MainViewController.cpp" line="291"/>
         <source>Not saved: Scrivlet cannot write its store. Your text stays here.</source>
         <translation>Nicht gespeichert: Scrivlet kann seinen Speicher nicht schreiben. Ihr Text bleibt hier.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="55"/>
-        <location filename="../editor/MainViewController.cpp" line="56"/>
-        <location filename="../editor/MainViewController.cpp" line="340"/>
-        <location filename="../editor/MainViewController.cpp" line="394"/>
+        <location filename="../editor/MainViewController.cpp" line="57"/>
+        <location filename="../editor/MainViewController.cpp" line="58"/>
+        <location filename="../editor/MainViewController.cpp" line="342"/>
+        <location filename="../editor/MainViewController.cpp" line="419"/>
         <source>Note %1</source>
         <translation>Notiz %1</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="292"/>
+        <location filename="../editor/MainViewController.cpp" line="294"/>
         <source>This note holds bytes that are not text (shown as �). Closed without an edit it stays as it is; an edit stores it as the text you see.</source>
         <translation>Diese Notiz enthält Bytes, die kein Text sind (angezeigt als �). Ohne Änderung geschlossen, bleibt sie, wie sie ist; eine Änderung speichert sie als den Text, den Sie sehen.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="395"/>
+        <location filename="../editor/MainViewController.cpp" line="420"/>
         <source>The note shown</source>
         <translation>Die angezeigte Notiz</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="396"/>
+        <location filename="../editor/MainViewController.cpp" line="421"/>
         <source>Shows note %1</source>
         <translation>Zeigt Notiz %1</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="236"/>
+        <location filename="../editor/MainViewController.cpp" line="238"/>
         <source>The note takes no text now: another program holds the notes file.</source>
         <translation>Die Notiz nimmt gerade keinen Text an: Ein anderes Programm hält die Notizdatei.</translation>
     </message>
@@ -411,23 +411,28 @@ nicht UTF-8, Scrivlet läuft, antwortet aber nicht); 2 keine solche Notiz.</tran
         <translation>Den Namen %1 auf dem Sitzungsbus hält ein Programm, das nicht Scrivlet ist.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="162"/>
-        <location filename="../shell/NoteCommands.cpp" line="196"/>
+        <location filename="../shell/NoteCommands.cpp" line="155"/>
+        <source>The Scrivlet that is running is an earlier version, which does not take this command: quit it (Quit Scrivlet in its icon&apos;s menu) and start Scrivlet again.</source>
+        <translation>Das laufende Scrivlet ist eine frühere Version, die diesen Befehl nicht kennt: Beenden Sie es („Scrivlet beenden“ im Menü seines Symbols) und starten Sie Scrivlet erneut.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="168"/>
+        <location filename="../shell/NoteCommands.cpp" line="202"/>
         <source>The note could not be written to standard output.</source>
         <translation>Die Notiz konnte nicht in die Standardausgabe geschrieben werden.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="185"/>
+        <location filename="../shell/NoteCommands.cpp" line="191"/>
         <source>The notes cannot be read: %1</source>
         <translation>Die Notizen können nicht gelesen werden: %1</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="212"/>
+        <location filename="../shell/NoteCommands.cpp" line="218"/>
         <source>The store %1 is held by another Scrivlet that no session bus reaches, or by another append still writing; nothing was added.</source>
         <translation>Den Speicher %1 hält ein anderes Scrivlet, das über keinen Sitzungsbus erreichbar ist, oder ein anderer Anfügevorgang, der noch schreibt; es wurde nichts angefügt.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="227"/>
+        <location filename="../shell/NoteCommands.cpp" line="233"/>
         <source>Nothing was added to note %1: %2</source>
         <translation>An Notiz %1 wurde nichts angefügt: %2</translation>
     </message>
@@ -451,27 +456,27 @@ nicht UTF-8, Scrivlet läuft, antwortet aber nicht); 2 keine solche Notiz.</tran
 <context>
     <name>PortalHotKeyCenter</name>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="97"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="98"/>
         <source>This desktop offers no global shortcuts to programs: bind “scrivlet --toggle” in your desktop&apos;s keyboard settings instead.</source>
         <translation>Diese Arbeitsumgebung bietet Programmen keine globalen Tastenkürzel: Legen Sie stattdessen „scrivlet --toggle“ in den Tastatureinstellungen Ihrer Arbeitsumgebung auf eine Taste.</translation>
     </message>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="102"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="103"/>
         <source>Your desktop did not accept %1. Assign a key to Scrivlet&apos;s “Show or hide the note” in your desktop&apos;s shortcut settings (KDE: System Settings → Shortcuts).</source>
         <translation>Ihre Arbeitsumgebung hat %1 nicht angenommen. Weisen Sie Scrivlets „Show or hide the note“ in den Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung eine Taste zu (KDE: Systemeinstellungen → Kurzbefehle).</translation>
     </message>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="109"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="110"/>
         <source>Your desktop shows and hides the note with %1 (not %2): change it in your desktop&apos;s shortcut settings, under Scrivlet&apos;s “Show or hide the note”.</source>
         <translation>Ihre Arbeitsumgebung zeigt und verbirgt die Notiz mit %1 (nicht %2): Ändern Sie das in den Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung unter Scrivlets „Show or hide the note“.</translation>
     </message>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="115"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="116"/>
         <source>%1 goes through the desktop portal; your desktop&apos;s shortcut settings can change it.</source>
         <translation>%1 geht über das Desktop-Portal; die Kurzbefehl-Einstellungen Ihrer Arbeitsumgebung können es ändern.</translation>
     </message>
     <message>
-        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="118"/>
+        <location filename="../platform/gui/PortalHotKeyCenter.cpp" line="119"/>
         <source>The shortcut goes through the desktop portal; your desktop may ask you to confirm it, and its settings can change it.</source>
         <translation>Das Tastenkürzel geht über das Desktop-Portal; Ihre Arbeitsumgebung fragt eventuell nach einer Bestätigung, und ihre Einstellungen können es ändern.</translation>
     </message>
@@ -706,103 +711,104 @@ Möchten Sie die Dateien ersetzen?</translation>
 <context>
     <name>Store</name>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="159"/>
+        <location filename="../store/UserDefaults.cpp" line="195"/>
         <source>another program holds %1 locked.</source>
         <translation>ein anderes Programm hält %1 gesperrt.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="162"/>
+        <location filename="../store/UserDefaults.cpp" line="198"/>
         <source>Waiting for the notes file %1: another program holds it locked. Scrivlet tries again every two seconds.</source>
         <translation>Warte auf die Notizdatei %1: ein anderes Programm hält sie gesperrt. Scrivlet versucht es alle zwei Sekunden erneut.</translation>
     </message>
     <message>
-        <location filename="../store/SqliteFile.cpp" line="268"/>
+        <location filename="../store/SqliteFile.cpp" line="282"/>
         <source>%1 is a link, which Scrivlet does not follow; to keep the notes there, move what it points to into its place</source>
         <translation>%1 ist ein Verweis, dem Scrivlet nicht folgt; um die Notizen dort zu behalten, verschieben Sie das, worauf er zeigt, an seine Stelle</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="118"/>
+        <location filename="../store/UserDefaults.cpp" line="153"/>
         <source>%1 could not be read.</source>
         <translation>%1 konnte nicht gelesen werden.</translation>
     </message>
     <message>
+        <location filename="../store/UserDefaults.cpp" line="97"/>
         <source>The folder %1 is not open to you (another user&apos;s folder, or no permission).</source>
         <translation>Der Ordner %1 ist Ihnen nicht zugänglich (der Ordner eines anderen Benutzers oder ohne Zugriffsrecht).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="186"/>
+        <location filename="../store/UserDefaults.cpp" line="102"/>
         <source>%1 is not open to you (another user&apos;s file, or no read permission).</source>
         <translation>%1 ist Ihnen nicht zugänglich (die Datei eines anderen Benutzers oder ohne Leserecht).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="189"/>
+        <location filename="../store/UserDefaults.cpp" line="220"/>
         <source>%1 could not be opened.</source>
         <translation>%1 konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="193"/>
+        <location filename="../store/UserDefaults.cpp" line="223"/>
         <source>Scrivlet cannot write its store at %1. Notes and settings are kept in memory only until Scrivlet quits.</source>
         <translation>Scrivlet kann seinen Speicher unter %1 nicht schreiben. Notizen und Einstellungen werden nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="200"/>
+        <location filename="../store/UserDefaults.cpp" line="230"/>
         <source> Entries read from it: %1.</source>
         <translation> Daraus gelesene Einträge: %1.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="221"/>
+        <location filename="../store/UserDefaults.cpp" line="251"/>
         <source>The log beside the notes file %1 was written for another file, so it was not applied; it was moved to %2.</source>
         <translation>Das Protokoll neben der Notizdatei %1 wurde für eine andere Datei geschrieben und daher nicht angewandt; es wurde nach %2 verschoben.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="291"/>
+        <location filename="../store/UserDefaults.cpp" line="321"/>
         <source>The notes file was removed or damaged by another program; Scrivlet wrote your notes again.</source>
         <translation>Die Notizdatei wurde von einem anderen Programm entfernt oder beschädigt; Scrivlet hat Ihre Notizen neu geschrieben.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="334"/>
+        <location filename="../store/UserDefaults.cpp" line="364"/>
         <source>Another copy of the notes file was put in place (by a sync or backup tool, say); Scrivlet now shows its notes. What you typed since it arrived is shown below the note, behind a marker line.</source>
         <translation>Eine andere Kopie der Notizdatei wurde an ihre Stelle gesetzt (etwa von einem Synchronisations- oder Sicherungsprogramm); Scrivlet zeigt jetzt deren Notizen. Was Sie seit ihrem Eintreffen getippt haben, steht unter der Notiz, hinter einer Markierungszeile.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="399"/>
+        <location filename="../store/UserDefaults.cpp" line="429"/>
         <source>The store file %1 was damaged. It was moved to %2 and a fresh store was started with what could still be read (entries kept: %3).</source>
         <translation>Die Speicherdatei %1 war beschädigt. Sie wurde nach %2 verschoben, und ein neuer Speicher wurde mit dem begonnen, was sich noch lesen ließ (behaltene Einträge: %3).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="405"/>
+        <location filename="../store/UserDefaults.cpp" line="435"/>
         <source> Entries under a key found more than once: %1, kept only in the moved file (the last of each key was kept).</source>
         <translation> Mehrfach vorhandene Einträge eines Schlüssels: %1, nur in der verschobenen Datei erhalten (behalten wurde jeweils der letzte).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="786"/>
+        <location filename="../store/UserDefaults.cpp" line="815"/>
         <source>Scrivlet cannot save to %1: %2.</source>
         <translation>Scrivlet kann nicht nach %1 speichern: %2.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="216"/>
-        <location filename="../store/UserDefaults.cpp" line="296"/>
-        <location filename="../store/UserDefaults.cpp" line="820"/>
+        <location filename="../store/UserDefaults.cpp" line="246"/>
+        <location filename="../store/UserDefaults.cpp" line="326"/>
+        <location filename="../store/UserDefaults.cpp" line="849"/>
         <source> It is kept in memory only until Scrivlet quits.</source>
         <translation> Er wird nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="210"/>
+        <location filename="../store/DailyCopies.cpp" line="217"/>
         <source>The notes file %1 was %2. Scrivlet restored your notes from its copy of %3 (entries: %4); the file found was kept as %5.</source>
         <translation>Die Notizdatei %1 war %2. Scrivlet hat Ihre Notizen aus seiner Kopie vom %3 wiederhergestellt (Einträge: %4); die vorgefundene Datei wurde als %5 aufbewahrt.</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="188"/>
+        <location filename="../store/DailyCopies.cpp" line="195"/>
         <source>damaged</source>
         <translation>beschädigt</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="189"/>
+        <location filename="../store/DailyCopies.cpp" line="196"/>
         <source>empty</source>
         <translation>leer</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="203"/>
+        <location filename="../store/DailyCopies.cpp" line="210"/>
         <source>The notes file %1 was %2, and Scrivlet could not restore your notes from its copy of %3 (is the disk full?). The copy is kept as %4.</source>
         <translation>Die Notizdatei %1 war %2, und Scrivlet konnte Ihre Notizen nicht aus seiner Kopie vom %3 wiederherstellen (ist der Datenträger voll?). Die Kopie wird als %4 aufbewahrt.</translation>
     </message>
@@ -810,17 +816,17 @@ Möchten Sie die Dateien ersetzen?</translation>
 <context>
     <name>StoreKeeper</name>
     <message>
-        <location filename="../shell/StoreKeeper.cpp" line="79"/>
+        <location filename="../shell/StoreKeeper.cpp" line="85"/>
         <source>The notes file can be read again; your notes are shown.</source>
         <translation>Die Notizdatei ist wieder lesbar; Ihre Notizen werden angezeigt.</translation>
     </message>
     <message>
-        <location filename="../shell/StoreKeeper.cpp" line="55"/>
+        <location filename="../shell/StoreKeeper.cpp" line="61"/>
         <source>Scrivlet ended before storing what was typed last in note %1 - the editor shows that text, and stores it when it closes.</source>
         <translation>Scrivlet wurde beendet, bevor das zuletzt in Notiz %1 Getippte gespeichert war – der Editor zeigt diesen Text und speichert ihn beim Schließen.</translation>
     </message>
     <message>
-        <location filename="../shell/StoreKeeper.cpp" line="60"/>
+        <location filename="../shell/StoreKeeper.cpp" line="66"/>
         <source>Scrivlet ended before storing what was typed in note %1, over an earlier version of it. The note keeps its stored text and shows the typing below a marker line, to keep what you need.</source>
         <translation>Scrivlet wurde beendet, bevor das in Notiz %1 Getippte gespeichert war, und es wurde über eine frühere Fassung getippt. Die Notiz behält ihren gespeicherten Text und zeigt das Getippte unter einer Markierungszeile; behalten Sie, was Sie brauchen.</translation>
     </message>
