@@ -425,6 +425,7 @@ void SqliteFile::noteLogBase()
         m_baseRecord.clear();
         return;
     }
+    SafeFile::giveToFolderOwner(baseRecordPath()); // (run as root in a user's home)
     m_baseRecord = record;
 }
 
