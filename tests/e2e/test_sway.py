@@ -31,7 +31,9 @@ class SwayTest(unittest.TestCase):
         x, y, w, h = self.icon
         self.session.click(x + w // 2, y + h // 2)
 
-    def test_1_a_click_opens_the_note_under_the_icon_and_a_click_away_stores(self):
+    def open_under_the_bar_at_the_icon(self):
+        """A click on the icon; the note once sway has placed it, checked to be
+        under the bar at the icon."""
         self.click_icon()
         wait_for(self.app.popover, what="the note")
         # sway maps it centred, as every floating X11 window, and moves it
@@ -45,6 +47,10 @@ class SwayTest(unittest.TestCase):
         self.assertLessEqual(y, bar + 8, f"the note {popover} is not under the bar")
         self.assertTrue(x <= ix + iw // 2 <= x + w,
                         f"the note {popover} is not under its icon {self.icon}")
+        return popover
+
+    def test_1_a_click_opens_the_note_under_the_icon_and_a_click_away_stores(self):
+        self.open_under_the_bar_at_the_icon()
         self.session.type("sway typed")
         self.session.click(300, 600)
         wait_for(lambda: self.app.popover() is None, timeout=3,
@@ -77,18 +83,8 @@ class SwayTest(unittest.TestCase):
         self.__class__.app = Scrivlet(self.session, extra_env={"QT_SCALE_FACTOR": "2"},
                                       binary=self.session.reachable(os.environ["SCRIVLET_BIN"]))
         wait_for(self.session.item_registered, what="the icon again")
-        self.click_icon()
-        wait_for(self.app.popover, what="the note")
-        bar = self.session.bar_height
-        poll(lambda: bar <= self.app.popover()[1] <= bar + 8, 2.0)
-        popover = self.app.popover()
-        x, y, w, h = popover
-        ix, iy, iw, ih = self.icon
+        x, y, w, h = self.open_under_the_bar_at_the_icon()
         self.assertEqual((w, h), (800, 600))
-        self.assertGreaterEqual(y, bar, f"the note {popover} covers the bar")
-        self.assertLessEqual(y, bar + 8, f"the note {popover} is not under the bar")
-        self.assertTrue(x <= ix + iw // 2 <= x + w,
-                        f"the note {popover} is not under its icon {self.icon}")
 
 if __name__ == "__main__":
     unittest.main()
