@@ -13,7 +13,7 @@ if [[ "${1:-}" == "--test" ]]; then
     # clipboard, and a Wayland-native terminal to hold the keyboard while the keys are pressed.
     packages+=(gnome-settings-daemon xwayland sway waybar grim x11-xserver-utils wtype xclip foot)
     packages+=(python3 dbus-daemon dbus-bin desktop-file-utils appstream python3-dbus python3-gi libqt6svg6 xvfb xauth xdotool trayer openbox x11-utils xterm sqlite3
-               imagemagick clang libclang-rt-14-dev libxcb-xtest0-dev libsm-dev
+               imagemagick strace clang libclang-rt-14-dev libxcb-xtest0-dev libsm-dev
                xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin lintian debhelper man-db fonts-liberation2
                systemd
                at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xfce4-panel lxqt-panel

@@ -148,19 +148,6 @@ bool DailyCopies::keepTodaysCopy(QDate today)
     return true;
 }
 
-void DailyCopies::putBack(const QString &aside) const
-{
-    if (aside.isEmpty())
-        return;
-    for (const char *suffix : {"", "-wal", "-shm"}) {
-        // What stands at the path now is the fresh file just made, holding nothing.
-        const QByteArray here = QFile::encodeName(m_storePath + QLatin1String(suffix));
-        (void)::unlink(here.constData());
-        const QByteArray kept = QFile::encodeName(aside + QLatin1String(suffix));
-        (void)::rename(kept.constData(), here.constData());
-    }
-}
-
 QString DailyCopies::restoreIfDamaged(QDate today)
 {
     const QFileInfo store(m_storePath);
@@ -190,8 +177,6 @@ QString DailyCopies::restoreIfDamaged(QDate today)
         const std::vector<SqliteFile::Row> rows = SqliteFile(copy).rowsReadWithoutWriting();
         if (rows.empty())
             continue;
-        if (!file.moveAside())
-            return QString();
         const QString found = damaged ? QCoreApplication::translate("Store", "damaged")
                                       : QCoreApplication::translate("Store", "empty");
         const QString taken =
@@ -201,19 +186,16 @@ QString DailyCopies::restoreIfDamaged(QDate today)
         std::vector<SqliteFile::Row> restoring = rows;
         restoring.insert(restoring.end(), readable.cbegin(), readable.cend());
         QString problem;
-        if (file.open() != SqliteFile::OpenResult::Ok || !file.restoreRows(restoring)) {
-            // No room for them (a full disk): the file found goes back as it
-            // was, for the store to read what it can, rather than an empty
-            // store standing for the notes.
-            file.close();
-            putBack(file.movedAsidePath());
+        if (!file.replaceWith(restoring)) {
+            // No room for them (a full disk): the file found stays as it is,
+            // for the store to read what it can, rather than an empty store
+            // standing for the notes.
             problem = QCoreApplication::translate(
                           "Store", "The notes file %1 was %2, and Scrivlet could not restore your "
                                    "notes from its copy of %3 (is the disk full?). The copy is "
                                    "kept as %4.")
                           .arg(m_storePath, found, taken, copy);
         } else {
-            file.close();
             problem = QCoreApplication::translate(
                           "Store", "The notes file %1 was %2. Scrivlet restored your notes from "
                                    "its copy of %3 (entries: %4); the file found was kept as %5.")

@@ -32,8 +32,6 @@ private:
     // before the clock was set back (or the time zone moved west), so it is
     // older than those named today or before.
     QStringList copiesAsMade(QDate today) const;
-    // The file moved aside to aside (with its log) back in its place.
-    void putBack(const QString &aside) const;
 
     QString m_storePath;
     QString m_folder;

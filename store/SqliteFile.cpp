@@ -675,6 +675,52 @@ bool SqliteFile::restoreRows(const std::vector<Row> &rows)
     return false;
 }
 
+bool SqliteFile::replaceWith(const std::vector<Row> &rows)
+{
+    close();
+    // Hidden and named for this step alone: never a file another program put there.
+    const QFileInfo place(m_path);
+    const QString fresh = place.absolutePath() + QStringLiteral("/.") + place.fileName() +
+                          QStringLiteral(".replacing");
+    const auto removeFresh = [&fresh] {
+        for (const char *suffix : {"", "-wal", "-shm", ".wal-owner", ".wal-base"})
+            (void)::unlink(QFile::encodeName(fresh + QLatin1String(suffix)).constData());
+    };
+    removeFresh(); // what a run cut short left
+    {
+        SqliteFile made(fresh);
+        const bool stored = made.open() == OpenResult::Ok && made.restoreRows(rows);
+        made.close(); // its log checkpointed into it and removed
+        if (!stored || existsHere(fresh + QStringLiteral("-wal"))) {
+            removeFresh();
+            return false;
+        }
+    }
+    const QString target = freeName(m_path, QStringLiteral(".corrupt-"));
+    const QByteArray path = QFile::encodeName(m_path);
+    const QByteArray kept = QFile::encodeName(target);
+    // Kept under its new name while the path still names it; where the file
+    // system has no links, moved (the path then names nothing for a moment).
+    if (existsHere(m_path) && ::link(path.constData(), kept.constData()) != 0 &&
+        ::rename(path.constData(), kept.constData()) != 0) {
+        removeFresh();
+        return false;
+    }
+    // Its log goes with it before the fresh file comes: never replayed into that.
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QString side = m_path + QLatin1String(suffix);
+        if (existsHere(side))
+            (void)QFile::rename(side, target + QLatin1String(suffix));
+    }
+    if (::rename(QFile::encodeName(fresh).constData(), path.constData()) != 0) {
+        removeFresh();
+        return false;
+    }
+    removeFresh(); // its records, named for the name it was made under
+    m_movedAside = target;
+    return true;
+}
+
 bool SqliteFile::Row::operator==(const Row &other) const
 {
     if (key != other.key || kind != other.kind || type != other.type)

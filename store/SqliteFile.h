@@ -120,6 +120,12 @@ public:
     void close();
     // Renames the file (and its journal) aside; false if it could not be moved.
     [[nodiscard]] bool moveAside();
+    // Puts a fresh store holding rows in the file's place, the file kept
+    // aside (movedAsidePath()). The fresh one is made whole beside it first
+    // and renamed over the path: a run cut short at any step leaves the path
+    // naming the file or the fresh store, never nothing. Closed after; false
+    // (the file left as it was) when the fresh one could not be made.
+    [[nodiscard]] bool replaceWith(const std::vector<Row> &rows);
 
     // Every row of the open database that can still be read.
     std::vector<Row> readableRows() const;

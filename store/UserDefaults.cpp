@@ -180,11 +180,16 @@ void UserDefaults::openStore()
 {
     SqliteFile::OpenResult result = m_file.open();
     std::vector<SqliteFile::Row> salvaged;
+    bool salvagedStored = false;
     if (result == SqliteFile::OpenResult::NotADatabase) {
         salvaged = m_file.readableRows(); // a damaged database may still hold readable notes
         m_file.close();
-        // Where it stays (said by moveAside), the open below finds it damaged again.
-        (void)m_file.moveAside();
+        // A fresh store with those rows takes its place whole; where none can
+        // be made, it is moved aside (said by moveAside), or where it stays the
+        // open below finds it damaged again.
+        salvagedStored = m_file.replaceWith(salvaged);
+        if (!salvagedStored)
+            (void)m_file.moveAside();
         result = m_file.open();
     }
     if (result == SqliteFile::OpenResult::Busy) {
@@ -236,7 +241,7 @@ void UserDefaults::openStore()
         return;
     }
     m_state = State::Persistent;
-    if (!m_file.restoreRows(salvaged))
+    if (!salvagedStored && !m_file.restoreRows(salvaged))
         openFreshWith(salvaged);
     (void)prepareStatements();
     holdRows(m_file.readableRows());

@@ -4,12 +4,13 @@
 notes survive, read back from the store and from the screen after a restart."""
 import os
 import random
+import re
 import shutil
 import signal
 import sqlite3
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, poll, seed_store, wait_for
+from harness import BUNDLE_ID, Desktop, Scrivlet, poll, processes_of, seed_store, wait_for
 
 REWRITTEN = ("The notes file was removed or damaged by another program; "
              "Scrivlet wrote your notes again.")
@@ -263,6 +264,73 @@ class StoreIntegrityTest(unittest.TestCase):
         aside = [n for n in os.listdir(os.path.dirname(path)) if n.endswith(tuple("0123456789"))
                  and ".corrupt-" in n]
         self.assertEqual(len(aside), 1, os.listdir(os.path.dirname(path)))
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    def test_start_killed_while_putting_a_restored_store_in_place(self):
+        # Killed at each step after the damaged file is first moved or linked
+        # aside: the next start still finds the notes, from the file at the
+        # path or from the copy again, never the welcome texts of no store.
+        notes = {"note": "kept one", "note-2": "kept two"}
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID)
+        copies = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID)
+        trace = os.path.join(self.desktop.root, "start.trace")
+
+        def damaged_store_with_copy():
+            shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(copies, ignore_errors=True)
+            path = seed_store(self.desktop, {k: ("text", v) for k, v in notes.items()})
+            os.makedirs(copies, mode=0o700)
+            shutil.copy(path, os.path.join(copies, "defaults-2026-03-02.sqlite"))
+            with open(path, "wb") as f:
+                f.write(b"not a database any more " * 4000)
+            return path
+
+        def start(*strace_args):
+            return Scrivlet(self.desktop, binary=shutil.which("strace"),
+                            args=["-f", "-o", trace, "-e", "trace=%file", *strace_args,
+                                  os.environ["SCRIVLET_BIN"]])
+
+        # One start traced whole: the steps on the store's path, each as the
+        # how-manieth call of its kind (what strace counts for its kill).
+        path = damaged_store_with_copy()
+        app = start()
+        app.wait_icon()  # the restore is done before the icon shows
+        for pid in processes_of(self.desktop, os.environ["SCRIVLET_BIN"]):
+            os.kill(pid, signal.SIGTERM)  # strace would leave it running
+        app.process.wait(10)
+        calls, counted = {}, []
+        main = None
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                found = re.match(r"(\d+) +(\w+)\((.*)", line)
+                if not found:
+                    continue
+                pid, name, rest = found.groups()
+                main = main or pid
+                if pid != main:
+                    continue
+                calls[name] = calls.get(name, 0) + 1
+                if f'"{path}"' in rest:
+                    counted.append((name, calls[name], rest))
+        first = next(i for i, (name, _, rest) in enumerate(counted)
+                     if name in ("rename", "renameat2", "link")
+                     and rest.startswith((f'"{path}"', f'AT_FDCWD, "{path}"')))
+        steps = [(name, n) for name, n, _ in counted[first:first + 4]]
+        self.assertTrue(steps)
+
+        for name, n in steps:
+            with self.subTest(kill=f"{name} #{n}"):
+                damaged_store_with_copy()
+                app = start("-e", f"inject={name}:signal=SIGKILL:when={n}")
+                app.process.wait(20)
+                self.assertEqual(processes_of(self.desktop, os.environ["SCRIVLET_BIN"]), [])
+                app = Scrivlet(self.desktop)
+                try:
+                    app.wait_icon()
+                    wait_for(lambda: {k: app.value(k) for k in notes} == notes, timeout=5,
+                             what=f"the notes, in {sorted(os.listdir(folder))}")
+                finally:
+                    self.assertEqual(app.stop(), 0)
 
 
 if __name__ == "__main__":
