@@ -5,14 +5,17 @@
 #include "platform/base/Logging.h"
 #include "platform/base/NoteRequests.h"
 #include "platform/base/SessionBus.h"
+#include "store/DailyCopies.h"
 #include "store/NoteAppend.h"
 #include "store/NoteExport.h"
 #include "store/Notepad.h"
 #include "store/RecoveryStore.h"
+#include "store/SqliteFile.h"
 #include "store/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -46,6 +49,42 @@ std::optional<QString> decoded(const QByteArray &utf8)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// The store's own warnings speak for a Scrivlet that goes on running ("kept
+// in memory only until Scrivlet quits", "tries again every two seconds"):
+// untrue of a command, which says itself what came of its text.
+QLoggingCategory::CategoryFilter s_previousFilter = nullptr;
+const char *s_storeCategory = nullptr;
+
+void withoutStoreWarnings(QLoggingCategory *category)
+{
+    if (s_previousFilter)
+        s_previousFilter(category);
+    if (qstrcmp(category->categoryName(), s_storeCategory) == 0) {
+        category->setEnabled(QtWarningMsg, false);
+        category->setEnabled(QtCriticalMsg, false);
+    }
+}
+
+struct StoreWarningsHeld
+{
+    StoreWarningsHeld()
+    {
+        // (Named before the filter is in: the filter runs as a category is made.)
+        s_storeCategory = lcStore().categoryName();
+        s_previousFilter = QLoggingCategory::installFilter(&withoutStoreWarnings);
+    }
+    ~StoreWarningsHeld() { QLoggingCategory::installFilter(s_previousFilter); }
+    StoreWarningsHeld(const StoreWarningsHeld &) = delete;
+    StoreWarningsHeld &operator=(const StoreWarningsHeld &) = delete;
+};
+
+// A store file there that holds no row: emptied, unless it never held any.
+bool holdsNoRow(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.isFile() && !file.isSymLink() && SqliteFile(path).rowsReadWithoutWriting().empty();
 }
 
 } // namespace
@@ -184,7 +223,19 @@ std::optional<qint64> NoteCommands::noteIn(qint64 note, bool fiveNotes, qint64 c
 int NoteCommands::printFromStore(qint64 note, std::FILE *out)
 {
     // Read only: nothing is written to the store or beside it.
-    const std::unique_ptr<UserDefaults> defaults = UserDefaults::readOnlyCopy(m_storePath);
+    std::unique_ptr<UserDefaults> defaults = UserDefaults::readOnlyCopy(m_storePath);
+    if (!Notepad(*defaults).notesAreUnreadable() && holdsNoRow(m_storePath)) {
+        // An emptied store is restored from its daily copy when Scrivlet
+        // starts: the notes are that copy's, not the default texts.
+        const QString copy = DailyCopies(m_storePath, m_recoveryFolder).newestUsableCopy();
+        if (!copy.isEmpty()) {
+            qCWarning(lcShell).noquote()
+                << tr("The notes file %1 is empty; the note is read from Scrivlet's copy %2, "
+                      "which Scrivlet puts in its place when it starts.")
+                       .arg(m_storePath, copy);
+            defaults = UserDefaults::readOnlyCopy(copy);
+        }
+    }
     const Notepad notepad(*defaults);
     if (notepad.notesAreUnreadable())
         return failWith(NoteCommandLine::exitFailure,
@@ -219,8 +270,30 @@ int NoteCommands::appendToStore(const NoteCommandLine &line, const QByteArray &t
                            "reaches, or by another append still writing; nothing was added.")
                             .arg(m_storePath));
     }
+    const StoreWarningsHeld held;
+    // A damaged or emptied store is restored from its daily copy first, as
+    // a start restores it: a text added to a fresh store would make it read
+    // as sound, and the copy would never be put back.
+    DailyCopies copies(m_storePath, m_recoveryFolder);
+    const QString restored = copies.restoreIfDamaged();
+    if (!restored.isEmpty())
+        qCWarning(lcShell).noquote() << restored;
+    if (copies.restoreFailed())
+        return failWith(NoteCommandLine::exitFailure,
+                        tr("Nothing was added: the notes file %1 is to be restored from "
+                           "Scrivlet's copy of it first, and that failed.")
+                            .arg(m_storePath));
     UserDefaults defaults(m_storePath);
     Notepad notepad(defaults);
+    // What the store went through to open (a damaged file moved aside) is
+    // true of the file; what it does on with the notes is said below.
+    if (notepad.isPersistent() && !notepad.openingProblem().isEmpty())
+        qCWarning(lcShell).noquote() << notepad.openingProblem();
+    // So is what it meets under the write (a refused write is said once, below).
+    notepad.setProblemHandler([&notepad](const QString &problem) {
+        if (notepad.isPersistent() && problem != notepad.writeProblem())
+            qCWarning(lcShell).noquote() << problem;
+    });
     const std::optional<qint64> note =
         noteIn(line.note(), notepad.usesFiveNotes(), notepad.currentNote());
     if (!note)
@@ -231,5 +304,12 @@ int NoteCommands::appendToStore(const NoteCommandLine &line, const QByteArray &t
     if (!NoteAppend::toStore(notepad, &recovery, *note, *decoded(text), &error))
         return failWith(NoteCommandLine::exitFailure,
                         tr("Nothing was added to note %1: %2").arg(*note).arg(error));
+    // A store found damaged under the write and not made again goes on in
+    // memory, which ends with this command.
+    if (!notepad.isPersistent())
+        return failWith(NoteCommandLine::exitFailure,
+                        tr("Nothing was added to note %1: Scrivlet cannot write its store at %2.")
+                            .arg(*note)
+                            .arg(m_storePath));
     return 0;
 }

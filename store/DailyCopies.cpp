@@ -150,6 +150,7 @@ bool DailyCopies::keepTodaysCopy(QDate today)
 
 QString DailyCopies::restoreIfDamaged(QDate today)
 {
+    m_restoreFailed = false;
     const QFileInfo store(m_storePath);
     if (!store.exists() || !store.isFile() || store.isSymLink())
         return QString();
@@ -171,40 +172,45 @@ QString DailyCopies::restoreIfDamaged(QDate today)
         file.close();
     }
     // Damaged, or emptied (no bytes, or no row): the newest copy that is sound.
+    const QString copy = newestUsableCopy(today);
+    if (copy.isEmpty())
+        return QString();
+    const std::vector<SqliteFile::Row> rows = SqliteFile(copy).rowsReadWithoutWriting();
+    const QString found = damaged ? QCoreApplication::translate("Store", "damaged")
+                                  : QCoreApplication::translate("Store", "empty");
+    const QString taken = QLocale().toString(QFileInfo(copy).lastModified(), QLocale::ShortFormat);
+    // What the damaged file still says is newer: written after the copy's
+    // rows, in the same transaction.
+    std::vector<SqliteFile::Row> restoring = rows;
+    restoring.insert(restoring.end(), readable.cbegin(), readable.cend());
+    QString problem;
+    if (!file.replaceWith(restoring)) {
+        // No room for them (a full disk): the file found stays as it is,
+        // for the store to read what it can, rather than an empty store
+        // standing for the notes.
+        m_restoreFailed = true;
+        problem = QCoreApplication::translate(
+                      "Store", "The notes file %1 was %2, and Scrivlet could not restore your "
+                               "notes from its copy of %3 (is the disk full?). The copy is "
+                               "kept as %4.")
+                      .arg(m_storePath, found, taken, copy);
+    } else {
+        problem = QCoreApplication::translate(
+                      "Store", "The notes file %1 was %2. Scrivlet restored your notes from "
+                               "its copy of %3 (entries: %4); the file found was kept as %5.")
+                      .arg(m_storePath, found, taken)
+                      .arg(rows.size())
+                      .arg(file.movedAsidePath());
+    }
+    qCCritical(lcStore).noquote() << problem;
+    return problem;
+}
+
+QString DailyCopies::newestUsableCopy(QDate today) const
+{
     for (const QString &copy : copiesAsMade(today)) {
-        if (!isSound(copy))
-            continue;
-        const std::vector<SqliteFile::Row> rows = SqliteFile(copy).rowsReadWithoutWriting();
-        if (rows.empty())
-            continue;
-        const QString found = damaged ? QCoreApplication::translate("Store", "damaged")
-                                      : QCoreApplication::translate("Store", "empty");
-        const QString taken =
-            QLocale().toString(QFileInfo(copy).lastModified(), QLocale::ShortFormat);
-        // What the damaged file still says is newer: written after the copy's
-        // rows, in the same transaction.
-        std::vector<SqliteFile::Row> restoring = rows;
-        restoring.insert(restoring.end(), readable.cbegin(), readable.cend());
-        QString problem;
-        if (!file.replaceWith(restoring)) {
-            // No room for them (a full disk): the file found stays as it is,
-            // for the store to read what it can, rather than an empty store
-            // standing for the notes.
-            problem = QCoreApplication::translate(
-                          "Store", "The notes file %1 was %2, and Scrivlet could not restore your "
-                                   "notes from its copy of %3 (is the disk full?). The copy is "
-                                   "kept as %4.")
-                          .arg(m_storePath, found, taken, copy);
-        } else {
-            problem = QCoreApplication::translate(
-                          "Store", "The notes file %1 was %2. Scrivlet restored your notes from "
-                                   "its copy of %3 (entries: %4); the file found was kept as %5.")
-                          .arg(m_storePath, found, taken)
-                          .arg(rows.size())
-                          .arg(file.movedAsidePath());
-        }
-        qCCritical(lcStore).noquote() << problem;
-        return problem;
+        if (isSound(copy) && !SqliteFile(copy).rowsReadWithoutWriting().empty())
+            return copy;
     }
     return QString();
 }

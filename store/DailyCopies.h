@@ -21,6 +21,12 @@ public:
     // Before the store is opened. What was restored and from when, for the
     // user; empty when the store needed nothing.
     QString restoreIfDamaged(QDate today = QDate::currentDate());
+    // Whether the last restoreIfDamaged() found a copy and could not put it
+    // in place: the store at the path does not hold the notes then.
+    bool restoreFailed() const { return m_restoreFailed; }
+    // The newest copy that reads as sound and holds rows, which a restore
+    // takes; empty when there is none. Reads only.
+    QString newestUsableCopy(QDate today = QDate::currentDate()) const;
     // Today's copy, unless there is one; false when it could not be made.
     [[nodiscard]] bool keepTodaysCopy(QDate today = QDate::currentDate());
     // The copies, newest first.
@@ -35,4 +41,5 @@ private:
 
     QString m_storePath;
     QString m_folder;
+    bool m_restoreFailed = false;
 };

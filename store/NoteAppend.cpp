@@ -70,13 +70,16 @@ QString appended(const Notepad &notepad, const RecoveryStore *recovery, qint64 n
 bool toStore(Notepad &notepad, RecoveryStore *recovery, qint64 note, const QString &text,
              QString *error)
 {
+    // Said of the text alone: the store's own account goes on to what a
+    // running Scrivlet does meanwhile (tries again, keeps the notes in
+    // memory), which is no help to a text refused.
     QString why;
     if (notepad.isWaitingForFile())
-        why = notepad.openingProblem();
+        why = tr("The notes cannot be read yet: %1").arg(notepad.unreadableReason());
     else if (notepad.notesAreUnreadable())
         why = tr("The notes cannot be read: %1").arg(notepad.unreadableReason());
     else if (!notepad.isPersistent())
-        why = notepad.openingProblem();
+        why = tr("Scrivlet cannot write its store at %1.").arg(notepad.storePath());
     if (!why.isEmpty()) {
         if (error)
             *error = why;

@@ -42,6 +42,11 @@ QString Notepad::openingProblem() const
     return m_defaults.openingProblem();
 }
 
+QString Notepad::storePath() const
+{
+    return m_defaults.path();
+}
+
 QString Notepad::writeProblem() const
 {
     return m_defaults.writeProblem();

@@ -272,6 +272,62 @@ class StoppedTest(unittest.TestCase):
         self.assertIn(b"or by another append still writing", result.stderr)
         self.assertEqual(stored(self.store, "note"), b"stored")
 
+    def test_a_damaged_or_emptied_store_comes_back_from_its_copy(self):
+        self.seed({"note": ("text", "precious"), "note-2": ("text", "two")})
+        os.makedirs(self.state, mode=0o700)
+        copy = sqlite3.connect(self.store)
+        copy.execute(f"VACUUM INTO '{os.path.join(self.state, 'defaults-2026-01-01.sqlite')}'")
+        copy.close()
+        for harm, said in ((b"", b"was empty"), (os.urandom(8192), b"was damaged")):
+            with self.subTest(said=said):
+                with open(self.store, "wb") as f:
+                    f.write(harm)
+                if not harm:
+                    # What the note will show once Scrivlet starts: the copy's.
+                    printed = self.cli("--print", "2")
+                    self.assertEqual(printed.stdout, b"two")
+                    self.assertIn(b"is empty", printed.stderr)
+                added = self.cli("--append", "1", "added")
+                self.assertIn(said + b". Scrivlet restored your notes", added.stderr)
+                self.assertEqual(stored(self.store, "note"), b"precious\nadded")
+                self.assertEqual(stored(self.store, "note-2"), b"two")
+                self.seed({"note": ("text", "precious")})
+
+    def test_a_refused_append_says_only_what_is_true_of_a_command(self):
+        # A store in a rollback journal, as another tool writes it, locked
+        # for longer than an opening waits; then on a disk mounted read-only.
+        folder = os.path.dirname(self.store)
+        os.makedirs(folder, mode=0o700)
+        subprocess.run(["sqlite3", self.store, "CREATE TABLE defaults(key TEXT PRIMARY KEY, "
+                        "kind TEXT NOT NULL, value); INSERT INTO defaults VALUES "
+                        "('note', 'text', 'stored')"], check=True)
+        holder = sqlite3.connect(self.store, isolation_level=None)
+        holder.execute("BEGIN EXCLUSIVE")
+        try:
+            locked = self.cli("--append", "x", code=1)
+        finally:
+            holder.execute("ROLLBACK")
+            holder.close()
+        ro = mount_namespace("mount --bind '%s' '%s' && mount -o remount,bind,ro '%s'"
+                             % (folder, folder, folder))
+        try:
+            read_only = subprocess.run(["nsenter", "-t", str(ro.pid), "-m", "--", BIN,
+                                        "--append", "x"], env=self.env, capture_output=True,
+                                       stdin=subprocess.DEVNULL, timeout=60)
+        finally:
+            ro.kill()
+            ro.wait()
+        self.assertEqual(read_only.returncode, 1)
+        for result, reason in ((locked, b"another program holds"),
+                               (read_only, b"cannot write its store")):
+            with self.subTest(reason=reason):
+                self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+                self.assertIn(b"Nothing was added to note 1", result.stderr)
+                self.assertIn(reason, result.stderr)
+                self.assertNotIn(b"tries again", result.stderr)
+                self.assertNotIn(b"in memory", result.stderr)
+        self.assertEqual(stored(self.store, "note"), b"stored")
+
 
 if __name__ == "__main__":
     unittest.main()
