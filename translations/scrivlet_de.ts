@@ -307,9 +307,19 @@
 <context>
     <name>NoteAppend</name>
     <message>
-        <location filename="../store/NoteAppend.cpp" line="77"/>
+        <location filename="../store/NoteAppend.cpp" line="78"/>
+        <source>The notes cannot be read yet: %1</source>
+        <translation>Die Notizen können noch nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <location filename="../store/NoteAppend.cpp" line="80"/>
         <source>The notes cannot be read: %1</source>
         <translation>Die Notizen können nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <location filename="../store/NoteAppend.cpp" line="82"/>
+        <source>Scrivlet cannot write its store at %1.</source>
+        <translation>Scrivlet kann seine Notizdatei unter %1 nicht schreiben.</translation>
     </message>
 </context>
 <context>
@@ -386,55 +396,70 @@ nicht UTF-8, Scrivlet läuft, antwortet aber nicht); 2 keine solche Notiz.</tran
 <context>
     <name>NoteCommands</name>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="77"/>
+        <location filename="../shell/NoteCommands.cpp" line="116"/>
         <source>Standard input could not be read; nothing was added.</source>
         <translation>Die Standardeingabe konnte nicht gelesen werden; es wurde nichts angefügt.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="83"/>
+        <location filename="../shell/NoteCommands.cpp" line="122"/>
         <source>The text is larger than 16 MB (%1 bytes); nothing was added.</source>
         <translation>Der Text ist größer als 16 MB (%1 Bytes); es wurde nichts angefügt.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="88"/>
+        <location filename="../shell/NoteCommands.cpp" line="127"/>
         <source>The text is not UTF-8; nothing was added.</source>
         <translation>Der Text ist kein UTF-8; es wurde nichts angefügt.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="145"/>
+        <location filename="../shell/NoteCommands.cpp" line="184"/>
         <source>Scrivlet is running already but does not answer.</source>
         <translation>Scrivlet läuft bereits, antwortet aber nicht.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="148"/>
+        <location filename="../shell/NoteCommands.cpp" line="187"/>
         <source>The session bus name %1 is held by a program that is not Scrivlet.</source>
         <translation>Den Namen %1 auf dem Sitzungsbus hält ein Programm, das nicht Scrivlet ist.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="155"/>
+        <location filename="../shell/NoteCommands.cpp" line="194"/>
         <source>The Scrivlet that is running is an earlier version, which does not take this command: quit it (Quit Scrivlet in its icon&apos;s menu) and start Scrivlet again.</source>
         <translation>Das laufende Scrivlet ist eine frühere Version, die diesen Befehl nicht kennt: Beenden Sie es („Scrivlet beenden“ im Menü seines Symbols) und starten Sie Scrivlet erneut.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="168"/>
-        <location filename="../shell/NoteCommands.cpp" line="202"/>
+        <location filename="../shell/NoteCommands.cpp" line="207"/>
+        <location filename="../shell/NoteCommands.cpp" line="253"/>
         <source>The note could not be written to standard output.</source>
         <translation>Die Notiz konnte nicht in die Standardausgabe geschrieben werden.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="191"/>
+        <location filename="../shell/NoteCommands.cpp" line="233"/>
+        <source>The notes file %1 is empty; the note is read from Scrivlet&apos;s copy %2, which Scrivlet puts in its place when it starts.</source>
+        <translation>Die Notizdatei %1 ist leer; die Notiz wird aus Scrivlets Kopie %2 gelesen, die Scrivlet beim Start an ihre Stelle setzt.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="242"/>
         <source>The notes cannot be read: %1</source>
         <translation>Die Notizen können nicht gelesen werden: %1</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="218"/>
+        <location filename="../shell/NoteCommands.cpp" line="269"/>
         <source>The store %1 is held by another Scrivlet that no session bus reaches, or by another append still writing; nothing was added.</source>
         <translation>Den Speicher %1 hält ein anderes Scrivlet, das über keinen Sitzungsbus erreichbar ist, oder ein anderer Anfügevorgang, der noch schreibt; es wurde nichts angefügt.</translation>
     </message>
     <message>
-        <location filename="../shell/NoteCommands.cpp" line="233"/>
+        <location filename="../shell/NoteCommands.cpp" line="283"/>
+        <source>Nothing was added: the notes file %1 is to be restored from Scrivlet&apos;s copy of it first, and that failed.</source>
+        <translation>Nichts wurde hinzugefügt: Die Notizdatei %1 muss zuerst aus Scrivlets Kopie wiederhergestellt werden, und das ist fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="306"/>
         <source>Nothing was added to note %1: %2</source>
         <translation>An Notiz %1 wurde nichts angefügt: %2</translation>
+    </message>
+    <message>
+        <location filename="../shell/NoteCommands.cpp" line="311"/>
+        <source>Nothing was added to note %1: Scrivlet cannot write its store at %2.</source>
+        <translation>Zu Notiz %1 wurde nichts hinzugefügt: Scrivlet kann seine Notizdatei unter %2 nicht schreiben.</translation>
     </message>
 </context>
 <context>
@@ -711,12 +736,12 @@ Möchten Sie die Dateien ersetzen?</translation>
 <context>
     <name>Store</name>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="195"/>
+        <location filename="../store/UserDefaults.cpp" line="200"/>
         <source>another program holds %1 locked.</source>
         <translation>ein anderes Programm hält %1 gesperrt.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="198"/>
+        <location filename="../store/UserDefaults.cpp" line="203"/>
         <source>Waiting for the notes file %1: another program holds it locked. Scrivlet tries again every two seconds.</source>
         <translation>Warte auf die Notizdatei %1: ein anderes Programm hält sie gesperrt. Scrivlet versucht es alle zwei Sekunden erneut.</translation>
     </message>
@@ -741,74 +766,74 @@ Möchten Sie die Dateien ersetzen?</translation>
         <translation>%1 ist Ihnen nicht zugänglich (die Datei eines anderen Benutzers oder ohne Leserecht).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="220"/>
+        <location filename="../store/UserDefaults.cpp" line="225"/>
         <source>%1 could not be opened.</source>
         <translation>%1 konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="223"/>
+        <location filename="../store/UserDefaults.cpp" line="228"/>
         <source>Scrivlet cannot write its store at %1. Notes and settings are kept in memory only until Scrivlet quits.</source>
         <translation>Scrivlet kann seinen Speicher unter %1 nicht schreiben. Notizen und Einstellungen werden nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="230"/>
+        <location filename="../store/UserDefaults.cpp" line="235"/>
         <source> Entries read from it: %1.</source>
         <translation> Daraus gelesene Einträge: %1.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="251"/>
+        <location filename="../store/UserDefaults.cpp" line="256"/>
         <source>The log beside the notes file %1 was written for another file, so it was not applied; it was moved to %2.</source>
         <translation>Das Protokoll neben der Notizdatei %1 wurde für eine andere Datei geschrieben und daher nicht angewandt; es wurde nach %2 verschoben.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="321"/>
+        <location filename="../store/UserDefaults.cpp" line="326"/>
         <source>The notes file was removed or damaged by another program; Scrivlet wrote your notes again.</source>
         <translation>Die Notizdatei wurde von einem anderen Programm entfernt oder beschädigt; Scrivlet hat Ihre Notizen neu geschrieben.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="364"/>
+        <location filename="../store/UserDefaults.cpp" line="369"/>
         <source>Another copy of the notes file was put in place (by a sync or backup tool, say); Scrivlet now shows its notes. What you typed since it arrived is shown below the note, behind a marker line.</source>
         <translation>Eine andere Kopie der Notizdatei wurde an ihre Stelle gesetzt (etwa von einem Synchronisations- oder Sicherungsprogramm); Scrivlet zeigt jetzt deren Notizen. Was Sie seit ihrem Eintreffen getippt haben, steht unter der Notiz, hinter einer Markierungszeile.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="429"/>
+        <location filename="../store/UserDefaults.cpp" line="434"/>
         <source>The store file %1 was damaged. It was moved to %2 and a fresh store was started with what could still be read (entries kept: %3).</source>
         <translation>Die Speicherdatei %1 war beschädigt. Sie wurde nach %2 verschoben, und ein neuer Speicher wurde mit dem begonnen, was sich noch lesen ließ (behaltene Einträge: %3).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="435"/>
+        <location filename="../store/UserDefaults.cpp" line="440"/>
         <source> Entries under a key found more than once: %1, kept only in the moved file (the last of each key was kept).</source>
         <translation> Mehrfach vorhandene Einträge eines Schlüssels: %1, nur in der verschobenen Datei erhalten (behalten wurde jeweils der letzte).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="815"/>
+        <location filename="../store/UserDefaults.cpp" line="820"/>
         <source>Scrivlet cannot save to %1: %2.</source>
         <translation>Scrivlet kann nicht nach %1 speichern: %2.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="246"/>
-        <location filename="../store/UserDefaults.cpp" line="326"/>
-        <location filename="../store/UserDefaults.cpp" line="849"/>
+        <location filename="../store/UserDefaults.cpp" line="251"/>
+        <location filename="../store/UserDefaults.cpp" line="331"/>
+        <location filename="../store/UserDefaults.cpp" line="854"/>
         <source> It is kept in memory only until Scrivlet quits.</source>
         <translation> Er wird nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="217"/>
+        <location filename="../store/DailyCopies.cpp" line="198"/>
         <source>The notes file %1 was %2. Scrivlet restored your notes from its copy of %3 (entries: %4); the file found was kept as %5.</source>
         <translation>Die Notizdatei %1 war %2. Scrivlet hat Ihre Notizen aus seiner Kopie vom %3 wiederhergestellt (Einträge: %4); die vorgefundene Datei wurde als %5 aufbewahrt.</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="195"/>
+        <location filename="../store/DailyCopies.cpp" line="179"/>
         <source>damaged</source>
         <translation>beschädigt</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="196"/>
+        <location filename="../store/DailyCopies.cpp" line="180"/>
         <source>empty</source>
         <translation>leer</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="210"/>
+        <location filename="../store/DailyCopies.cpp" line="192"/>
         <source>The notes file %1 was %2, and Scrivlet could not restore your notes from its copy of %3 (is the disk full?). The copy is kept as %4.</source>
         <translation>Die Notizdatei %1 war %2, und Scrivlet konnte Ihre Notizen nicht aus seiner Kopie vom %3 wiederherstellen (ist der Datenträger voll?). Die Kopie wird als %4 aufbewahrt.</translation>
     </message>
