@@ -11,6 +11,15 @@ from harness import BUNDLE_ID, Desktop, Scrivlet, bus_names, processes_of, wait_
 HELPER_ID = BUNDLE_ID + "-Helper"
 
 
+# A program (Debian's python3 with python3-dbus and python3-gi) that takes the
+# bus name given as its first argument; what it does with it follows.
+OWNS_THE_NAME = ("import sys, dbus, dbus.service\n"
+                 "from dbus.mainloop.glib import DBusGMainLoop\n"
+                 "from gi.repository import GLib\n"
+                 "DBusGMainLoop(set_as_default=True)\n"
+                 "name = dbus.service.BusName(sys.argv[1], dbus.SessionBus())\n")
+
+
 class InstanceTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop()
@@ -63,13 +72,7 @@ class InstanceTest(unittest.TestCase):
         self.assertTrue(app.alive())
 
     def test_a_bus_name_held_by_another_program_is_said_and_exits_1(self):
-        squat = ("import sys, dbus, dbus.service\n"
-                 "from dbus.mainloop.glib import DBusGMainLoop\n"
-                 "from gi.repository import GLib\n"
-                 "DBusGMainLoop(set_as_default=True)\n"
-                 "name = dbus.service.BusName(sys.argv[1], dbus.SessionBus())\n"
-                 "GLib.MainLoop().run()\n")
-        # Debian's interpreter: python3-dbus and python3-gi are its packages.
+        squat = OWNS_THE_NAME + "GLib.MainLoop().run()\n"
         self.desktop.spawn(["/usr/bin/python3", "-c", squat, BUNDLE_ID], "squatter")
         wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the squatter's name")
         result = self.run_scrivlet()
@@ -80,11 +83,7 @@ class InstanceTest(unittest.TestCase):
     def test_an_earlier_scrivlet_without_the_note_commands_is_told_apart(self):
         # Still running after an upgrade: it shows and hides its note, and has
         # no Print or Append, which the bus says of a method it lacks.
-        earlier = ("import sys, dbus, dbus.service\n"
-                   "from dbus.mainloop.glib import DBusGMainLoop\n"
-                   "from gi.repository import GLib\n"
-                   "DBusGMainLoop(set_as_default=True)\n"
-                   "name = dbus.service.BusName(sys.argv[1], dbus.SessionBus())\n"
+        earlier = (OWNS_THE_NAME +
                    "class Instance(dbus.service.Object):\n"
                    "    @dbus.service.method('org.scrivlet.Instance', in_signature='s')\n"
                    "    def Toggle(self, token):\n"
