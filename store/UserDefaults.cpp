@@ -294,10 +294,23 @@ void UserDefaults::checkFileIsOurs()
 
 void UserDefaults::startAgainFromHeld()
 {
-    // What is there (and the log written for it) stays, aside.
-    (void)m_file.moveAside();
-    openFreshWith(heldRows());
+    putFreshStoreInPlace(heldRows());
     (void)prepareStatements();
+}
+
+void UserDefaults::putFreshStoreInPlace(const std::vector<SqliteFile::Row> &rows)
+{
+    // Made whole beside what is there, which stays aside with the log written
+    // for it: a run cut short leaves the path naming one or the other, never
+    // nothing, which the next start would take for a first run.
+    if (m_file.replaceWith(rows) && m_file.open() == SqliteFile::OpenResult::Ok)
+        return;
+    // None can be made (a full disk): what is there stays for the next start
+    // to restore or salvage, and the notes live in memory.
+    m_file.close();
+    m_state = State::InMemory;
+    if (m_file.openInMemory())
+        (void)m_file.restoreRows(rows);
 }
 
 void UserDefaults::openFreshWith(const std::vector<SqliteFile::Row> &rows)
@@ -844,15 +857,16 @@ bool UserDefaults::salvage()
     const std::vector<SqliteFile::Row> rows(merged.cbegin(), merged.cend());
     m_held = std::move(merged);
     resetStatements();
-    m_file.close();
-    (void)m_file.moveAside(); // where it stays, the fresh open refuses it: memory only
-    openFreshWith(rows);
+    putFreshStoreInPlace(rows);
     (void)prepareStatements();
     const QString problem =
-        movedAsideProblem(read) +
-        (isPersistent() ? QString()
-                        : QCoreApplication::translate("Store", " It is kept in memory only until "
-                                                               "Scrivlet quits."));
+        isPersistent()
+            ? movedAsideProblem(read)
+            : QCoreApplication::translate(
+                  "Store", "The store file %1 was damaged, and Scrivlet could not put a fresh "
+                           "store in its place (is the disk full?); it is left as it was. Your "
+                           "notes are kept in memory only until Scrivlet quits.")
+                  .arg(m_file.path());
     qCCritical(lcStore).noquote() << problem;
     if (m_problemHandler)
         m_problemHandler(problem);

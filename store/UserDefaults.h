@@ -182,6 +182,9 @@ private:
     void startNewLog();
     // A fresh file (or memory) with every row the program holds.
     void startAgainFromHeld();
+    // A fresh file holding rows in the path's place, what was there kept
+    // aside; memory instead when none can be made.
+    void putFreshStoreInPlace(const std::vector<SqliteFile::Row> &rows);
     // Opens the file (just moved aside) afresh with rows in it; memory
     // instead when it takes not all of them (a full disk): never a file
     // that holds some of the notes, which would read as the others gone.

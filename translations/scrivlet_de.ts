@@ -786,34 +786,38 @@ Möchten Sie die Dateien ersetzen?</translation>
         <translation>Das Protokoll neben der Notizdatei %1 wurde für eine andere Datei geschrieben und daher nicht angewandt; es wurde nach %2 verschoben.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="326"/>
+        <location filename="../store/UserDefaults.cpp" line="339"/>
         <source>The notes file was removed or damaged by another program; Scrivlet wrote your notes again.</source>
         <translation>Die Notizdatei wurde von einem anderen Programm entfernt oder beschädigt; Scrivlet hat Ihre Notizen neu geschrieben.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="369"/>
+        <location filename="../store/UserDefaults.cpp" line="382"/>
         <source>Another copy of the notes file was put in place (by a sync or backup tool, say); Scrivlet now shows its notes. What you typed since it arrived is shown below the note, behind a marker line.</source>
         <translation>Eine andere Kopie der Notizdatei wurde an ihre Stelle gesetzt (etwa von einem Synchronisations- oder Sicherungsprogramm); Scrivlet zeigt jetzt deren Notizen. Was Sie seit ihrem Eintreffen getippt haben, steht unter der Notiz, hinter einer Markierungszeile.</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="434"/>
+        <location filename="../store/UserDefaults.cpp" line="447"/>
         <source>The store file %1 was damaged. It was moved to %2 and a fresh store was started with what could still be read (entries kept: %3).</source>
         <translation>Die Speicherdatei %1 war beschädigt. Sie wurde nach %2 verschoben, und ein neuer Speicher wurde mit dem begonnen, was sich noch lesen ließ (behaltene Einträge: %3).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="440"/>
+        <location filename="../store/UserDefaults.cpp" line="453"/>
         <source> Entries under a key found more than once: %1, kept only in the moved file (the last of each key was kept).</source>
         <translation> Mehrfach vorhandene Einträge eines Schlüssels: %1, nur in der verschobenen Datei erhalten (behalten wurde jeweils der letzte).</translation>
     </message>
     <message>
-        <location filename="../store/UserDefaults.cpp" line="820"/>
+        <location filename="../store/UserDefaults.cpp" line="833"/>
         <source>Scrivlet cannot save to %1: %2.</source>
         <translation>Scrivlet kann nicht nach %1 speichern: %2.</translation>
     </message>
     <message>
+        <location filename="../store/UserDefaults.cpp" line="865"/>
+        <source>The store file %1 was damaged, and Scrivlet could not put a fresh store in its place (is the disk full?); it is left as it was. Your notes are kept in memory only until Scrivlet quits.</source>
+        <translation>Die Speicherdatei %1 war beschädigt, und Scrivlet konnte an ihrer Stelle keinen neuen Speicher anlegen (ist der Datenträger voll?); sie bleibt, wie sie war. Ihre Notizen werden nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
+    </message>
+    <message>
         <location filename="../store/UserDefaults.cpp" line="251"/>
-        <location filename="../store/UserDefaults.cpp" line="331"/>
-        <location filename="../store/UserDefaults.cpp" line="854"/>
+        <location filename="../store/UserDefaults.cpp" line="344"/>
         <source> It is kept in memory only until Scrivlet quits.</source>
         <translation> Er wird nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
     </message>

@@ -10,7 +10,8 @@ import signal
 import sqlite3
 import unittest
 
-from harness import BUNDLE_ID, Desktop, Scrivlet, poll, processes_of, seed_store, wait_for
+from harness import (BUNDLE_ID, Desktop, Scrivlet, poll, processes_of, read_recovery, seed_store,
+                     wait_for)
 
 REWRITTEN = ("The notes file was removed or damaged by another program; "
              "Scrivlet wrote your notes again.")
@@ -329,6 +330,77 @@ class StoreIntegrityTest(unittest.TestCase):
                     app.wait_icon()
                     wait_for(lambda: {k: app.value(k) for k in notes} == notes, timeout=5,
                              what=f"the notes, in {sorted(os.listdir(folder))}")
+                finally:
+                    self.assertEqual(app.stop(), 0)
+
+    @unittest.skipUnless(shutil.which("strace"), "needs strace")
+    def test_killed_while_writing_a_damaged_store_again(self):
+        # Damaged by another program while Scrivlet runs, and Scrivlet killed
+        # at each step of writing it again: the next start finds the notes,
+        # from the fresh store or from what was there, never none.
+        folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], BUNDLE_ID)
+        copies = os.path.join(self.desktop.env["XDG_STATE_HOME"], BUNDLE_ID)
+        trace = os.path.join(self.desktop.root, "run.trace")
+        path = os.path.join(folder, "defaults.sqlite")
+
+        def run(*inject):
+            shutil.rmtree(folder, ignore_errors=True)
+            shutil.rmtree(copies, ignore_errors=True)
+            seed_store(self.desktop, {"note": ("text", "note")})
+            app = Scrivlet(self.desktop, binary=shutil.which("strace"),
+                           args=["-f", "-qq", "-o", trace, "-P", path, "-e",
+                                 "trace=open,openat,rename,renameat,renameat2,link,linkat",
+                                 *inject, os.environ["SCRIVLET_BIN"]])
+            app.wait_icon()
+            self.type_and_close(app, " one")
+            app.wait_stored({"note": "note one"})
+            wait_for(lambda: in_main_file(path, "note one"), what="the checkpoint")
+            with open(path, "r+b") as f:
+                f.write(random.Random(7).randbytes(8192))
+            app.click_icon(1)
+            wait_for(app.popover, what="the popover")
+            self.desktop.type(" two")
+            recovery = os.path.join(copies, "note-1.recovery")
+            wait_for(lambda: read_recovery(recovery, "note one") == "note one two",
+                     what="the typing kept")
+            self.desktop.key("Escape")  # the write that finds the store damaged
+            return app
+
+        # One run traced whole: the calls on the store's path, each as the
+        # how-manieth call of its kind (what strace counts for its kill).
+        app = run()
+        wait_for(lambda: REWRITTEN in app.stderr_text(), what="the message")
+        for pid in processes_of(self.desktop, os.environ["SCRIVLET_BIN"]):
+            os.kill(pid, signal.SIGTERM)  # strace would leave it running
+        app.process.wait(10)
+        calls, counted, main = {}, [], None
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                found = re.match(r"(\d+) +(\w+)\((.*)", line)
+                if not found:
+                    continue
+                pid, name, rest = found.groups()
+                main = main or pid
+                if pid == main:
+                    calls[name] = calls.get(name, 0) + 1
+                    counted.append((name, calls[name], rest))
+        first = next(i for i, (name, _, rest) in enumerate(counted)
+                     if name.startswith(("rename", "link"))
+                     and rest.startswith((f'"{path}"', f'AT_FDCWD, "{path}"')))
+        steps = [(name, n) for name, n, _ in counted[first:first + 3]]
+        self.assertEqual(len(steps), 3, counted)
+
+        for name, n in steps:
+            with self.subTest(kill=f"{name} #{n}"):
+                app = run("-e", f"inject={name}:signal=SIGKILL:when={n}")
+                app.process.wait(20)
+                self.assertEqual(processes_of(self.desktop, os.environ["SCRIVLET_BIN"]), [])
+                app = Scrivlet(self.desktop)
+                try:
+                    app.wait_icon()
+                    # The typing kept is shown, and stored as the note closes.
+                    self.assertEqual(self.on_screen(app, f"{name}-{n}"), "note one two",
+                                     sorted(os.listdir(folder)))
                 finally:
                     self.assertEqual(app.stop(), 0)
 

@@ -166,9 +166,9 @@ void tst_StoreIntegrity::fileRemovedOrDamagedIsWrittenAgain()
     QCOMPARE(again.doubleForKey("fontSize"), 17.5);
 }
 
-// Damaged on a nearly full disk: the fresh file takes its first page but not
-// the notes again. They stay in memory, said so, and no later save leaves a
-// file holding some of them (the others would read as gone at the next start).
+// Damaged on a nearly full disk: no fresh file can hold the notes again.
+// They stay in memory, said so, and no later save leaves a file holding some
+// of them (the others would read as gone at the next start).
 void tst_StoreIntegrity::rewriteTheDiskHasNoRoomForIsNotHalfDone()
 {
     QTemporaryDir dir;
@@ -196,11 +196,15 @@ void tst_StoreIntegrity::rewriteTheDiskHasNoRoomForIsNotHalfDone()
         QVERIFY(defaults.setString("note-1", QStringLiteral("edited")));
         QCOMPARE(defaults.stringForKey("note-2"), big + QStringLiteral("note-2"));
     }
-    // Nothing in the fresh file (which a start fills from the daily copy),
-    // rather than note 1 alone.
+    // What was there stays in its place, for the next start to restore or
+    // salvage (the notes as last stored), rather than a file holding none
+    // or some of them; nothing half made is left beside it.
+    QCOMPARE(
+        QDir(dir.path()).entryList({QStringLiteral("*replacing*")}, QDir::Files | QDir::Hidden),
+        QStringList());
     UserDefaults again(path);
-    QCOMPARE(again.stringForKey("note-1"), std::nullopt);
-    QCOMPARE(again.stringForKey("note-2"), std::nullopt);
+    QCOMPARE(again.stringForKey("note-1"), big + QStringLiteral("note-1"));
+    QCOMPARE(again.stringForKey("note-2"), big + QStringLiteral("note-2"));
 }
 
 void tst_StoreIntegrity::storePutInOurPlaceIsTakenNotWrittenOver()
