@@ -132,6 +132,8 @@ AppDelegate::~AppDelegate()
 {
     m_notepad.setProblemHandler({}); // the store outlives this
     m_notepad.setDeferredStoredHandler({});
+    if (m_recovery)
+        m_recovery->setProblemHandler({}); // told while the editors go, to a tray gone first
     // Editors and panels store into the store while they go; they go first.
     for (const auto &window : std::as_const(m_settingsWindows))
         delete window.data();
@@ -180,6 +182,8 @@ void AppDelegate::setShellExtensions(std::unique_ptr<GnomeShellExtensions> exten
 void AppDelegate::setRecoveryStore(std::unique_ptr<RecoveryStore> recovery)
 {
     m_recovery = std::move(recovery);
+    if (m_recovery)
+        m_recovery->setProblemHandler([this](const QString &problem) { tellUser(problem); });
     m_editors->setContext(editorContext());
     m_keeper->setRecoveryStore(m_recovery.get());
 }

@@ -6,6 +6,7 @@
 #include "platform/base/XdgPaths.h"
 #include "store/Utf8.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -285,8 +286,17 @@ bool RecoveryStore::usableFolder(QString *error)
 bool RecoveryStore::noteResult(bool written, const QString &error)
 {
     // Said once for a run of failures; the next pause tries again anyway.
-    if (!written && !m_failing)
+    if (!written && !m_failing) {
         qCWarning(lcStore).noquote() << "cannot keep unsaved typing in" << m_folder << "-" << error;
+        if (m_problemHandler && !m_told) {
+            m_told = true;
+            m_problemHandler(
+                QCoreApplication::translate(
+                    "Store", "Scrivlet cannot keep what you type in %1 (%2), so a crash before a "
+                             "note closes would lose it; the notes are still stored as they close.")
+                    .arg(m_folder, error));
+        }
+    }
     m_failing = !written;
     return written;
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -56,6 +57,14 @@ public:
     // (a note shown, a close stored), not in the first second of typing,
     // where a 20 MB base cost more than all the keys after it.
     void takeBase(const QString &base) { (void)baseHashOf(base); }
+
+    // Told once a run, as typing first cannot be kept (a folder that cannot
+    // be written, a full disk): a crash before the note is stored would lose
+    // it, which the user would otherwise not learn before it happens.
+    void setProblemHandler(std::function<void(const QString &)> handler)
+    {
+        m_problemHandler = std::move(handler);
+    }
 
     // Reads what an earlier run left behind; returns the notes found. Files
     // of notes that do not exist are removed; damaged ones are left alone.
@@ -122,4 +131,6 @@ private:
     QString m_hashedBase; // the last base hashed, and its hash
     QByteArray m_hashedBaseHash;
     bool m_failing = false;
+    std::function<void(const QString &)> m_problemHandler;
+    bool m_told = false;
 };

@@ -9,7 +9,7 @@
         <translation>Was Sie tippen, bleibt im Editor, bis es gespeichert werden kann.</translation>
     </message>
     <message>
-        <location filename="../shell/AppDelegate.cpp" line="298"/>
+        <location filename="../shell/AppDelegate.cpp" line="302"/>
         <source>Another program holds %1, so it does nothing here: record another combination.</source>
         <translation>Ein anderes Programm belegt %1, daher bewirkt es hier nichts: Nehmen Sie eine andere Tastenkombination auf.</translation>
     </message>
@@ -840,6 +840,11 @@ Möchten Sie die Dateien ersetzen?</translation>
         <location filename="../store/DailyCopies.cpp" line="192"/>
         <source>The notes file %1 was %2, and Scrivlet could not restore your notes from its copy of %3 (is the disk full?). The copy is kept as %4.</source>
         <translation>Die Notizdatei %1 war %2, und Scrivlet konnte Ihre Notizen nicht aus seiner Kopie vom %3 wiederherstellen (ist der Datenträger voll?). Die Kopie wird als %4 aufbewahrt.</translation>
+    </message>
+    <message>
+        <location filename="../store/RecoveryStore.cpp" line="294"/>
+        <source>Scrivlet cannot keep what you type in %1 (%2), so a crash before a note closes would lose it; the notes are still stored as they close.</source>
+        <translation>Scrivlet kann das Getippte nicht in %1 aufbewahren (%2), daher würde ein Absturz vor dem Schließen einer Notiz es verlieren; die Notizen selbst werden weiterhin beim Schließen gespeichert.</translation>
     </message>
 </context>
 <context>

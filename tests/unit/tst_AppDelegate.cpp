@@ -1450,13 +1450,18 @@ void tst_AppDelegate::refusedWritesAreToldOnce()
     QCOMPARE(popoverEditor()->noteView()->toPlainText(), typed); // not lost meanwhile
     leftClick();
     limitFileSize(RLIM_INFINITY);
-    QCOMPARE(m_statusItem->m_messages.size(), 1);
-    QVERIFY(m_statusItem->m_messages.first().contains(m_store->path()));
-    QVERIFY(m_statusItem->m_messages.first().contains(u"stays in the editor"));
+    // The store's refusal, and the typing's (the same full disk), each once.
+    QCOMPARE(m_statusItem->m_messages.size(), 2);
+    const QStringList store = m_statusItem->m_messages.filter(m_store->path());
+    QCOMPARE(store.size(), 1);
+    QVERIFY(store.first().contains(u"stays in the editor"));
+    QCOMPARE(
+        m_statusItem->m_messages.filter(u"so a crash before a note closes would lose it").size(),
+        1);
     leftClick();
     leftClick(); // stored now
     QCOMPARE(defaults().stringForKey("note"), typed);
-    QCOMPARE(m_statusItem->m_messages.size(), 1);
+    QCOMPARE(m_statusItem->m_messages.size(), 2);
 }
 
 // Another process holding the write lock: the closing note is refused at

@@ -26,6 +26,8 @@ private slots:
     void filesOfNoNoteAreRemoved();
     void plantedLinksAreNotFollowed();
     void fullDiskKeepsTheOldFile();
+    void typingThatCannotBeKeptIsToldOnce_data();
+    void typingThatCannotBeKeptIsToldOnce();
     void oddTextComesBackExactly();
     void aNewBaseIsRecordedAsSuch();
     void journalCountsOnlyWholeAndOverItsBase_data();
@@ -203,6 +205,46 @@ void tst_RecoveryStore::fullDiskKeepsTheOldFile()
     RecoveryStore nextRun(folder());
     QCOMPARE(nextRun.load(), QList<qint64>{1});
     QCOMPARE(nextRun.pendingText(1), QStringLiteral("typed first"));
+}
+
+void tst_RecoveryStore::typingThatCannotBeKeptIsToldOnce_data()
+{
+    QTest::addColumn<bool>("linkedFolder"); // else a full disk
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a linked folder") << true << "the folder is a link, which is not followed";
+    QTest::newRow("a full disk") << false << "cannot write: File too large";
+}
+
+// The user learns it before a crash does: once a run, however often the
+// typing is refused after, and whether or not it was kept in between.
+void tst_RecoveryStore::typingThatCannotBeKeptIsToldOnce()
+{
+    QFETCH(bool, linkedFolder);
+    QFETCH(QString, reason);
+    QString place = folder();
+    if (linkedFolder) {
+        QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), place));
+    }
+    RecoveryStore store(place);
+    QStringList told;
+    store.setProblemHandler([&told](const QString &problem) { told << problem; });
+    const QString base = QStringLiteral("base");
+    QCOMPARE(store.write(1, QStringLiteral("typed"), base), !linkedFolder);
+    QVERIFY(told.isEmpty() == !linkedFolder);
+    for (const char *typed : {"typed more", "typed more still"}) {
+        if (!linkedFolder)
+            limitFileSize(64);
+        const bool written = store.write(1, QString::fromLatin1(typed), base);
+        limitFileSize(RLIM_INFINITY);
+        QVERIFY(!written);
+        if (!linkedFolder)
+            QVERIFY(store.write(2, QStringLiteral("kept"), base)); // room again for a moment
+    }
+    QCOMPARE(told, QStringList{QStringLiteral("Scrivlet cannot keep what you type in %1 (%2), so "
+                                              "a crash before a note closes would lose it; the "
+                                              "notes are still stored as they close.")
+                                   .arg(place, reason)});
 }
 
 void tst_RecoveryStore::oddTextComesBackExactly()
