@@ -136,8 +136,12 @@ struct HandOverCall
     QString method;
     QVariantList arguments;
 };
-HandOverCall handOverCall(bool toggle, const QByteArray &startupId)
+HandOverCall handOverCall(bool toggle, bool atLogin, const QByteArray &startupId)
 {
+    // The login helper's start asks a running one for nothing: the user did
+    // not ask for the note.
+    if (atLogin)
+        return {};
     if (!toggle)
         return {QStringLiteral("Activate"), {}};
     if (startupId.isEmpty())
@@ -214,7 +218,7 @@ int main(int argc, char *argv[])
         }
         // One instance per session: a second start hands over to the first
         // and leaves before it touches the store.
-        const HandOverCall call = handOverCall(toggleRequested, startupId);
+        const HandOverCall call = handOverCall(toggleRequested, launchedAtLogin, startupId);
         switch (SessionBus::handOver(bundleId, call.method, call.arguments)) {
         case SessionBus::Handover::Answered: return 0;
         case SessionBus::Handover::NotAnswering:
@@ -253,8 +257,8 @@ int main(int argc, char *argv[])
     const SessionBus::Claim claim = bus.claim(bundleId);
     if (claim == SessionBus::Claim::TakenByAnother) {
         // Another instance started in the meantime.
-        const HandOverCall call = handOverCall(toggleRequested, startupId);
-        if (SessionBus::call(bundleId, call.method, call.arguments))
+        const HandOverCall call = handOverCall(toggleRequested, launchedAtLogin, startupId);
+        if (call.method.isEmpty() || SessionBus::call(bundleId, call.method, call.arguments))
             return 0;
         qCCritical(lcShell) << "Scrivlet is running already but does not answer.";
         return kExitFailure;

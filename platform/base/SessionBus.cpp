@@ -88,7 +88,8 @@ SessionBus::Handover SessionBus::handOver(const QString &name, const QString &me
                                           const QVariantList &arguments)
 {
     const Reply reply = request(name, method, arguments, 5000);
-    if (reply.outcome == Handover::Answered && reply.message.type() != QDBusMessage::ReplyMessage)
+    if (reply.outcome == Handover::Answered && !method.isEmpty() &&
+        reply.message.type() != QDBusMessage::ReplyMessage)
         return Handover::NotAnswering;
     return reply.outcome;
 }
@@ -109,6 +110,8 @@ SessionBus::Reply SessionBus::request(const QString &name, const QString &method
                 result.outcome = Handover::NotAnswering;
             } else if (speaks == Speaks::Other) {
                 result.outcome = Handover::NotScrivlet;
+            } else if (method.isEmpty()) {
+                result.outcome = Handover::Answered; // a Scrivlet, asked for nothing
             } else {
                 QDBusMessage message = QDBusMessage::createMethodCall(
                     name, QLatin1String(objectPath), QLatin1String(interfaceName), method);

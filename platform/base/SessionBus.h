@@ -61,6 +61,7 @@ public:
                                    const QVariantList &arguments = {});
     // Before this process has a GUI: when another process owns name, calls
     // method on it over a connection of its own, closed again before return.
+    // With no method, only tells whether a Scrivlet answers for name.
     static Handover handOver(const QString &name, const QString &method,
                              const QVariantList &arguments = {});
     // handOver() with arguments and the reply.

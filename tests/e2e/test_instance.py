@@ -71,6 +71,16 @@ class InstanceTest(unittest.TestCase):
                                                text=True).stdout)
         self.assertTrue(app.alive())
 
+    def test_a_start_at_login_meeting_a_running_one_shows_nothing(self):
+        # The login helper found none and started one, as the user did too.
+        app = Scrivlet(self.desktop)
+        app.wait_icon()
+        wait_for(lambda: BUNDLE_ID in bus_names(self.desktop), what="the bus name")
+        self.assertEqual(self.run_scrivlet("--at-login").returncode, 0)
+        time.sleep(1.0)
+        self.assertIsNone(app.popover())
+        self.assertEqual(processes_of(self.desktop, self.binary), [app.process.pid])
+
     def test_a_bus_name_held_by_another_program_is_said_and_exits_1(self):
         squat = OWNS_THE_NAME + "GLib.MainLoop().run()\n"
         self.desktop.spawn(["/usr/bin/python3", "-c", squat, BUNDLE_ID], "squatter")
