@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/NoteView.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -570,6 +573,28 @@ void NoteView::mouseDoubleClickEvent(QMouseEvent *event)
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
+}
+
+void NoteView::finishComposition()
+{
+    // Input methods hand it to the focus object. While the note closes that
+    // is still this view, though hasFocus() is false by then (the window no
+    // longer active).
+    if (m_preedit.isEmpty() || QGuiApplication::focusObject() != this)
+        return;
+    // IBus hands the word over on commit(); fcitx5's commit() does nothing,
+    // it hands it over on reset(). After commit() IBus holds nothing more,
+    // so reset() cannot add it twice.
+    QInputMethod *inputMethod = QGuiApplication::inputMethod();
+    inputMethod->commit();
+    if (!m_preedit.isEmpty())
+        inputMethod->reset();
+}
+
+void NoteView::inputMethodEvent(QInputMethodEvent *event)
+{
+    QPlainTextEdit::inputMethodEvent(event);
+    m_preedit = isReadOnly() ? QString() : event->preeditString();
 }
 
 void NoteView::keyPressEvent(QKeyEvent *event)

@@ -33,6 +33,11 @@ public:
     // cursor, selection, scroll position and undo history stay as they are.
     void appendText(const QString &text);
 
+    // Has the input method hand a word still being composed into the text now
+    // and end the composition: it would otherwise hand it over later (at the
+    // next key or once the focus goes), into whatever the view shows then.
+    void finishComposition();
+
     // True while the view puts its own text in again (after a resize): no edit.
     bool isReloading() const { return m_loading; }
 
@@ -54,6 +59,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     // Copied text has the note's own lines, not the pieces of a long one.
     QMimeData *createMimeDataFromSelection() const override;
+    // Follows what the input method shows composed.
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
     // Follows a change of the document as an edit of noteText().
@@ -86,6 +93,7 @@ private:
 
     QString m_loadedText; // only while unedited, and only where the document would change it
     QString m_lineBreak = QStringLiteral("\n");
+    QString m_preedit; // what the input method shows composed, not yet in the text
     bool m_loading = false;
     bool m_edited = false;
     bool m_inPieces = false;    // some line is held in pieces
