@@ -3,6 +3,7 @@
 
 #include "store/NoteEdit.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -59,7 +60,8 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     // Copied text has the note's own lines, not the pieces of a long one.
     QMimeData *createMimeDataFromSelection() const override;
-    // Follows what the input method shows composed.
+    // Follows what the input method shows composed, and leaves out a word it
+    // hands over a second time.
     void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
@@ -93,7 +95,10 @@ private:
 
     QString m_loadedText; // only while unedited, and only where the document would change it
     QString m_lineBreak = QStringLiteral("\n");
-    QString m_preedit; // what the input method shows composed, not yet in the text
+    QString m_preedit;    // what the input method shows composed, not yet in the text
+    QString m_handedOver; // what finishComposition() took in, while a repeat may follow
+    QElapsedTimer m_handedOverAt;
+    bool m_finishing = false;
     bool m_loading = false;
     bool m_edited = false;
     bool m_inPieces = false;    // some line is held in pieces

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """A word still being composed in a real input method when the user switches
 notes, exports or closes the note: it belongs to the note it was typed into.
-IBus with Anthy (Japanese) and fcitx5 with Hangul, each skipped where it is
-not installed. IBus is not among the test packages: GNOME Shell starts an
+IBus with Anthy (Japanese) and with Hangul, and fcitx5 with Hangul, each
+skipped where it is not installed. IBus is not among the test packages: GNOME Shell starts an
 installed IBus in each of the other tests' GNOME sessions, and leaves it
 running after them. fcitx5 is: nothing starts it but this test."""
 import os
@@ -45,9 +45,13 @@ FCITX5_OFF = "classicui,notificationitem,kimpanel,xim,ibusfrontend,fcitx4fronten
 COMPOSED = "にほn"
 
 
-@unittest.skipUnless(shutil.which("ibus-daemon") and
-                     os.path.exists("/usr/share/ibus/component/anthy.xml"),
-                     "IBus with Anthy is not installed (apt-get install ibus ibus-anthy)")
+ANTHY = unittest.skipUnless(os.path.exists("/usr/share/ibus/component/anthy.xml"),
+                            "Anthy is not installed (apt-get install ibus-anthy)")
+HANGUL = unittest.skipUnless(os.path.exists("/usr/share/ibus/component/hangul.xml"),
+                             "IBus's Hangul is not installed (apt-get install ibus-hangul)")
+
+
+@unittest.skipUnless(shutil.which("ibus-daemon"), "IBus is not installed (apt-get install ibus)")
 class InputMethodTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -60,25 +64,25 @@ class InputMethodTest(unittest.TestCase):
         cls.ibus = None
 
     @classmethod
-    def use_anthy(cls):
+    def use_engine(cls, name):
         # (Setting the engine exits 1 even where it worked: it is read back.)
-        subprocess.run(["ibus", "engine", "anthy"], env=cls.ibus_env, capture_output=True)
+        subprocess.run(["ibus", "engine", name], env=cls.ibus_env, capture_output=True)
         return subprocess.run(["ibus", "engine"], env=cls.ibus_env, capture_output=True,
-                              text=True).stdout.strip() == "anthy"
+                              text=True).stdout.strip() == name
 
     @classmethod
     def tearDownClass(cls):
         cls.desktop.stop()
 
-    def compose_in_popover(self, rows):
-        """A fresh Scrivlet with rows in its store, its note open and COMPOSED
-        typed into note 1, still being composed. A fresh IBus too: Anthy's
-        mode (which Ctrl+J sets) outlives a program that used it."""
+    def open_with_engine(self, engine, rows):
+        """A fresh IBus on engine, a fresh Scrivlet with rows in its store and
+        its note open. A fresh IBus: an engine's mode (Anthy's Ctrl+J,
+        Hangul's Shift+Space) outlives a program that used it."""
         if self.ibus:
             self.desktop.end(self.ibus)
         type(self).ibus = self.desktop.spawn(["ibus-daemon", "--panel=disable", "--replace"],
                                              "ibus", env=self.ibus_env)
-        wait_for(self.use_anthy, 15, 0.2, what="IBus with Anthy")
+        wait_for(lambda: self.use_engine(engine), 15, 0.2, what="IBus with " + engine)
         seed_store(self.desktop, rows)
         app = Scrivlet(self.desktop, extra_env={"QT_IM_MODULE": "ibus",
                                                 "GSETTINGS_BACKEND": "memory"})
@@ -86,12 +90,18 @@ class InputMethodTest(unittest.TestCase):
         app.click_icon(1)
         wait_for(app.popover, what="the popover")
         wait_for(lambda: self.desktop.active_name() == "Scrivlet Note", what="the note active")
+        return app
+
+    def compose_in_popover(self, rows):
+        """COMPOSED typed into note 1 of a fresh Scrivlet, still being composed."""
+        app = self.open_with_engine("anthy", rows)
         self.desktop.key("ctrl+j")  # Anthy: hiragana
         time.sleep(0.3)
         self.desktop.type("nihon")
         time.sleep(0.5)  # the input method answers each key over its own bus
         return app
 
+    @ANTHY
     def test_composed_word_stays_in_the_note_it_was_typed_into(self):
         rows = {"note": ("text", "one "), "note-2": ("text", "two"),
                 "note-3": ("text", "three"), "current-note": ("integer", 1)}
@@ -114,6 +124,7 @@ class InputMethodTest(unittest.TestCase):
                 finally:
                     app.stop()
 
+    @ANTHY
     def test_export_takes_the_composed_word(self):
         app = self.compose_in_popover({"note": ("text", "one "), "current-note": ("integer", 1),
                                        "fixedpopup": ("bool", 1)})
@@ -128,6 +139,27 @@ class InputMethodTest(unittest.TestCase):
         wait_for(lambda: os.path.exists(target), what="the export")
         with open(target, "rb") as f:
             self.assertEqual(f.read().decode("utf-8"), "one " + COMPOSED)
+
+
+    @HANGUL
+    def test_syllable_handed_over_is_not_repeated_in_the_note_switched_to(self):
+        # Qt's commit() puts the composed syllable in and resets the engine;
+        # Hangul hands it over again on that reset, a moment later.
+        rows = {"note": ("text", "one "), "note-3": ("text", "three"),
+                "current-note": ("integer", 1)}
+        app = self.open_with_engine("hangul", rows)
+        self.addCleanup(app.stop)
+        self.desktop.key("shift+space")  # Hangul mode
+        time.sleep(0.3)
+        self.desktop.type(HANGUL_KEYS)
+        time.sleep(0.5)
+        x, y, w, h = app.popover()
+        self.desktop.click(x + w // 2 + 20, y + h - 12)  # the third circle
+        app.wait_stored({"note": "one " + HANGUL_SEEN, "current-note": 3})
+        time.sleep(0.5)  # the repeat, if any, is in by then
+        self.desktop.key("Escape")
+        wait_for(lambda: app.popover() is None, what="the note to close")
+        app.wait_stored({"note": "one " + HANGUL_SEEN, "note-3": "three"})
 
 
 @unittest.skipUnless(shutil.which("fcitx5") and os.path.exists(FCITX5_HANGUL) and
