@@ -15,8 +15,6 @@
 
 #include <QAction>
 #include <QFontDatabase>
-#include <QGuiApplication>
-#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -191,11 +189,8 @@ bool MainViewController::saveText(const WriteBatch &settings)
     // Waiting for the file, the editor holds nothing of the user's to store.
     if (m_context.notepad->isWaitingForFile())
         return true;
-    // A word still being composed in an input method is typing too: into the
-    // text now, or it would go into whatever the view shows next (the note
-    // switched to), once the view loses the focus.
-    if (m_ui->noteView->hasFocus())
-        QGuiApplication::inputMethod()->commit();
+    // A word still being composed in an input method is typing too.
+    m_ui->noteView->finishComposition();
     // The note on screen, which another part may have stopped making current;
     // first in the batch, so that a lock holding it up stores it first.
     const QString text = m_ui->noteView->noteText();

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/NoteView.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
@@ -26,6 +29,10 @@ constexpr qsizetype kPieceSlack = 200;
 // 330 bytes a line: 1.6 MB here).
 constexpr int kReloadBlocks = 5000;
 constexpr int kReloadDelayMs = 400; // the drag of a window corner has ended by then
+
+// An input method's repeat of a word handed over comes over its bus within
+// milliseconds; a word typed again takes a person longer than this.
+constexpr qint64 kRepeatWindowMs = 1000;
 
 // The block property that marks a block as the continuation of the line before.
 constexpr int kContinuesLine = QTextFormat::UserProperty + 1;
@@ -572,8 +579,54 @@ void NoteView::mouseDoubleClickEvent(QMouseEvent *event)
     setTextCursor(cursor);
 }
 
+void NoteView::finishComposition()
+{
+    // Input methods hand it to the focus object. While the note closes that
+    // is still this view, though hasFocus() is false by then (the window no
+    // longer active).
+    if (m_preedit.isEmpty() || QGuiApplication::focusObject() != this)
+        return;
+    // IBus hands the word over on commit(); fcitx5's commit() does nothing,
+    // it hands it over on reset(), which is asked for only where commit()
+    // left the word shown.
+    QInputMethod *inputMethod = QGuiApplication::inputMethod();
+    m_handedOver.clear();
+    m_finishing = true;
+    inputMethod->commit();
+    if (!m_preedit.isEmpty())
+        inputMethod->reset();
+    m_finishing = false;
+    m_handedOverAt.start();
+}
+
+void NoteView::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    if (m_finishing) {
+        m_handedOver += commit;
+    } else if (!m_handedOver.isEmpty() &&
+               (!commit.isEmpty() || !event->preeditString().isEmpty())) {
+        // Qt's IBus commit() puts the word in and then resets the engine, and
+        // an engine that hands its composition over on reset (Hangul) sends
+        // the same word again a moment later, into the note switched to by
+        // then. Left out only as the next thing the input method sends, and
+        // only soon after.
+        const bool repeat = commit == m_handedOver && event->preeditString().isEmpty() &&
+                            event->replacementLength() == 0 &&
+                            m_handedOverAt.elapsed() < kRepeatWindowMs;
+        m_handedOver.clear();
+        if (repeat) {
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+    m_preedit = isReadOnly() ? QString() : event->preeditString();
+}
+
 void NoteView::keyPressEvent(QKeyEvent *event)
 {
+    m_handedOver.clear(); // typing goes on: what comes next is new
     if (wordKeyPress(event))
         return;
     if (!isReadOnly() && (event->matches(QKeySequence::InsertParagraphSeparator) ||

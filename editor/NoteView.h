@@ -3,6 +3,7 @@
 
 #include "store/NoteEdit.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTimer>
@@ -33,6 +34,11 @@ public:
     // cursor, selection, scroll position and undo history stay as they are.
     void appendText(const QString &text);
 
+    // Has the input method hand a word still being composed into the text now
+    // and end the composition: it would otherwise hand it over later (at the
+    // next key or once the focus goes), into whatever the view shows then.
+    void finishComposition();
+
     // True while the view puts its own text in again (after a resize): no edit.
     bool isReloading() const { return m_loading; }
 
@@ -54,6 +60,9 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
     // Copied text has the note's own lines, not the pieces of a long one.
     QMimeData *createMimeDataFromSelection() const override;
+    // Follows what the input method shows composed, and leaves out a word it
+    // hands over a second time.
+    void inputMethodEvent(QInputMethodEvent *event) override;
 
 private:
     // Follows a change of the document as an edit of noteText().
@@ -86,6 +95,10 @@ private:
 
     QString m_loadedText; // only while unedited, and only where the document would change it
     QString m_lineBreak = QStringLiteral("\n");
+    QString m_preedit;    // what the input method shows composed, not yet in the text
+    QString m_handedOver; // what finishComposition() took in, while a repeat may follow
+    QElapsedTimer m_handedOverAt;
+    bool m_finishing = false;
     bool m_loading = false;
     bool m_edited = false;
     bool m_inPieces = false;    // some line is held in pieces

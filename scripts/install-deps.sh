@@ -19,6 +19,8 @@ if [[ "${1:-}" == "--test" ]]; then
                at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xfce4-panel lxqt-panel
                gnome-shell gnome-shell-extension-appindicator x11-xserver-utils xwayland sway
                waybar grim)
+    # An input method of the tests' own: fcitx5 with Hangul, and its Qt 6 module.
+    packages+=(fcitx5 fcitx5-hangul fcitx5-frontend-qt6)
     # KDE Plasma on Wayland: KWin (its screenshots need OpenGL: Mesa's software one),
     # plasmashell's desktop and tray, menus read back by OCR.
     packages+=(kwin-wayland libgl1-mesa-dri plasma-workspace plasma-desktop qtwayland5
