@@ -250,8 +250,8 @@
     <message>
         <location filename="../editor/MainViewController.cpp" line="57"/>
         <location filename="../editor/MainViewController.cpp" line="58"/>
-        <location filename="../editor/MainViewController.cpp" line="342"/>
-        <location filename="../editor/MainViewController.cpp" line="419"/>
+        <location filename="../editor/MainViewController.cpp" line="345"/>
+        <location filename="../editor/MainViewController.cpp" line="422"/>
         <source>Note %1</source>
         <translation>Notiz %1</translation>
     </message>
@@ -261,12 +261,12 @@
         <translation>Diese Notiz enthält Bytes, die kein Text sind (angezeigt als �). Ohne Änderung geschlossen, bleibt sie, wie sie ist; eine Änderung speichert sie als den Text, den Sie sehen.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="420"/>
+        <location filename="../editor/MainViewController.cpp" line="423"/>
         <source>The note shown</source>
         <translation>Die angezeigte Notiz</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="421"/>
+        <location filename="../editor/MainViewController.cpp" line="424"/>
         <source>Shows note %1</source>
         <translation>Zeigt Notiz %1</translation>
     </message>
@@ -299,7 +299,7 @@
         <translation>Erweiterung &amp;einschalten</translation>
     </message>
     <message>
-        <location filename="../shell/NoTrayHint.cpp" line="45"/>
+        <location filename="../shell/NoTrayHint.cpp" line="32"/>
         <source>&amp;Dismiss</source>
         <translation>&amp;Ausblenden</translation>
     </message>
@@ -684,14 +684,14 @@ Möchten Sie die Dateien ersetzen?</translation>
     </message>
     <message>
         <location filename="../settings/SettingsViewController.cpp" line="190"/>
-        <location filename="../settings/SettingsViewController.cpp" line="277"/>
-        <location filename="../settings/SettingsViewController.cpp" line="289"/>
-        <location filename="../settings/SettingsViewController.cpp" line="324"/>
+        <location filename="../settings/SettingsViewController.cpp" line="285"/>
+        <location filename="../settings/SettingsViewController.cpp" line="297"/>
+        <location filename="../settings/SettingsViewController.cpp" line="332"/>
         <source>Record Shortcut</source>
         <translation>Kürzel aufnehmen</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsViewController.cpp" line="266"/>
+        <location filename="../settings/SettingsViewController.cpp" line="274"/>
         <source>Press a shortcut… (Esc to cancel)</source>
         <translation>Kürzel drücken … (Esc bricht ab)</translation>
     </message>
