@@ -292,6 +292,9 @@ void MainViewController::updateProblemLabel()
     m_ui->problemLabel->setText(text);
     m_ui->problemLabel->setToolTip(details);
     m_ui->problemLabel->setVisible(!text.isEmpty());
+    // A screen reader, which follows the focus into the text and never meets
+    // the line above it, says it with the note.
+    m_ui->noteView->setAccessibleDescription(text);
 }
 
 void MainViewController::keepUnsavedTyping()

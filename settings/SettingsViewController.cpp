@@ -248,8 +248,16 @@ void SettingsViewController::scheduleHighlightUpdate()
     QMetaObject::invokeMethod(
         this,
         [panel = QPointer<SettingsViewController>(this), on = m_listening] {
-            if (panel)
-                panel->m_ui->shortcutButton->setDown(on);
+            if (!panel)
+                return;
+            QPushButton *button = panel->m_ui->shortcutButton;
+            button->setDown(on);
+            // The window held the focus to take the keys; once they are taken
+            // (or Escape), the keyboard and a screen reader are back on the
+            // button, which says what was recorded, not on the window.
+            QWidget *window = panel->window();
+            if (!on && window->focusWidget() == window)
+                button->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 #include "shell/EarlierVersionsDialog.h"
 
 #include "platform/base/Logging.h"
+#include "platform/gui/AccessibleWindowRole.h"
 #include "platform/gui/WindowKeys.h"
 #include "store/NoteVersions.h"
 #include "store/Notepad.h"
@@ -58,11 +59,15 @@ EarlierVersionsDialog::EarlierVersionsDialog(Notepad &notepad, qint64 note)
     setWindowTitle(tr("Earlier Versions"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::Window);
+    AccessibleWindowRole::set(*this, QAccessible::Dialog);
     resize(640, 420);
     m_noteChoice->setObjectName(QStringLiteral("noteChoice"));
     m_list->setObjectName(QStringLiteral("versionList"));
     m_preview->setObjectName(QStringLiteral("versionPreview"));
     m_preview->setReadOnly(true);
+    // Named for screen readers, which otherwise announce a bare "list" and "text".
+    m_list->setAccessibleName(tr("Earlier versions"));
+    m_preview->setAccessibleName(tr("Text of the selected version"));
     m_status->setObjectName(QStringLiteral("versionStatus"));
     m_status->setWordWrap(true);
     m_restore->setObjectName(QStringLiteral("restoreButton"));
@@ -70,7 +75,9 @@ EarlierVersionsDialog::EarlierVersionsDialog(Notepad &notepad, qint64 note)
                              "becomes a version, so a restore can be undone."));
 
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(tr("Versions of"), this));
+    auto *noteLabel = new QLabel(tr("Versions of"), this);
+    noteLabel->setBuddy(m_noteChoice); // the choice is labelled by it for screen readers
+    top->addWidget(noteLabel);
     top->addWidget(m_noteChoice);
     top->addStretch();
     auto *panes = new QHBoxLayout;

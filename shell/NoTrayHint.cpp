@@ -29,6 +29,7 @@ NoTrayHint::NoTrayHint(bool onGnome, QWidget *parent)
     : QFrame(parent)
     , m_text(new QLabel(this))
     , m_enable(new QPushButton(tr("&Turn On the Extension"), this))
+    , m_dismiss(new QPushButton(tr("&Dismiss"), this))
     , m_onGnome(onGnome)
 {
     setObjectName(QStringLiteral("noTrayHint"));
@@ -38,23 +39,22 @@ NoTrayHint::NoTrayHint(bool onGnome, QWidget *parent)
     setForegroundRole(QPalette::ToolTipText);
     m_text->setObjectName(QStringLiteral("noTrayHintText"));
     m_text->setWordWrap(true);
-    m_text->setText(hintText(m_onGnome, false));
     m_text->setForegroundRole(QPalette::ToolTipText);
     m_enable->setObjectName(QStringLiteral("enableTrayExtension"));
     m_enable->hide();
-    auto *dismiss = new QPushButton(tr("&Dismiss"), this);
-    dismiss->setObjectName(QStringLiteral("dismissNoTrayHint"));
+    m_dismiss->setObjectName(QStringLiteral("dismissNoTrayHint"));
+    say(hintText(m_onGnome, false));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_enable);
-    buttons->addWidget(dismiss);
+    buttons->addWidget(m_dismiss);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->addWidget(m_text);
     layout->addLayout(buttons);
 
-    connect(dismiss, &QPushButton::clicked, this, &NoTrayHint::dismissed);
+    connect(m_dismiss, &QPushButton::clicked, this, &NoTrayHint::dismissed);
     connect(m_enable, &QPushButton::clicked, this, [this] {
         m_enable->setEnabled(false);
         emit enableExtensionRequested(m_uuid);
@@ -65,7 +65,7 @@ NoTrayHint::NoTrayHint(bool onGnome, QWidget *parent)
 void NoTrayHint::offerExtension(const QString &uuid)
 {
     m_uuid = uuid;
-    m_text->setText(hintText(m_onGnome, true));
+    say(hintText(m_onGnome, true));
     m_enable->setEnabled(true);
     m_enable->show();
 }
@@ -73,6 +73,15 @@ void NoTrayHint::offerExtension(const QString &uuid)
 void NoTrayHint::showProblem(const QString &text)
 {
     m_enable->setEnabled(true);
-    m_text->setText(hintText(m_onGnome, !m_uuid.isEmpty()) + u'\n' +
-                    tr("Turning the extension on did not work: %1").arg(text));
+    say(hintText(m_onGnome, !m_uuid.isEmpty()) + u'\n' +
+        tr("Turning the extension on did not work: %1").arg(text));
+}
+
+void NoTrayHint::say(const QString &text)
+{
+    m_text->setText(text);
+    // A screen reader follows the focus to the buttons and never reads the
+    // bar's text: they carry it as their description.
+    m_dismiss->setAccessibleDescription(text);
+    m_enable->setAccessibleDescription(text);
 }

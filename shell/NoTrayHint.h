@@ -26,8 +26,11 @@ signals:
     void enableExtensionRequested(const QString &uuid);
 
 private:
+    void say(const QString &text);
+
     QLabel *m_text;
     QPushButton *m_enable;
+    QPushButton *m_dismiss;
     QString m_uuid;
     bool m_onGnome;
 };

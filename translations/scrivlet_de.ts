@@ -86,67 +86,77 @@
 <context>
     <name>EarlierVersionsDialog</name>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="55"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="56"/>
         <source>&amp;Restore</source>
         <translation>Wieder&amp;herstellen</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="69"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="74"/>
         <source>Makes this version the note&apos;s text again; the text it replaces becomes a version, so a restore can be undone.</source>
         <translation>Macht diese Fassung wieder zum Text der Notiz; der Text, den sie ersetzt, wird selbst eine Fassung, so lässt sich das Wiederherstellen rückgängig machen.</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="58"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="59"/>
         <source>Earlier Versions</source>
         <translation>Frühere Fassungen</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="109"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="116"/>
         <source>Note %1</source>
         <translation>Notiz %1</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="73"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="78"/>
         <source>Versions of</source>
         <translation>Fassungen von</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="44"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="45"/>
         <source>(empty first line)</source>
         <translation>(leere erste Zeile)</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="122"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="69"/>
+        <source>Earlier versions</source>
+        <translation>Frühere Fassungen</translation>
+    </message>
+    <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="70"/>
+        <source>Text of the selected version</source>
+        <translation>Text der gewählten Fassung</translation>
+    </message>
+    <message>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="129"/>
         <source>Replaced %1 (%2)</source>
         <translation>Ersetzt am %1 (%2)</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="127"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="134"/>
         <source>No earlier versions of this note yet: one is kept each time the note is changed and closed.</source>
         <translation>Noch keine früheren Fassungen dieser Notiz: Jedes Mal, wenn die Notiz geändert und geschlossen wird, wird eine aufbewahrt.</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="145"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="152"/>
         <source>(This version is gone.)</source>
         <translation>(Diese Fassung gibt es nicht mehr.)</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="183"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="190"/>
         <source>This version could not be restored: the store did not take it. The note is as it was.</source>
         <translation>Diese Fassung konnte nicht wiederhergestellt werden: Der Speicher hat sie nicht angenommen. Die Notiz ist unverändert.</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="178"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="185"/>
         <source>Another program holds the notes file: this version is restored as soon as it lets go.</source>
         <translation>Ein anderes Programm hält die Notizdatei: Diese Fassung wird wiederhergestellt, sobald es sie freigibt.</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="169"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="176"/>
         <source>This version is gone: the notes file was changed since it was listed. The note is as it was.</source>
         <translation>Diese Fassung gibt es nicht mehr: Die Notizdatei wurde geändert, seit sie aufgeführt wurde. Die Notiz ist unverändert.</translation>
     </message>
     <message>
-        <location filename="../shell/EarlierVersionsDialog.cpp" line="201"/>
+        <location filename="../shell/EarlierVersionsDialog.cpp" line="208"/>
         <source>Restored the version of %1. The text it replaced is the newest version now, should you want it back.</source>
         <translation>Die Fassung vom %1 ist wiederhergestellt. Der Text, den sie ersetzt hat, ist jetzt die neueste Fassung, falls Sie ihn zurückhaben möchten.</translation>
     </message>
@@ -240,8 +250,8 @@
     <message>
         <location filename="../editor/MainViewController.cpp" line="57"/>
         <location filename="../editor/MainViewController.cpp" line="58"/>
-        <location filename="../editor/MainViewController.cpp" line="342"/>
-        <location filename="../editor/MainViewController.cpp" line="419"/>
+        <location filename="../editor/MainViewController.cpp" line="345"/>
+        <location filename="../editor/MainViewController.cpp" line="422"/>
         <source>Note %1</source>
         <translation>Notiz %1</translation>
     </message>
@@ -251,12 +261,12 @@
         <translation>Diese Notiz enthält Bytes, die kein Text sind (angezeigt als �). Ohne Änderung geschlossen, bleibt sie, wie sie ist; eine Änderung speichert sie als den Text, den Sie sehen.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="420"/>
+        <location filename="../editor/MainViewController.cpp" line="423"/>
         <source>The note shown</source>
         <translation>Die angezeigte Notiz</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="421"/>
+        <location filename="../editor/MainViewController.cpp" line="424"/>
         <source>Shows note %1</source>
         <translation>Zeigt Notiz %1</translation>
     </message>
@@ -289,7 +299,7 @@
         <translation>Erweiterung &amp;einschalten</translation>
     </message>
     <message>
-        <location filename="../shell/NoTrayHint.cpp" line="45"/>
+        <location filename="../shell/NoTrayHint.cpp" line="32"/>
         <source>&amp;Dismiss</source>
         <translation>&amp;Ausblenden</translation>
     </message>
@@ -674,14 +684,14 @@ Möchten Sie die Dateien ersetzen?</translation>
     </message>
     <message>
         <location filename="../settings/SettingsViewController.cpp" line="190"/>
-        <location filename="../settings/SettingsViewController.cpp" line="277"/>
-        <location filename="../settings/SettingsViewController.cpp" line="289"/>
-        <location filename="../settings/SettingsViewController.cpp" line="324"/>
+        <location filename="../settings/SettingsViewController.cpp" line="285"/>
+        <location filename="../settings/SettingsViewController.cpp" line="297"/>
+        <location filename="../settings/SettingsViewController.cpp" line="332"/>
         <source>Record Shortcut</source>
         <translation>Kürzel aufnehmen</translation>
     </message>
     <message>
-        <location filename="../settings/SettingsViewController.cpp" line="266"/>
+        <location filename="../settings/SettingsViewController.cpp" line="274"/>
         <source>Press a shortcut… (Esc to cancel)</source>
         <translation>Kürzel drücken … (Esc bricht ab)</translation>
     </message>

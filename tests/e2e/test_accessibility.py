@@ -106,6 +106,25 @@ class AccessibilityTest(unittest.TestCase):
         self.node(nodes, "label", record["description"])
         app.stop()
 
+    def test_earlier_versions_window_is_a_dialog_with_named_panes(self):
+        app = self.start({"current-note": ("integer", 2), "note-2": ("text", "milk")})
+        app.click_icon(1)
+        wait_for(app.popover, what="the popover")
+        self.desktop.type(" and eggs")
+        self.desktop.key("Escape")  # stored: "milk" becomes a version
+        wait_for(lambda: app.value("note-2") == "milk and eggs", what="the note to be stored")
+        app.open_menu()
+        self.desktop.key("Up", "Up", "Up", "Return")  # Earlier Versions…, above Windowed Mode
+        wait_for(lambda: self.desktop.active_name() == "Earlier Versions",
+                 what="the Earlier Versions window")
+        nodes = self.tree()
+        self.node(nodes, "dialog", "Earlier Versions")
+        self.node(nodes, "list", "Earlier versions", window="Earlier Versions")
+        self.node(nodes, "text", "Text of the selected version", window="Earlier Versions")
+        choice = self.node(nodes, "combo box", "Note 2", window="Earlier Versions")
+        self.assertEqual(choice["relations"].get("labelled by"), ["Versions of"])
+        app.stop()
+
 
 if __name__ == "__main__":
     unittest.main()

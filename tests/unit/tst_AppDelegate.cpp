@@ -8,6 +8,7 @@
 #include "editor/EditorButton.h"
 #include "editor/MainViewController.h"
 #include "editor/NoteView.h"
+#include "platform/gui/AccessibleWindowRole.h"
 #include "platform/gui/Popover.h"
 #include "settings/SettingsViewController.h"
 #include "settings/SettingsWindowController.h"
@@ -19,6 +20,7 @@
 #include "store/NoteTexts.h"
 #include "store/RecoveryStore.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -48,6 +50,7 @@ class tst_AppDelegate : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -100,6 +103,7 @@ private slots:
     void typingBackToTheLastVersionIsStoredOnceALockGoes();
     void restoreOfAVersionGoneTouchesNoNote();
     void versionsWindowFollowsFiveNoteMode();
+    void versionsWindowIsNamedForScreenReaders();
     void storedShortcutTogglesFromLaunch();
     void noOrUndecodableShortcutRegistersNothing_data();
     void noOrUndecodableShortcutRegistersNothing();
@@ -169,6 +173,11 @@ private:
         return qobject_cast<MainViewController *>(m_delegate->popover()->contentWidget());
     }
 };
+
+void tst_AppDelegate::initTestCase()
+{
+    AccessibleWindowRole::install(); // as main() does
+}
 
 void tst_AppDelegate::init()
 {
@@ -1200,6 +1209,37 @@ void tst_AppDelegate::versionsWindowFollowsFiveNoteMode()
     QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("versionStatus"))
                 ->text()
                 .startsWith(QStringLiteral("Restored the version of ")));
+}
+
+// What a screen reader announces: a dialog, a named list of versions and
+// preview (the version's text readable), the note choice labelled.
+void tst_AppDelegate::versionsWindowIsNamedForScreenReaders()
+{
+    QVERIFY(defaults().setString("note-2", QStringLiteral("milk\neggs")));
+    QVERIFY(defaults().setString("note-2", QStringLiteral("milk")));
+    QVERIFY(defaults().setInteger("current-note", 2));
+    launch();
+    QPointer<EarlierVersionsDialog> dialog = showVersionsWindow();
+    QVERIFY(dialog);
+    const auto guard = qScopeGuard([&] { delete dialog; });
+    const auto accessible = [&](const char *name) {
+        return QAccessible::queryAccessibleInterface(
+            dialog->findChild<QWidget *>(QLatin1String(name)));
+    };
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(dialog.data());
+    QCOMPARE(window->role(), QAccessible::Dialog);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Earlier Versions"));
+    QAccessibleInterface *list = accessible("versionList");
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("Earlier versions"));
+    QAccessibleInterface *preview = accessible("versionPreview");
+    QCOMPARE(preview->text(QAccessible::Name), QStringLiteral("Text of the selected version"));
+    QVERIFY(preview->textInterface());
+    QCOMPARE(preview->textInterface()->text(0, preview->textInterface()->characterCount()),
+             QStringLiteral("milk\neggs"));
+    const auto labels = accessible("noteChoice")->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Versions of"));
 }
 
 void tst_AppDelegate::settingsCloseThePopoverAndOpenInFront()

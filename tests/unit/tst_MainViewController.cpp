@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -1324,12 +1325,17 @@ void tst_MainViewController::refusedSaveIsSaidAboveTheKeptText()
     QVERIFY(control<QLabel>(editor, "problemLabel")->isVisible());
     QVERIFY(control<QLabel>(editor, "problemLabel")->text().contains(u"Not saved"));
     QVERIFY(control<QLabel>(editor, "problemLabel")->toolTip().contains(m_store->path()));
+    // Heard with the note, where a screen reader is.
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(editor->noteView());
+    QCOMPARE(heard->text(QAccessible::Description),
+             QStringLiteral("Not saved: Scrivlet cannot write its store. Your text stays here."));
     QCOMPARE(editor->currentNote(), 1); // stays with the text that is not stored
     QCOMPARE(editor->noteView()->toPlainText(), typed);
     QCOMPARE(m_recovery->pendingText(1), typed);
 
     QTest::mouseClick(noteButton(editor, 2), Qt::LeftButton); // the store takes it now
     QVERIFY(control<QLabel>(editor, "problemLabel")->isHidden());
+    QCOMPARE(heard->text(QAccessible::Description), QString());
     QCOMPARE(editor->currentNote(), 2);
     QCOMPARE(m_store->defaults->stringForKey("note"), typed);
 }

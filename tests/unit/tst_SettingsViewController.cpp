@@ -94,6 +94,8 @@ private slots:
     void recorderTakesOnlyShortcuts_data();
     void recorderTakesOnlyShortcuts();
     void escapeWithNothingBeforeLeavesNone();
+    void keyboardRecordingEndsOnTheShortcutButton_data();
+    void keyboardRecordingEndsOnTheShortcutButton();
 
 private:
     FakeRegistrar m_registrar;
@@ -777,6 +779,53 @@ void tst_SettingsViewController::escapeWithNothingBeforeLeavesNone()
     QVERIFY(!defaults().contains("keybinding"));
     QCOMPARE(control<QPushButton>(settings, "shortcutButton")->text(),
              QStringLiteral("Record Shortcut"));
+}
+
+void tst_SettingsViewController::keyboardRecordingEndsOnTheShortcutButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a shortcut taken")
+        << int(Qt::Key_K) << int(Qt::ControlModifier | Qt::AltModifier) << "Ctrl+Alt+K";
+    QTest::newRow("Escape, the one before back") << int(Qt::Key_Escape) << 0 << "Ctrl+Alt+J";
+}
+
+// Space on the focused button records; the keys go to the window meanwhile.
+// Afterwards the focus is on the button again, as a keyboard user left it
+// (Tab goes on to Clear), not on the window (Tab started over at the top).
+void tst_SettingsViewController::keyboardRecordingEndsOnTheShortcutButton()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, shown);
+    GlobalKeybindPreferences before;
+    before.command = before.option = true;
+    before.carbonFlags = 0x900;
+    before.characters = QStringLiteral("j");
+    before.keyCode = 44;
+    QVERIFY(m_store->notepad->saveKeybinding(before));
+    SettingsContext context{m_store->notepad.get(), &m_registrar, &m_loginItems, &m_running, [] {
+                                return QStringList();
+                            }};
+    auto *settings = new SettingsViewController(context);
+    QPointer<SettingsWindowController> window = new SettingsWindowController(settings);
+    const auto guard = qScopeGuard([&] { delete window; });
+    window->showWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *button = control<QPushButton>(settings, "shortcutButton");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(settings->isListening());
+    QTRY_VERIFY(button->isDown());
+    QKeyEvent press = keyEvent(key, Qt::KeyboardModifiers(modifiers), 45, 0x0c);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QVERIFY(!settings->isListening());
+    QCOMPARE(button->text(), shown);
+    QTRY_COMPARE(QApplication::focusWidget(), button);
+    QVERIFY(!button->isDown());
+    QTest::keyClick(button, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>(settings, "clearButton"));
 }
 
 QTEST_MAIN(tst_SettingsViewController)

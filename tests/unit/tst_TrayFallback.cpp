@@ -9,6 +9,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/EditorWindow.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -110,6 +111,14 @@ void tst_TrayFallback::startWithoutTray()
     QVERIFY(text->text().contains(QStringLiteral("application menu")));
     // The way to Settings it names is one this window has (it has no ⋯ button).
     QVERIFY(text->text().contains(QStringLiteral("in Settings (Ctrl+,)")));
+    // Heard on the button a screen reader reaches from the text (Shift+Tab).
+    const QString heard = QAccessible::queryAccessibleInterface(
+                              hint()->findChild<QPushButton *>(QStringLiteral("dismissNoTrayHint")))
+                              ->text(QAccessible::Description);
+    QVERIFY2(heard.startsWith(QStringLiteral("This desktop shows no tray icons, so Scrivlet has "
+                                             "no icon. Open the note from the application menu")),
+             qPrintable(heard));
+    QCOMPARE(heard, text->text());
     QVERIFY(window->editor()->isViewLoaded());
     // The stored mode is the user's: a fallback window is not windowed mode.
     QVERIFY(!m_store->defaults->boolForKey("windowed"));
