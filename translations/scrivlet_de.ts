@@ -185,7 +185,7 @@
 <context>
     <name>MainViewController</name>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="279"/>
+        <location filename="../editor/MainViewController.cpp" line="274"/>
         <source>Waiting for the notes file: another program holds it. Your notes show here as soon as it lets go.</source>
         <translation>Warte auf die Notizdatei: ein anderes Programm hält sie. Ihre Notizen erscheinen hier, sobald es sie freigibt.</translation>
     </message>
@@ -213,65 +213,65 @@
     </message>
     <message>
         <location filename="../resources/MainViewController.ui" line="55"/>
-        <location filename="../editor/MainViewController.cpp" line="52"/>
+        <location filename="../editor/MainViewController.cpp" line="50"/>
         <source>Menu</source>
         <translation>Menü</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="49"/>
+        <location filename="../editor/MainViewController.cpp" line="47"/>
         <source>Pin the note open</source>
         <translation>Notiz offen anheften</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="50"/>
+        <location filename="../editor/MainViewController.cpp" line="48"/>
         <source>Keeps the note open when you click elsewhere</source>
         <translation>Hält die Notiz offen, wenn Sie woanders hinklicken</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="54"/>
+        <location filename="../editor/MainViewController.cpp" line="52"/>
         <source>Settings, export, windowed mode and quitting Scrivlet</source>
         <translation>Einstellungen, Export, Fenstermodus und Beenden von Scrivlet</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="283"/>
+        <location filename="../editor/MainViewController.cpp" line="278"/>
         <source>Your notes cannot be read: %1 What you type here is a scratch text, kept apart from your notes, never over them.</source>
         <translation>Ihre Notizen können nicht gelesen werden: %1 Was Sie hier tippen, ist ein Entwurf, der getrennt von Ihren Notizen aufbewahrt wird und sie nie überschreibt.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="288"/>
+        <location filename="../editor/MainViewController.cpp" line="283"/>
         <source>Kept in memory only: Scrivlet cannot write its store.</source>
         <translation>Nur im Speicher: Scrivlet kann seinen Speicher nicht schreiben.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="291"/>
+        <location filename="../editor/MainViewController.cpp" line="286"/>
         <source>Not saved: Scrivlet cannot write its store. Your text stays here.</source>
         <translation>Nicht gespeichert: Scrivlet kann seinen Speicher nicht schreiben. Ihr Text bleibt hier.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="57"/>
-        <location filename="../editor/MainViewController.cpp" line="58"/>
-        <location filename="../editor/MainViewController.cpp" line="345"/>
-        <location filename="../editor/MainViewController.cpp" line="422"/>
+        <location filename="../editor/MainViewController.cpp" line="55"/>
+        <location filename="../editor/MainViewController.cpp" line="56"/>
+        <location filename="../editor/MainViewController.cpp" line="340"/>
+        <location filename="../editor/MainViewController.cpp" line="417"/>
         <source>Note %1</source>
         <translation>Notiz %1</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="294"/>
+        <location filename="../editor/MainViewController.cpp" line="289"/>
         <source>This note holds bytes that are not text (shown as �). Closed without an edit it stays as it is; an edit stores it as the text you see.</source>
         <translation>Diese Notiz enthält Bytes, die kein Text sind (angezeigt als �). Ohne Änderung geschlossen, bleibt sie, wie sie ist; eine Änderung speichert sie als den Text, den Sie sehen.</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="423"/>
+        <location filename="../editor/MainViewController.cpp" line="418"/>
         <source>The note shown</source>
         <translation>Die angezeigte Notiz</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="424"/>
+        <location filename="../editor/MainViewController.cpp" line="419"/>
         <source>Shows note %1</source>
         <translation>Zeigt Notiz %1</translation>
     </message>
     <message>
-        <location filename="../editor/MainViewController.cpp" line="238"/>
+        <location filename="../editor/MainViewController.cpp" line="233"/>
         <source>The note takes no text now: another program holds the notes file.</source>
         <translation>Die Notiz nimmt gerade keinen Text an: Ein anderes Programm hält die Notizdatei.</translation>
     </message>
