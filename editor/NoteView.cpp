@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 
 #include <algorithm>
+#include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -54,20 +56,57 @@ bool continues(const QTextBlock &block)
     return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
 }
 
-// Where the piece of line that starts at start ends.
+// Whether the character before at is a flag's half (U+1F1E6 to U+1F1FF).
+bool regionalIndicatorBefore(const QString &line, qsizetype at)
+{
+    return at >= 2 && line[at - 2] == QChar(0xd83c) && line[at - 1] >= QChar(0xdde6) &&
+           line[at - 1] <= QChar(0xddff);
+}
+
+// Where the piece of line that starts at start ends: never inside what
+// shows as one character (a letter and its marks, an emoji sequence, a flag),
+// which a seam would show as two, with a caret between them.
 qsizetype pieceEnd(const QString &line, qsizetype start)
 {
-    qsizetype end = start + kPiece;
+    const qsizetype end = start + kPiece;
     if (end >= line.size())
         return line.size();
+    // Below U+0300 every character stands alone: a pasted blob of ASCII
+    // needs no look at its characters' classes.
+    const auto plainAt = [&line](qsizetype i) {
+        return line[i - 1] < QChar(0x300) && line[i] < QChar(0x300);
+    };
+    // Else the text from a little before the cut to the character after it
+    // tells: a character is rarely longer, and a run of flags pairs from its
+    // start.
+    qsizetype from = end - kPieceSlack - 32;
+    if (line[from].isLowSurrogate())
+        --from;
+    while (from > start && regionalIndicatorBefore(line, from))
+        from -= 2;
+    std::optional<QTextBoundaryFinder> graphemes;
+    const auto boundaryAt = [&](qsizetype i) {
+        if (plainAt(i))
+            return true;
+        if (!graphemes)
+            graphemes.emplace(
+                QTextBoundaryFinder::Grapheme,
+                QStringView(line).sliced(from, std::min(line.size(), end + 2) - from));
+        graphemes->setPosition(i - from);
+        return graphemes->isAtBoundary();
+    };
     for (qsizetype i = end; i > end - kPieceSlack; --i) {
-        if (line[i - 1].isSpace())
+        if (line[i - 1].isSpace() && boundaryAt(i))
             return i;
     }
-    // Never between the halves of a surrogate pair.
-    if (line[end - 1].isHighSurrogate() && line[end].isLowSurrogate())
-        --end;
-    return end;
+    if (boundaryAt(end))
+        return end;
+    const qsizetype previous = graphemes->toPreviousBoundary();
+    if (previous > 0 && from + previous > start)
+        return from + previous;
+    // One character longer than that (a letter under hundreds of marks): cut
+    // it, but never between the halves of a surrogate pair.
+    return line[end - 1].isHighSurrogate() && line[end].isLowSurrogate() ? end - 1 : end;
 }
 
 // What setNoteText must know of a note, found in one pass over it.

@@ -72,6 +72,8 @@ private slots:
     void longUnbreakableRunWrapsAnywhere();
     void longLineIsHeldInPiecesAndComesBackWhole_data();
     void longLineIsHeldInPiecesAndComesBackWhole();
+    void piecesNeverCutACharacterAsShown_data();
+    void piecesNeverCutACharacterAsShown();
     void wordMovesDoNotSeeThePieces_data();
     void wordMovesDoNotSeeThePieces();
     void resizedLongNoteIsPutInAgainUnchanged_data();
@@ -837,6 +839,9 @@ void tst_MainViewController::longLineIsHeldInPiecesAndComesBackWhole_data()
     for (int i = 0; i < 5000; ++i)
         pairs += QStringLiteral("\U0001F600");
     QTest::newRow("surrogate pairs are never cut") << pairs << SeamEdit::None << pairs;
+    // One character as shown, too long for a piece: cut all the same.
+    const QString marks = u'e' + QString(7000, QChar(0x301));
+    QTest::newRow("a letter under thousands of marks") << marks << SeamEdit::None << marks;
 }
 
 // A long line is held as blocks of a few thousand characters (a keystroke
@@ -910,6 +915,71 @@ void tst_MainViewController::longLineIsHeldInPiecesAndComesBackWhole()
     }
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("note"), expected);
+}
+
+void tst_MainViewController::piecesNeverCutACharacterAsShown_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("cluster"); // one character as the user sees it
+    QTest::addColumn<bool>("paste");      // pasted into an empty note, else stored before
+    // Each prefix puts a plain cut of 2000 units inside the cluster.
+    const struct
+    {
+        const char *name;
+        QString prefix;
+        QString cluster;
+    } rows[] = {
+        {"a letter with two marks", QString(), QStringLiteral("e\u0301\u0323")},
+        {"a mark on a space", QStringLiteral("x"), QStringLiteral(" \u0301")},
+        {"Arabic with a vowel mark", QStringLiteral("x"), QStringLiteral("\u0628\u064e")},
+        {"Devanagari with a vowel sign", QStringLiteral("x"), QStringLiteral("\u0915\u093f")},
+        {"Hangul jamo", QString(), QStringLiteral("\u1100\u1161\u11a8")},
+        {"a variation selector", QStringLiteral("x"), QStringLiteral("\u2764\ufe0f")},
+        {"a skin tone", QStringLiteral("xy"), QStringLiteral("\U0001F44B\U0001F3FD")},
+        {"a flag", QStringLiteral("xy"), QStringLiteral("\U0001F1EF\U0001F1F5")},
+        {"a ZWJ family", QStringLiteral("xy"),
+         QStringLiteral("\U0001F468\u200d\U0001F469\u200d\U0001F467")},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, stored", row.name) << row.prefix << row.cluster << false;
+        QTest::addRow("%s, pasted", row.name) << row.prefix << row.cluster << true;
+    }
+}
+
+// A seam between pieces inside a character would show it as two (a mark on
+// a dotted circle, two letters for a flag) with a caret between its halves.
+void tst_MainViewController::piecesNeverCutACharacterAsShown()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, cluster);
+    QFETCH(bool, paste);
+    const QString note = prefix + cluster.repeated(3000);
+    QVERIFY(defaults().setString("note", paste ? QString() : note));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    if (paste) {
+        QGuiApplication::clipboard()->setText(note);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    }
+    QVERIFY(view->document()->blockCount() >= 3); // held in pieces
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        QString text = block.text();
+        if (block == view->document()->begin()) {
+            QVERIFY(text.startsWith(prefix));
+            text.remove(0, prefix.size());
+        } else {
+            QVERIFY(view->continuesLine(block));
+        }
+        QCOMPARE(text.size() % cluster.size(), 0);
+        QCOMPARE(text, cluster.repeated(text.size() / cluster.size()));
+    }
+    if (paste) {
+        view->undo();
+        QCOMPARE(view->noteText(), QString());
+        view->redo();
+    }
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), note);
 }
 
 enum class WordKey { Right, Left, SelectRight, DeleteEnd, DeleteStart, DoubleClick };
