@@ -632,20 +632,33 @@ void NoteView::keyPressEvent(QKeyEvent *event)
         const QTextBlock block = cursor.block();
         const bool atStart = cursor.positionInBlock() == 0 && continues(block);
         const bool atEnd = cursor.atBlockEnd() && continues(block.next());
-        const bool back = event->matches(QKeySequence::MoveToPreviousChar) ||
-                          event->matches(QKeySequence::SelectPreviousChar) ||
-                          event->key() == Qt::Key_Backspace;
-        const bool forward = event->matches(QKeySequence::MoveToNextChar) ||
-                             event->matches(QKeySequence::SelectNextChar) ||
-                             event->matches(QKeySequence::Delete);
+        const bool left = event->matches(QKeySequence::MoveToPreviousChar) ||
+                          event->matches(QKeySequence::SelectPreviousChar);
+        const bool right = event->matches(QKeySequence::MoveToNextChar) ||
+                           event->matches(QKeySequence::SelectNextChar);
+        // An arrow goes the way its piece is written: in a right-to-left
+        // one, Left goes on in the text.
+        const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
+        const bool back = (rightToLeft ? right : left) || event->key() == Qt::Key_Backspace;
+        const bool forward = (rightToLeft ? left : right) || event->matches(QKeySequence::Delete);
         if ((atStart && back) || (atEnd && forward)) {
             const auto mode = event->matches(QKeySequence::SelectPreviousChar) ||
                                       event->matches(QKeySequence::SelectNextChar)
                                   ? QTextCursor::KeepAnchor
                                   : QTextCursor::MoveAnchor;
-            cursor.movePosition(
-                atStart ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter, mode);
+            const auto step = atStart ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter;
+            cursor.movePosition(step, mode);
             setTextCursor(cursor);
+            // A piece written the other way would take the arrow back over
+            // the seam: the arrow's step is taken here.
+            if ((left || right) &&
+                (cursor.block().textDirection() == Qt::RightToLeft) != rightToLeft) {
+                cursor.movePosition(step, mode);
+                setTextCursor(cursor);
+                ensureCursorVisible();
+                event->accept();
+                return;
+            }
         }
     }
     QPlainTextEdit::keyPressEvent(event);

@@ -74,6 +74,8 @@ private slots:
     void longLineIsHeldInPiecesAndComesBackWhole();
     void piecesNeverCutACharacterAsShown_data();
     void piecesNeverCutACharacterAsShown();
+    void arrowsCrossASeamAsAnyCharacter_data();
+    void arrowsCrossASeamAsAnyCharacter();
     void wordMovesDoNotSeeThePieces_data();
     void wordMovesDoNotSeeThePieces();
     void resizedLongNoteIsPutInAgainUnchanged_data();
@@ -980,6 +982,53 @@ void tst_MainViewController::piecesNeverCutACharacterAsShown()
     }
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("note"), note);
+}
+
+void tst_MainViewController::arrowsCrossASeamAsAnyCharacter_data()
+{
+    QTest::addColumn<QString>("note"); // one line of letters, no space: a seam after 2000
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>(
+        "afterSeam");               // the caret at the next piece's start, else at the end of one
+    QTest::addColumn<int>("moved"); // where "!" goes then, from the seam
+    const QString latin = QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(200);
+    // In a right-to-left line Left goes on in the text, as in any line of it.
+    const QString hebrew = QStringLiteral("אבגדהוזחטיכלמנסעפצקרשת").repeated(250);
+    const QString mixed = hebrew.left(2000) + latin; // the second piece begins with Latin
+    const int left = Qt::Key_Left;
+    const int right = Qt::Key_Right;
+    QTest::newRow("Latin, Left from a piece's end") << latin << left << false << -1;
+    QTest::newRow("Latin, Right from a piece's end") << latin << right << false << 1;
+    QTest::newRow("Latin, Left from a piece's start") << latin << left << true << -1;
+    QTest::newRow("Latin, Right from a piece's start") << latin << right << true << 1;
+    QTest::newRow("Hebrew, Left from a piece's end") << hebrew << left << false << 1;
+    QTest::newRow("Hebrew, Right from a piece's end") << hebrew << right << false << -1;
+    QTest::newRow("Hebrew, Left from a piece's start") << hebrew << left << true << 1;
+    QTest::newRow("Hebrew, Right from a piece's start") << hebrew << right << true << -1;
+    QTest::newRow("Hebrew then Latin, Left from a piece's end") << mixed << left << false << 1;
+    QTest::newRow("Hebrew then Latin, Left from a piece's start") << mixed << left << true << -1;
+}
+
+// Between two pieces of a line there is no character: an arrow key moves
+// over a seam by one character, in either direction of writing.
+void tst_MainViewController::arrowsCrossASeamAsAnyCharacter()
+{
+    QFETCH(QString, note);
+    QFETCH(int, key);
+    QFETCH(bool, afterSeam);
+    QFETCH(int, moved);
+    QVERIFY(defaults().setString("note", note));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    const QTextBlock second = view->document()->findBlockByNumber(1);
+    QVERIFY(view->continuesLine(second));
+    QCOMPARE(second.position(), 2001); // the seam, then the second piece
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(afterSeam ? 2001 : 2000);
+    view->setTextCursor(cursor);
+    QTest::keyClick(view, Qt::Key(key));
+    QTest::keyClicks(view, QStringLiteral("!"));
+    QCOMPARE(view->noteText().indexOf(u'!'), 2000 + moved);
 }
 
 enum class WordKey { Right, Left, SelectRight, DeleteEnd, DeleteStart, DoubleClick };
