@@ -560,15 +560,18 @@ bool NoteView::wordKeyPress(QKeyEvent *event)
 {
     const bool deletes = event->matches(QKeySequence::DeleteEndOfWord) ||
                          event->matches(QKeySequence::DeleteStartOfWord);
-    const bool forward = event->matches(QKeySequence::MoveToNextWord) ||
-                         event->matches(QKeySequence::SelectNextWord) ||
-                         event->matches(QKeySequence::DeleteEndOfWord);
-    const bool backward = event->matches(QKeySequence::MoveToPreviousWord) ||
-                          event->matches(QKeySequence::SelectPreviousWord) ||
-                          event->matches(QKeySequence::DeleteStartOfWord);
-    if (!m_inPieces || (!forward && !backward) || (deletes && isReadOnly()))
+    const bool right = event->matches(QKeySequence::MoveToNextWord) ||
+                       event->matches(QKeySequence::SelectNextWord);
+    const bool left = event->matches(QKeySequence::MoveToPreviousWord) ||
+                      event->matches(QKeySequence::SelectPreviousWord);
+    if (!m_inPieces || (!right && !left && !deletes) || (deletes && isReadOnly()))
         return false;
     QTextCursor cursor = textCursor();
+    // The arrows go the way the piece is written (in a right-to-left one,
+    // Ctrl+Left goes on in the text); the deletes go by the text.
+    const bool rightToLeft = cursor.block().textDirection() == Qt::RightToLeft;
+    const bool forward =
+        event->matches(QKeySequence::DeleteEndOfWord) || (rightToLeft ? left : right);
     if (deletes && cursor.hasSelection())
         return false; // deletes the selection, as anywhere
     const bool keep = deletes || event->matches(QKeySequence::SelectNextWord) ||

@@ -76,6 +76,8 @@ private slots:
     void piecesNeverCutACharacterAsShown();
     void arrowsCrossASeamAsAnyCharacter_data();
     void arrowsCrossASeamAsAnyCharacter();
+    void wordArrowsGoTheWayTheLineIsWritten_data();
+    void wordArrowsGoTheWayTheLineIsWritten();
     void wordMovesDoNotSeeThePieces_data();
     void wordMovesDoNotSeeThePieces();
     void resizedLongNoteIsPutInAgainUnchanged_data();
@@ -1029,6 +1031,40 @@ void tst_MainViewController::arrowsCrossASeamAsAnyCharacter()
     QTest::keyClick(view, Qt::Key(key));
     QTest::keyClicks(view, QStringLiteral("!"));
     QCOMPARE(view->noteText().indexOf(u'!'), 2000 + moved);
+}
+
+void tst_MainViewController::wordArrowsGoTheWayTheLineIsWritten_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("expected"); // the line's first 25 characters after the key and "!"
+    // From inside the fourth word: Ctrl+Right to its start, Ctrl+Left to the next word's.
+    QTest::newRow("Ctrl+Right") << int(Qt::Key_Right) << false
+                                << QStringLiteral("אבגד הוזח טיכל !אבגד הוזח ");
+    QTest::newRow("Ctrl+Left") << int(Qt::Key_Left) << false
+                               << QStringLiteral("אבגד הוזח טיכל אבגד !הוזח ");
+    QTest::newRow("Ctrl+Shift+Right")
+        << int(Qt::Key_Right) << true << QStringLiteral("אבגד הוזח טיכל !גד הוזח טי");
+}
+
+// In a long right-to-left line, held in pieces, Ctrl+Left and Ctrl+Right go
+// the way they go in any other line of it.
+void tst_MainViewController::wordArrowsGoTheWayTheLineIsWritten()
+{
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    QFETCH(QString, expected);
+    QVERIFY(defaults().setString("note", QStringLiteral("אבגד הוזח טיכל ").repeated(400)));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    QVERIFY(view->continuesLine(view->document()->findBlockByNumber(1))); // in pieces
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(17); // between "אב" and "גד"
+    view->setTextCursor(cursor);
+    QTest::keyClick(view, Qt::Key(key),
+                    shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    QTest::keyClicks(view, QStringLiteral("!"));
+    QCOMPARE(view->noteText().left(26), expected);
 }
 
 enum class WordKey { Right, Left, SelectRight, DeleteEnd, DeleteStart, DoubleClick };
