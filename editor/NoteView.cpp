@@ -628,7 +628,10 @@ void NoteView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (!isReadOnly() && !textCursor().hasSelection()) {
+    const bool selects = event->matches(QKeySequence::SelectPreviousChar) ||
+                         event->matches(QKeySequence::SelectNextChar);
+    // (With a selection, Backspace and Delete take it, and an arrow ends it.)
+    if (!isReadOnly() && (selects || !textCursor().hasSelection())) {
         // Between two pieces of a line there is no character: Backspace,
         // Delete and the arrows step over the seam as they would over a wrap.
         QTextCursor cursor = textCursor();
@@ -645,10 +648,7 @@ void NoteView::keyPressEvent(QKeyEvent *event)
         const bool back = (rightToLeft ? right : left) || event->key() == Qt::Key_Backspace;
         const bool forward = (rightToLeft ? left : right) || event->matches(QKeySequence::Delete);
         if ((atStart && back) || (atEnd && forward)) {
-            const auto mode = event->matches(QKeySequence::SelectPreviousChar) ||
-                                      event->matches(QKeySequence::SelectNextChar)
-                                  ? QTextCursor::KeepAnchor
-                                  : QTextCursor::MoveAnchor;
+            const auto mode = selects ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
             const auto step = atStart ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter;
             cursor.movePosition(step, mode);
             setTextCursor(cursor);

@@ -990,25 +990,43 @@ void tst_MainViewController::arrowsCrossASeamAsAnyCharacter_data()
 {
     QTest::addColumn<QString>("note"); // one line of letters, no space: a seam after 2000
     QTest::addColumn<int>("key");
-    QTest::addColumn<bool>(
-        "afterSeam");               // the caret at the next piece's start, else at the end of one
-    QTest::addColumn<int>("moved"); // where "!" goes then, from the seam
+    QTest::addColumn<int>("presses"); // with Shift when more than one
+    QTest::addColumn<int>("from"); // where the caret starts in the document (2001: the next piece)
+    QTest::addColumn<QString>("expected"); // the note after the keys and "!"
     const QString latin = QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(200);
     // In a right-to-left line Left goes on in the text, as in any line of it.
     const QString hebrew = QStringLiteral("אבגדהוזחטיכלמנסעפצקרשת").repeated(250);
     const QString mixed = hebrew.left(2000) + latin; // the second piece begins with Latin
     const int left = Qt::Key_Left;
     const int right = Qt::Key_Right;
-    QTest::newRow("Latin, Left from a piece's end") << latin << left << false << -1;
-    QTest::newRow("Latin, Right from a piece's end") << latin << right << false << 1;
-    QTest::newRow("Latin, Left from a piece's start") << latin << left << true << -1;
-    QTest::newRow("Latin, Right from a piece's start") << latin << right << true << 1;
-    QTest::newRow("Hebrew, Left from a piece's end") << hebrew << left << false << 1;
-    QTest::newRow("Hebrew, Right from a piece's end") << hebrew << right << false << -1;
-    QTest::newRow("Hebrew, Left from a piece's start") << hebrew << left << true << 1;
-    QTest::newRow("Hebrew, Right from a piece's start") << hebrew << right << true << -1;
-    QTest::newRow("Hebrew then Latin, Left from a piece's end") << mixed << left << false << 1;
-    QTest::newRow("Hebrew then Latin, Left from a piece's start") << mixed << left << true << -1;
+    const auto at = [](QString note, int index) {
+        return note.insert(index, u'!');
+    };
+    QTest::newRow("Latin, Left from a piece's end")
+        << latin << left << 1 << 2000 << at(latin, 1999);
+    QTest::newRow("Latin, Right from a piece's end")
+        << latin << right << 1 << 2000 << at(latin, 2001);
+    QTest::newRow("Latin, Left from a piece's start")
+        << latin << left << 1 << 2001 << at(latin, 1999);
+    QTest::newRow("Latin, Right from a piece's start")
+        << latin << right << 1 << 2001 << at(latin, 2001);
+    QTest::newRow("Hebrew, Left from a piece's end")
+        << hebrew << left << 1 << 2000 << at(hebrew, 2001);
+    QTest::newRow("Hebrew, Right from a piece's end")
+        << hebrew << right << 1 << 2000 << at(hebrew, 1999);
+    QTest::newRow("Hebrew, Left from a piece's start")
+        << hebrew << left << 1 << 2001 << at(hebrew, 2001);
+    QTest::newRow("Hebrew, Right from a piece's start")
+        << hebrew << right << 1 << 2001 << at(hebrew, 1999);
+    QTest::newRow("Hebrew then Latin, Left from a piece's end")
+        << mixed << left << 1 << 2000 << at(mixed, 2001);
+    QTest::newRow("Hebrew then Latin, Left from a piece's start")
+        << mixed << left << 1 << 2001 << at(mixed, 1999);
+    // The second Shift+Right extends a selection: a letter each, the seam none.
+    QTest::newRow("Latin, Shift+Right twice over a seam")
+        << latin << right << 2 << 1999 << QString(latin).replace(1999, 2, u'!');
+    QTest::newRow("Hebrew, Shift+Left twice over a seam")
+        << hebrew << left << 2 << 1999 << QString(hebrew).replace(1999, 2, u'!');
 }
 
 // Between two pieces of a line there is no character: an arrow key moves
@@ -1017,8 +1035,9 @@ void tst_MainViewController::arrowsCrossASeamAsAnyCharacter()
 {
     QFETCH(QString, note);
     QFETCH(int, key);
-    QFETCH(bool, afterSeam);
-    QFETCH(int, moved);
+    QFETCH(int, presses);
+    QFETCH(int, from);
+    QFETCH(QString, expected);
     QVERIFY(defaults().setString("note", note));
     MainViewController *editor = present();
     NoteView *view = editor->noteView();
@@ -1026,11 +1045,12 @@ void tst_MainViewController::arrowsCrossASeamAsAnyCharacter()
     QVERIFY(view->continuesLine(second));
     QCOMPARE(second.position(), 2001); // the seam, then the second piece
     QTextCursor cursor = view->textCursor();
-    cursor.setPosition(afterSeam ? 2001 : 2000);
+    cursor.setPosition(from);
     view->setTextCursor(cursor);
-    QTest::keyClick(view, Qt::Key(key));
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(view, Qt::Key(key), presses > 1 ? Qt::ShiftModifier : Qt::NoModifier);
     QTest::keyClicks(view, QStringLiteral("!"));
-    QCOMPARE(view->noteText().indexOf(u'!'), 2000 + moved);
+    QCOMPARE(view->noteText(), expected);
 }
 
 void tst_MainViewController::wordArrowsGoTheWayTheLineIsWritten_data()
