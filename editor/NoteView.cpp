@@ -267,9 +267,11 @@ void NoteView::reloadAfterResize()
 {
     // The same text, cursor and scroll position; only Qt's leftovers go (and
     // the undo history with them, as with any note put in afresh).
+    // The cursor by its place in the note: an edited long line may go in
+    // cut into other pieces than it is held in now.
     const QTextCursor cursor = textCursor();
-    const int anchor = cursor.anchor();
-    const int position = cursor.position();
+    const int anchor = noteOffset(cursor.anchor());
+    const int position = noteOffset(cursor.position());
     const int scrolled = verticalScrollBar()->value();
     const bool edited = m_edited;
     const QString loaded = m_loadedText;
@@ -288,8 +290,8 @@ void NoteView::reloadAfterResize()
         m_loadedText = loaded;
     QTextCursor restored(document());
     const int last = document()->characterCount() - 1;
-    restored.setPosition(std::min(anchor, last));
-    restored.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    restored.setPosition(std::min(documentPosition(anchor), last));
+    restored.setPosition(std::min(documentPosition(position), last), QTextCursor::KeepAnchor);
     setTextCursor(restored);
     verticalScrollBar()->setValue(scrolled);
 #ifdef __GLIBC__
@@ -508,6 +510,28 @@ QString NoteView::noteText() const
          at = view.indexOf(QChar::ParagraphSeparator, at + 1))
         chars[at] = lineBreak;
     return text;
+}
+
+int NoteView::noteOffset(int position) const
+{
+    int offset = position;
+    for (QTextBlock block = document()->begin().next();
+         block.isValid() && block.position() <= position; block = block.next()) {
+        if (continues(block))
+            --offset;
+    }
+    return offset;
+}
+
+int NoteView::documentPosition(int offset) const
+{
+    int position = offset;
+    for (QTextBlock block = document()->begin().next();
+         block.isValid() && block.position() <= position; block = block.next()) {
+        if (continues(block))
+            ++position;
+    }
+    return position;
 }
 
 bool NoteView::atSeam(int position) const

@@ -82,6 +82,7 @@ private slots:
     void wordMovesDoNotSeeThePieces();
     void resizedLongNoteIsPutInAgainUnchanged_data();
     void resizedLongNoteIsPutInAgainUnchanged();
+    void resizeKeepsTheCaretWhereItWasInTheText();
     void noteGoesInAtItsFinalWidth_data();
     void noteGoesInAtItsFinalWidth();
     void appendedTextIsOneUndoStepOnALineOfItsOwn_data();
@@ -1197,6 +1198,34 @@ void tst_MainViewController::resizedLongNoteIsPutInAgainUnchanged()
     QCOMPARE(view->document()->lastBlock().blockNumber(), firstBlock);
     QVERIFY(editor->saveText());
     QCOMPARE(defaults().stringForKey("note"), expected);
+}
+
+// Put in again after a resize, an edited long line may be cut into other
+// pieces than before: the caret stays at its place in the text.
+void tst_MainViewController::resizeKeepsTheCaretWhereItWasInTheText()
+{
+    QString line;
+    for (int i = 0; i < 5000; ++i)
+        line += QChar(u'a' + i % 26);
+    const QString lines = QStringLiteral("a line\n").repeated(6000);
+    QVERIFY(defaults().setString("note", line + u'\n' + lines));
+    MainViewController *editor = present(true);
+    NoteView *view = editor->noteView();
+    QCOMPARE(view->document()->findBlockByNumber(3).position(), 5003); // three pieces, then a line
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(100);
+    cursor.setPosition(1600, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    QTest::keyClick(view, Qt::Key_Delete); // the line is 3500 long: two pieces when put in again
+    cursor.setPosition(3503 + 70);         // the eleventh "a line"
+    view->setTextCursor(cursor);
+    m_window->resize(m_window->width() + 120, m_window->height());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->document()->isUndoAvailable(), 3000); // put in again
+    QTest::keyClicks(view, QStringLiteral("!"));
+    const QString expected =
+        QString(line).remove(100, 1500) + u'\n' + QString(lines).insert(70, u'!');
+    QCOMPARE(view->noteText().section(u'\n', 11, 11), QStringLiteral("!a line"));
+    QCOMPARE(view->noteText(), expected);
 }
 
 void tst_MainViewController::noteGoesInAtItsFinalWidth_data()
