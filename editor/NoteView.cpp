@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 
 #include <algorithm>
+#include <optional>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -61,20 +63,57 @@ bool continues(const QTextBlock &block)
     return block.isValid() && block.blockFormat().boolProperty(kContinuesLine);
 }
 
-// Where the piece of line that starts at start ends.
+// Whether the character before at is a flag's half (U+1F1E6 to U+1F1FF).
+bool regionalIndicatorBefore(const QString &line, qsizetype at)
+{
+    return at >= 2 && line[at - 2] == QChar(0xd83c) && line[at - 1] >= QChar(0xdde6) &&
+           line[at - 1] <= QChar(0xddff);
+}
+
+// Where the piece of line that starts at start ends: never inside what
+// shows as one character (a letter and its marks, an emoji sequence, a flag),
+// which a seam would show as two, with a caret between them.
 qsizetype pieceEnd(const QString &line, qsizetype start)
 {
-    qsizetype end = start + kPiece;
+    const qsizetype end = start + kPiece;
     if (end >= line.size())
         return line.size();
+    // Below U+0300 every character stands alone: a pasted blob of ASCII
+    // needs no look at its characters' classes.
+    const auto plainAt = [&line](qsizetype i) {
+        return line[i - 1] < QChar(0x300) && line[i] < QChar(0x300);
+    };
+    // Else the text from a little before the cut to the character after it
+    // tells: a character is rarely longer, and a run of flags pairs from its
+    // start.
+    qsizetype from = end - kPieceSlack - 32;
+    if (line[from].isLowSurrogate())
+        --from;
+    while (from > start && regionalIndicatorBefore(line, from))
+        from -= 2;
+    std::optional<QTextBoundaryFinder> graphemes;
+    const auto boundaryAt = [&](qsizetype i) {
+        if (plainAt(i))
+            return true;
+        if (!graphemes)
+            graphemes.emplace(
+                QTextBoundaryFinder::Grapheme,
+                QStringView(line).sliced(from, std::min(line.size(), end + 2) - from));
+        graphemes->setPosition(i - from);
+        return graphemes->isAtBoundary();
+    };
     for (qsizetype i = end; i > end - kPieceSlack; --i) {
-        if (line[i - 1].isSpace())
+        if (line[i - 1].isSpace() && boundaryAt(i))
             return i;
     }
-    // Never between the halves of a surrogate pair.
-    if (line[end - 1].isHighSurrogate() && line[end].isLowSurrogate())
-        --end;
-    return end;
+    if (boundaryAt(end))
+        return end;
+    const qsizetype previous = graphemes->toPreviousBoundary();
+    if (previous > 0 && from + previous > start)
+        return from + previous;
+    // One character longer than that (a letter under hundreds of marks): cut
+    // it, but never between the halves of a surrogate pair.
+    return line[end - 1].isHighSurrogate() && line[end].isLowSurrogate() ? end - 1 : end;
 }
 
 // What setNoteText must know of a note, found in one pass over it.
@@ -235,9 +274,11 @@ void NoteView::reloadAfterResize()
 {
     // The same text, cursor and scroll position; only Qt's leftovers go (and
     // the undo history with them, as with any note put in afresh).
+    // The cursor by its place in the note: an edited long line may go in
+    // cut into other pieces than it is held in now.
     const QTextCursor cursor = textCursor();
-    const int anchor = cursor.anchor();
-    const int position = cursor.position();
+    const int anchor = noteOffset(cursor.anchor());
+    const int position = noteOffset(cursor.position());
     const int scrolled = verticalScrollBar()->value();
     const bool edited = m_edited;
     const QString loaded = m_loadedText;
@@ -256,8 +297,8 @@ void NoteView::reloadAfterResize()
         m_loadedText = loaded;
     QTextCursor restored(document());
     const int last = document()->characterCount() - 1;
-    restored.setPosition(std::min(anchor, last));
-    restored.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    restored.setPosition(std::min(documentPosition(anchor), last));
+    restored.setPosition(std::min(documentPosition(position), last), QTextCursor::KeepAnchor);
     setTextCursor(restored);
     verticalScrollBar()->setValue(scrolled);
 #ifdef __GLIBC__
@@ -478,6 +519,28 @@ QString NoteView::noteText() const
     return text;
 }
 
+int NoteView::noteOffset(int position) const
+{
+    int offset = position;
+    for (QTextBlock block = document()->begin().next();
+         block.isValid() && block.position() <= position; block = block.next()) {
+        if (continues(block))
+            --offset;
+    }
+    return offset;
+}
+
+int NoteView::documentPosition(int offset) const
+{
+    int position = offset;
+    for (QTextBlock block = document()->begin().next();
+         block.isValid() && block.position() <= position; block = block.next()) {
+        if (continues(block))
+            ++position;
+    }
+    return position;
+}
+
 bool NoteView::atSeam(int position) const
 {
     const QTextBlock block = document()->findBlock(position);
@@ -528,15 +591,18 @@ bool NoteView::wordKeyPress(QKeyEvent *event)
 {
     const bool deletes = event->matches(QKeySequence::DeleteEndOfWord) ||
                          event->matches(QKeySequence::DeleteStartOfWord);
-    const bool forward = event->matches(QKeySequence::MoveToNextWord) ||
-                         event->matches(QKeySequence::SelectNextWord) ||
-                         event->matches(QKeySequence::DeleteEndOfWord);
-    const bool backward = event->matches(QKeySequence::MoveToPreviousWord) ||
-                          event->matches(QKeySequence::SelectPreviousWord) ||
-                          event->matches(QKeySequence::DeleteStartOfWord);
-    if (!m_inPieces || (!forward && !backward) || (deletes && isReadOnly()))
+    const bool right = event->matches(QKeySequence::MoveToNextWord) ||
+                       event->matches(QKeySequence::SelectNextWord);
+    const bool left = event->matches(QKeySequence::MoveToPreviousWord) ||
+                      event->matches(QKeySequence::SelectPreviousWord);
+    if (!m_inPieces || (!right && !left && !deletes) || (deletes && isReadOnly()))
         return false;
     QTextCursor cursor = textCursor();
+    // The arrows go the way the piece is written (in a right-to-left one,
+    // Ctrl+Left goes on in the text); the deletes go by the text.
+    const bool rightToLeft = cursor.block().textDirection() == Qt::RightToLeft;
+    const bool forward =
+        event->matches(QKeySequence::DeleteEndOfWord) || (rightToLeft ? left : right);
     if (deletes && cursor.hasSelection())
         return false; // deletes the selection, as anywhere
     const bool keep = deletes || event->matches(QKeySequence::SelectNextWord) ||
@@ -639,27 +705,40 @@ void NoteView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (!isReadOnly() && !textCursor().hasSelection()) {
+    const bool selects = event->matches(QKeySequence::SelectPreviousChar) ||
+                         event->matches(QKeySequence::SelectNextChar);
+    // (With a selection, Backspace and Delete take it, and an arrow ends it.)
+    if (!isReadOnly() && (selects || !textCursor().hasSelection())) {
         // Between two pieces of a line there is no character: Backspace,
         // Delete and the arrows step over the seam as they would over a wrap.
         QTextCursor cursor = textCursor();
         const QTextBlock block = cursor.block();
         const bool atStart = cursor.positionInBlock() == 0 && continues(block);
         const bool atEnd = cursor.atBlockEnd() && continues(block.next());
-        const bool back = event->matches(QKeySequence::MoveToPreviousChar) ||
-                          event->matches(QKeySequence::SelectPreviousChar) ||
-                          event->key() == Qt::Key_Backspace;
-        const bool forward = event->matches(QKeySequence::MoveToNextChar) ||
-                             event->matches(QKeySequence::SelectNextChar) ||
-                             event->matches(QKeySequence::Delete);
+        const bool left = event->matches(QKeySequence::MoveToPreviousChar) ||
+                          event->matches(QKeySequence::SelectPreviousChar);
+        const bool right = event->matches(QKeySequence::MoveToNextChar) ||
+                           event->matches(QKeySequence::SelectNextChar);
+        // An arrow goes the way its piece is written: in a right-to-left
+        // one, Left goes on in the text.
+        const bool rightToLeft = block.textDirection() == Qt::RightToLeft;
+        const bool back = (rightToLeft ? right : left) || event->key() == Qt::Key_Backspace;
+        const bool forward = (rightToLeft ? left : right) || event->matches(QKeySequence::Delete);
         if ((atStart && back) || (atEnd && forward)) {
-            const auto mode = event->matches(QKeySequence::SelectPreviousChar) ||
-                                      event->matches(QKeySequence::SelectNextChar)
-                                  ? QTextCursor::KeepAnchor
-                                  : QTextCursor::MoveAnchor;
-            cursor.movePosition(
-                atStart ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter, mode);
+            const auto mode = selects ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor;
+            const auto step = atStart ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter;
+            cursor.movePosition(step, mode);
             setTextCursor(cursor);
+            // A piece written the other way would take the arrow back over
+            // the seam: the arrow's step is taken here.
+            if ((left || right) &&
+                (cursor.block().textDirection() == Qt::RightToLeft) != rightToLeft) {
+                cursor.movePosition(step, mode);
+                setTextCursor(cursor);
+                ensureCursorVisible();
+                event->accept();
+                return;
+            }
         }
     }
     QPlainTextEdit::keyPressEvent(event);

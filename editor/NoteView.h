@@ -87,6 +87,10 @@ private:
     // across a seam, as if the line were one block.
     void moveByWord(QTextCursor &cursor, bool forward, QTextCursor::MoveMode mode) const;
     // position is the end of a piece that the next block continues.
+    // A place in the note from a position in the document, and back: each
+    // seam between pieces is a position in the document, no character in the note.
+    int noteOffset(int position) const;
+    int documentPosition(int offset) const;
     bool atSeam(int position) const;
     // position starts a block that continues the line before.
     bool atPieceStart(int position) const;

@@ -73,10 +73,17 @@ private slots:
     void longUnbreakableRunWrapsAnywhere();
     void longLineIsHeldInPiecesAndComesBackWhole_data();
     void longLineIsHeldInPiecesAndComesBackWhole();
+    void piecesNeverCutACharacterAsShown_data();
+    void piecesNeverCutACharacterAsShown();
+    void arrowsCrossASeamAsAnyCharacter_data();
+    void arrowsCrossASeamAsAnyCharacter();
+    void wordArrowsGoTheWayTheLineIsWritten_data();
+    void wordArrowsGoTheWayTheLineIsWritten();
     void wordMovesDoNotSeeThePieces_data();
     void wordMovesDoNotSeeThePieces();
     void resizedLongNoteIsPutInAgainUnchanged_data();
     void resizedLongNoteIsPutInAgainUnchanged();
+    void resizeKeepsTheCaretWhereItWasInTheText();
     void noteGoesInAtItsFinalWidth_data();
     void noteGoesInAtItsFinalWidth();
     void appendedTextIsOneUndoStepOnALineOfItsOwn_data();
@@ -838,6 +845,9 @@ void tst_MainViewController::longLineIsHeldInPiecesAndComesBackWhole_data()
     for (int i = 0; i < 5000; ++i)
         pairs += QStringLiteral("\U0001F600");
     QTest::newRow("surrogate pairs are never cut") << pairs << SeamEdit::None << pairs;
+    // One character as shown, too long for a piece: cut all the same.
+    const QString marks = u'e' + QString(7000, QChar(0x301));
+    QTest::newRow("a letter under thousands of marks") << marks << SeamEdit::None << marks;
 }
 
 // A long line is held as blocks of a few thousand characters (a keystroke
@@ -911,6 +921,172 @@ void tst_MainViewController::longLineIsHeldInPiecesAndComesBackWhole()
     }
     m_popover->performClose(nullptr);
     QCOMPARE(defaults().stringForKey("note"), expected);
+}
+
+void tst_MainViewController::piecesNeverCutACharacterAsShown_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("cluster"); // one character as the user sees it
+    QTest::addColumn<bool>("paste");      // pasted into an empty note, else stored before
+    // Each prefix puts a plain cut of 2000 units inside the cluster.
+    const struct
+    {
+        const char *name;
+        QString prefix;
+        QString cluster;
+    } rows[] = {
+        {"a letter with two marks", QString(), QStringLiteral("e\u0301\u0323")},
+        {"a mark on a space", QStringLiteral("x"), QStringLiteral(" \u0301")},
+        {"Arabic with a vowel mark", QStringLiteral("x"), QStringLiteral("\u0628\u064e")},
+        {"Devanagari with a vowel sign", QStringLiteral("x"), QStringLiteral("\u0915\u093f")},
+        {"Hangul jamo", QString(), QStringLiteral("\u1100\u1161\u11a8")},
+        {"a variation selector", QStringLiteral("x"), QStringLiteral("\u2764\ufe0f")},
+        {"a skin tone", QStringLiteral("xy"), QStringLiteral("\U0001F44B\U0001F3FD")},
+        {"a flag", QStringLiteral("xy"), QStringLiteral("\U0001F1EF\U0001F1F5")},
+        {"a ZWJ family", QStringLiteral("xy"),
+         QStringLiteral("\U0001F468\u200d\U0001F469\u200d\U0001F467")},
+    };
+    for (const auto &row : rows) {
+        QTest::addRow("%s, stored", row.name) << row.prefix << row.cluster << false;
+        QTest::addRow("%s, pasted", row.name) << row.prefix << row.cluster << true;
+    }
+}
+
+// A seam between pieces inside a character would show it as two (a mark on
+// a dotted circle, two letters for a flag) with a caret between its halves.
+void tst_MainViewController::piecesNeverCutACharacterAsShown()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, cluster);
+    QFETCH(bool, paste);
+    const QString note = prefix + cluster.repeated(3000);
+    QVERIFY(defaults().setString("note", paste ? QString() : note));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    if (paste) {
+        QGuiApplication::clipboard()->setText(note);
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    }
+    QVERIFY(view->document()->blockCount() >= 3); // held in pieces
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        QString text = block.text();
+        if (block == view->document()->begin()) {
+            QVERIFY(text.startsWith(prefix));
+            text.remove(0, prefix.size());
+        } else {
+            QVERIFY(view->continuesLine(block));
+        }
+        QCOMPARE(text.size() % cluster.size(), 0);
+        QCOMPARE(text, cluster.repeated(text.size() / cluster.size()));
+    }
+    if (paste) {
+        view->undo();
+        QCOMPARE(view->noteText(), QString());
+        view->redo();
+    }
+    m_popover->performClose(nullptr);
+    QCOMPARE(defaults().stringForKey("note"), note);
+}
+
+void tst_MainViewController::arrowsCrossASeamAsAnyCharacter_data()
+{
+    QTest::addColumn<QString>("note"); // one line of letters, no space: a seam after 2000
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("presses"); // with Shift when more than one
+    QTest::addColumn<int>("from"); // where the caret starts in the document (2001: the next piece)
+    QTest::addColumn<QString>("expected"); // the note after the keys and "!"
+    const QString latin = QStringLiteral("abcdefghijklmnopqrstuvwxyz").repeated(200);
+    // In a right-to-left line Left goes on in the text, as in any line of it.
+    const QString hebrew = QStringLiteral("אבגדהוזחטיכלמנסעפצקרשת").repeated(250);
+    const QString mixed = hebrew.left(2000) + latin; // the second piece begins with Latin
+    const int left = Qt::Key_Left;
+    const int right = Qt::Key_Right;
+    const auto at = [](QString note, int index) {
+        return note.insert(index, u'!');
+    };
+    QTest::newRow("Latin, Left from a piece's end")
+        << latin << left << 1 << 2000 << at(latin, 1999);
+    QTest::newRow("Latin, Right from a piece's end")
+        << latin << right << 1 << 2000 << at(latin, 2001);
+    QTest::newRow("Latin, Left from a piece's start")
+        << latin << left << 1 << 2001 << at(latin, 1999);
+    QTest::newRow("Latin, Right from a piece's start")
+        << latin << right << 1 << 2001 << at(latin, 2001);
+    QTest::newRow("Hebrew, Left from a piece's end")
+        << hebrew << left << 1 << 2000 << at(hebrew, 2001);
+    QTest::newRow("Hebrew, Right from a piece's end")
+        << hebrew << right << 1 << 2000 << at(hebrew, 1999);
+    QTest::newRow("Hebrew, Left from a piece's start")
+        << hebrew << left << 1 << 2001 << at(hebrew, 2001);
+    QTest::newRow("Hebrew, Right from a piece's start")
+        << hebrew << right << 1 << 2001 << at(hebrew, 1999);
+    QTest::newRow("Hebrew then Latin, Left from a piece's end")
+        << mixed << left << 1 << 2000 << at(mixed, 2001);
+    QTest::newRow("Hebrew then Latin, Left from a piece's start")
+        << mixed << left << 1 << 2001 << at(mixed, 1999);
+    // The second Shift+Right extends a selection: a letter each, the seam none.
+    QTest::newRow("Latin, Shift+Right twice over a seam")
+        << latin << right << 2 << 1999 << QString(latin).replace(1999, 2, u'!');
+    QTest::newRow("Hebrew, Shift+Left twice over a seam")
+        << hebrew << left << 2 << 1999 << QString(hebrew).replace(1999, 2, u'!');
+}
+
+// Between two pieces of a line there is no character: an arrow key moves
+// over a seam by one character, in either direction of writing.
+void tst_MainViewController::arrowsCrossASeamAsAnyCharacter()
+{
+    QFETCH(QString, note);
+    QFETCH(int, key);
+    QFETCH(int, presses);
+    QFETCH(int, from);
+    QFETCH(QString, expected);
+    QVERIFY(defaults().setString("note", note));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    const QTextBlock second = view->document()->findBlockByNumber(1);
+    QVERIFY(view->continuesLine(second));
+    QCOMPARE(second.position(), 2001); // the seam, then the second piece
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(from);
+    view->setTextCursor(cursor);
+    for (int i = 0; i < presses; ++i)
+        QTest::keyClick(view, Qt::Key(key), presses > 1 ? Qt::ShiftModifier : Qt::NoModifier);
+    QTest::keyClicks(view, QStringLiteral("!"));
+    QCOMPARE(view->noteText(), expected);
+}
+
+void tst_MainViewController::wordArrowsGoTheWayTheLineIsWritten_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("expected"); // the line's first 25 characters after the key and "!"
+    // From inside the fourth word: Ctrl+Right to its start, Ctrl+Left to the next word's.
+    QTest::newRow("Ctrl+Right") << int(Qt::Key_Right) << false
+                                << QStringLiteral("אבגד הוזח טיכל !אבגד הוזח ");
+    QTest::newRow("Ctrl+Left") << int(Qt::Key_Left) << false
+                               << QStringLiteral("אבגד הוזח טיכל אבגד !הוזח ");
+    QTest::newRow("Ctrl+Shift+Right")
+        << int(Qt::Key_Right) << true << QStringLiteral("אבגד הוזח טיכל !גד הוזח טי");
+}
+
+// In a long right-to-left line, held in pieces, Ctrl+Left and Ctrl+Right go
+// the way they go in any other line of it.
+void tst_MainViewController::wordArrowsGoTheWayTheLineIsWritten()
+{
+    QFETCH(int, key);
+    QFETCH(bool, shift);
+    QFETCH(QString, expected);
+    QVERIFY(defaults().setString("note", QStringLiteral("אבגד הוזח טיכל ").repeated(400)));
+    MainViewController *editor = present();
+    NoteView *view = editor->noteView();
+    QVERIFY(view->continuesLine(view->document()->findBlockByNumber(1))); // in pieces
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(17); // between "אב" and "גד"
+    view->setTextCursor(cursor);
+    QTest::keyClick(view, Qt::Key(key),
+                    shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    QTest::keyClicks(view, QStringLiteral("!"));
+    QCOMPARE(view->noteText().left(26), expected);
 }
 
 enum class WordKey { Right, Left, SelectRight, DeleteEnd, DeleteStart, DoubleClick };
@@ -1023,6 +1199,34 @@ void tst_MainViewController::resizedLongNoteIsPutInAgainUnchanged()
     QCOMPARE(view->document()->lastBlock().blockNumber(), firstBlock);
     QVERIFY(editor->saveText());
     QCOMPARE(defaults().stringForKey("note"), expected);
+}
+
+// Put in again after a resize, an edited long line may be cut into other
+// pieces than before: the caret stays at its place in the text.
+void tst_MainViewController::resizeKeepsTheCaretWhereItWasInTheText()
+{
+    QString line;
+    for (int i = 0; i < 5000; ++i)
+        line += QChar(u'a' + i % 26);
+    const QString lines = QStringLiteral("a line\n").repeated(6000);
+    QVERIFY(defaults().setString("note", line + u'\n' + lines));
+    MainViewController *editor = present(true);
+    NoteView *view = editor->noteView();
+    QCOMPARE(view->document()->findBlockByNumber(3).position(), 5003); // three pieces, then a line
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(100);
+    cursor.setPosition(1600, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    QTest::keyClick(view, Qt::Key_Delete); // the line is 3500 long: two pieces when put in again
+    cursor.setPosition(3503 + 70);         // the eleventh "a line"
+    view->setTextCursor(cursor);
+    m_window->resize(m_window->width() + 120, m_window->height());
+    QTRY_VERIFY_WITH_TIMEOUT(!view->document()->isUndoAvailable(), 3000); // put in again
+    QTest::keyClicks(view, QStringLiteral("!"));
+    const QString expected =
+        QString(line).remove(100, 1500) + u'\n' + QString(lines).insert(70, u'!');
+    QCOMPARE(view->noteText().section(u'\n', 11, 11), QStringLiteral("!a line"));
+    QCOMPARE(view->noteText(), expected);
 }
 
 void tst_MainViewController::noteGoesInAtItsFinalWidth_data()
