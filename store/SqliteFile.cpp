@@ -75,6 +75,12 @@ QByteArray baseRecordOf(const struct stat &file)
            QByteArray::number(qint64(file.st_mtim.tv_nsec)) + '\n';
 }
 
+// The filesystem could not give SQLite the shared memory of its log's index.
+bool refusesSharedMemory(int rc)
+{
+    return rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_SHMMAP;
+}
+
 // The first bytes of an SQLite database, read without SQLite (which would
 // replay a log over them).
 bool hasDatabaseHeader(const QString &path)
@@ -290,42 +296,21 @@ SqliteFile::OpenResult SqliteFile::open()
     setOrphanedLogAside();
     if (QFileInfo(m_path).size() > 0 && probe() == OpenResult::NotADatabase)
         return OpenResult::NotADatabase;
-    const QByteArray file = QFile::encodeName(m_path);
-    sqlite3 *raw = nullptr;
-    int rc =
-        sqlite3_open_v2(file.constData(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    m_db.reset(raw);
-    if (rc != SQLITE_OK)
-        return OpenResult::Failed;
-    sqlite3_busy_timeout(raw, m_openBusyTimeoutMs);
-    sqlite3_extended_result_codes(raw, 1);
-
-    const QByteArray setup = QByteArrayLiteral(
-                                 // A new file's pages are 64 KB: a big note goes to the
-                                 // log in 80 writes instead of 1,280, in half the time;
-                                 // a small save writes one page either way. A file made
-                                 // before keeps its pages.
-                                 "PRAGMA page_size=65536;"
-                                 "PRAGMA journal_mode=WAL;"
-                                 "PRAGMA synchronous=FULL;"
-                                 // Checkpoints run when the program is idle
-                                 // (UserDefaults), never on a save's way; the
-                                 // log is cut back after one.
-                                 "PRAGMA wal_autocheckpoint=0;"
-                                 "PRAGMA journal_size_limit=4194304;"
-                                 // Debian's SQLite zeroes every freed page,
-                                 // which writes a replaced note twice; the
-                                 // next version of it reuses those pages.
-                                 "PRAGMA secure_delete=FAST;"
-                                 // A write inside a close's transaction keeps
-                                 // its statement journal (the pages it would
-                                 // undo) in memory, not in a temporary file
-                                 // written as big as the note.
-                                 "PRAGMA temp_store=MEMORY;") +
-                             "PRAGMA cache_size=-" + QByteArray::number(kCacheKiB) + ';' +
-                             kCreateTableSql;
-    rc = sqlite3_exec(raw, setup.constData(), nullptr, nullptr, nullptr);
+    int rc = connect(false);
+    if (refusesSharedMemory(rc)) {
+        // The folder's filesystem cannot map the log's shared index (a FUSE
+        // mount with direct_io, some network filesystems). With the file
+        // held exclusively SQLite keeps that index in our own memory; the
+        // instance lock makes this the only writer anyway.
+        rc = connect(true);
+        if (rc == SQLITE_OK)
+            qCWarning(lcStore).noquote()
+                << "The filesystem of" << m_path
+                << "cannot share a memory map, which SQLite's log needs: Scrivlet holds the "
+                   "store to itself while it runs (other programs read it after Scrivlet "
+                   "quits).";
+    }
+    sqlite3 *raw = m_db.get();
     if (SqliteFile::isBusy(rc))
         return OpenResult::Busy;
     if (isNotADatabase(rc))
@@ -354,6 +339,47 @@ SqliteFile::OpenResult SqliteFile::open()
     sqlite3_busy_timeout(raw, writeBusyTimeoutMs);
     noteIdentity();
     return OpenResult::Ok;
+}
+
+int SqliteFile::connect(bool exclusive)
+{
+    m_db.reset();
+    const QByteArray file = QFile::encodeName(m_path);
+    sqlite3 *raw = nullptr;
+    int rc =
+        sqlite3_open_v2(file.constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    m_db.reset(raw);
+    if (rc != SQLITE_OK)
+        return rc;
+    sqlite3_busy_timeout(raw, m_openBusyTimeoutMs);
+    sqlite3_extended_result_codes(raw, 1);
+    const QByteArray setup =
+        (exclusive ? QByteArrayLiteral("PRAGMA locking_mode=EXCLUSIVE;") : QByteArray()) +
+        QByteArrayLiteral(
+            // A new file's pages are 64 KB: a big note goes to the
+            // log in 80 writes instead of 1,280, in half the time;
+            // a small save writes one page either way. A file made
+            // before keeps its pages.
+            "PRAGMA page_size=65536;"
+            "PRAGMA journal_mode=WAL;"
+            "PRAGMA synchronous=FULL;"
+            // Checkpoints run when the program is idle
+            // (UserDefaults), never on a save's way; the
+            // log is cut back after one.
+            "PRAGMA wal_autocheckpoint=0;"
+            "PRAGMA journal_size_limit=4194304;"
+            // Debian's SQLite zeroes every freed page,
+            // which writes a replaced note twice; the
+            // next version of it reuses those pages.
+            "PRAGMA secure_delete=FAST;"
+            // A write inside a close's transaction keeps
+            // its statement journal (the pages it would
+            // undo) in memory, not in a temporary file
+            // written as big as the note.
+            "PRAGMA temp_store=MEMORY;") +
+        "PRAGMA cache_size=-" + QByteArray::number(kCacheKiB) + ';' + kCreateTableSql;
+    return sqlite3_exec(raw, setup.constData(), nullptr, nullptr, nullptr);
 }
 
 QString SqliteFile::ownerRecordPath() const

@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
+#include "store/DailyCopies.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +70,85 @@ bool becomeUnprivileged(const QString &tree)
     return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
+// A FUSE view (bindfs with direct_io) of a folder on the disk, whose files
+// cannot be mapped shared and writable, as on sshfs -o direct_io and some
+// network filesystems: SQLite cannot keep its log's index in a -shm file
+// there. skipReason says why this machine cannot give one.
+struct UnmappableFolder
+{
+    UnmappableFolder()
+    {
+        const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+        if (bindfs.isEmpty() || !QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+            skipReason = QStringLiteral("needs bindfs and /dev/fuse (FUSE)");
+            return;
+        }
+        QDir().mkpath(disk());
+        QDir().mkpath(view());
+        mounted = QProcess::execute(bindfs, {QStringLiteral("-o"), QStringLiteral("direct_io"),
+                                             disk(), view()}) == 0;
+        if (!mounted) {
+            skipReason = QStringLiteral("bindfs could not mount here (no FUSE for this user?)");
+            return;
+        }
+        // The kernel may map them after all (FUSE_DIRECT_IO_ALLOW_MMAP): nothing to show then.
+        const QByteArray probe = QFile::encodeName(view() + QStringLiteral("/probe"));
+        const int fd = ::open(probe.constData(), O_RDWR | O_CREAT, 0600);
+        const bool sized = fd >= 0 && ::ftruncate(fd, 4096) == 0;
+        void *map =
+            sized ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        if (map != MAP_FAILED) {
+            ::munmap(map, 4096);
+            skipReason = QStringLiteral("this kernel maps files of a direct_io FUSE mount");
+        }
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(probe.constData());
+    }
+    ~UnmappableFolder()
+    {
+        if (!mounted)
+            return;
+        QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
+        if (unmount.isEmpty())
+            unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount"));
+        (void)QProcess::execute(unmount, {QStringLiteral("-u"), view()});
+    }
+    UnmappableFolder(const UnmappableFolder &) = delete;
+    UnmappableFolder &operator=(const UnmappableFolder &) = delete;
+
+    QString disk() const { return dir.filePath(QStringLiteral("disk")); }
+    QString view() const { return dir.filePath(QStringLiteral("view")); }
+
+    QTemporaryDir dir;
+    QString skipReason;
+    bool mounted = false;
+};
+
+// The value of key in the store at path, read as it lies on the disk.
+QByteArray storedValue(const QString &path, const char *key)
+{
+    sqlite3 *raw = nullptr;
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(raw);
+        return "(no store)";
+    }
+    sqlite3_stmt *select = nullptr;
+    QByteArray value = "(no row)";
+    if (sqlite3_prepare_v2(raw, "SELECT value FROM defaults WHERE key = ?1", -1, &select,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(select, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(select) == SQLITE_ROW)
+            value = QByteArray(static_cast<const char *>(sqlite3_column_blob(select, 0)),
+                               sqlite3_column_bytes(select, 0));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(raw);
+    return value;
+}
+
 } // namespace
 
 class tst_UserDefaults : public QObject
@@ -107,6 +192,8 @@ private slots:
     void refusedCheckpointWaitsForTheNextSave();
     void readsHoldNoSnapshot_data();
     void readsHoldNoSnapshot();
+    void storeIsWrittenWhereFilesCannotBeMapped_data();
+    void storeIsWrittenWhereFilesCannotBeMapped();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -917,6 +1004,73 @@ void tst_UserDefaults::readsHoldNoSnapshot()
              SQLITE_OK);
     QCOMPARE(busy, 0);
     QCOMPARE(store.defaults->stringForKey("new"), QStringLiteral("n"));
+}
+
+void tst_UserDefaults::storeIsWrittenWhereFilesCannotBeMapped_data()
+{
+    // What is on the disk before the start: nothing, a store with a note,
+    // or that store with a later text only in the log a crash left.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first start") << QByteArray() << QStringLiteral("(none)");
+    QTest::newRow("stored notes") << QByteArray("file") << QStringLiteral("kept\r\nline");
+    QTest::newRow("crash's log") << QByteArray("log") << QStringLiteral("only in the log");
+}
+
+void tst_UserDefaults::storeIsWrittenWhereFilesCannotBeMapped()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, shown);
+    const UnmappableFolder folder;
+    if (!folder.skipReason.isEmpty())
+        QSKIP(qPrintable(folder.skipReason));
+    const QString onDisk = folder.disk() + QStringLiteral("/defaults.sqlite");
+    if (!before.isEmpty()) {
+        // Written on the disk itself; the log copied as a crash leaves it.
+        QTemporaryDir elsewhere;
+        const QString made = elsewhere.filePath(QStringLiteral("defaults.sqlite"));
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(made).constData(), &raw), SQLITE_OK);
+        const SqliteHandle db(raw);
+        QCOMPARE(sqlite3_exec(raw,
+                              "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                              "CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, "
+                              "value);"
+                              "INSERT INTO defaults VALUES ('note', 'text', 'kept' || char(13, 10) "
+                              "|| 'line');"
+                              "PRAGMA wal_checkpoint(TRUNCATE);",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        if (before == "log")
+            QCOMPARE(sqlite3_exec(raw,
+                                  "UPDATE defaults SET value = 'only in the log' WHERE key = "
+                                  "'note'",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        QVERIFY(QFile::copy(made, onDisk));
+        if (before == "log")
+            QVERIFY(QFile::copy(made + QStringLiteral("-wal"), onDisk + QStringLiteral("-wal")));
+    }
+    const QString typed = QStringLiteral("typed\u00a0here\r\n\u2713");
+    {
+        UserDefaults defaults(folder.view() + QStringLiteral("/defaults.sqlite"));
+        QVERIFY(defaults.isPersistent());
+        QCOMPARE(defaults.contains("note") ? defaults.stringForKey("note")
+                                           : QStringLiteral("(none)"),
+                 shown);
+        QVERIFY(defaults.setString("note", typed));
+        // Today's copy, read through the store's own connection (no other
+        // gets in while it holds the file).
+        DailyCopies copies(defaults.path(), folder.view() + QStringLiteral("/state"));
+        QVERIFY(copies.keepTodaysCopy(QDate(2026, 12, 26), defaults.connection()));
+    }
+    const QByteArray bytes("typed\xc2\xa0here\r\n\xe2\x9c\x93");
+    QCOMPARE(storedValue(onDisk, "note"), bytes);
+    QCOMPARE(
+        storedValue(folder.disk() + QStringLiteral("/state/defaults-2026-12-26.sqlite"), "note"),
+        bytes);
+    QCOMPARE(UserDefaults(folder.view() + QStringLiteral("/defaults.sqlite")).stringForKey("note"),
+             typed);
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)
