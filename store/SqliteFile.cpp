@@ -81,6 +81,27 @@ bool refusesSharedMemory(int rc)
     return rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_SHMMAP;
 }
 
+// Whether the filesystem refuses file locks (NFS without its lock service,
+// a FUSE filesystem that takes no locks), which SQLite reports as the file
+// being locked. Asked of the instance lock's file beside the store: opening
+// and closing the store itself would drop the locks SQLite holds on it.
+bool locksRefused(const QString &storePath)
+{
+    const int fd = ::open(QFile::encodeName(storePath + QStringLiteral(".lock")).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false; // cannot tell
+    struct flock query
+    {
+    };
+    query.l_type = F_RDLCK;
+    query.l_whence = SEEK_SET;
+    const bool refused = ::fcntl(fd, F_GETLK, &query) != 0 &&
+                         (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS);
+    ::close(fd);
+    return refused;
+}
+
 // The first bytes of an SQLite database, read without SQLite (which would
 // replay a log over them).
 bool hasDatabaseHeader(const QString &path)
@@ -312,7 +333,7 @@ SqliteFile::OpenResult SqliteFile::open()
     }
     sqlite3 *raw = m_db.get();
     if (SqliteFile::isBusy(rc))
-        return OpenResult::Busy;
+        return busyOrRefused();
     if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
     if (rc != SQLITE_OK) {
@@ -323,7 +344,7 @@ SqliteFile::OpenResult SqliteFile::open()
         // A lock taken meanwhile says nothing about the file: never move it aside for one.
         rc = prepareCode(raw, sql);
         if (SqliteFile::isBusy(rc))
-            return OpenResult::Busy;
+            return busyOrRefused();
         if (rc != SQLITE_OK)
             return OpenResult::NotADatabase; // a database, but not ours: keep it aside
     }
@@ -333,12 +354,25 @@ SqliteFile::OpenResult SqliteFile::open()
     // Touch the table once so that a damaged b-tree shows now, not at the first read.
     rc = stepOnce(raw, "SELECT count(*) FROM defaults");
     if (SqliteFile::isBusy(rc))
-        return OpenResult::Busy;
+        return busyOrRefused();
     if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
     sqlite3_busy_timeout(raw, writeBusyTimeoutMs);
     noteIdentity();
     return OpenResult::Ok;
+}
+
+SqliteFile::OpenResult SqliteFile::busyOrRefused()
+{
+    if (!locksRefused(m_path))
+        return OpenResult::Busy;
+    m_refusal = QCoreApplication::translate(
+                    "Store", "The filesystem of %1 refuses file locks (an NFS mount without its "
+                             "lock service, a FUSE filesystem without locks), which Scrivlet "
+                             "needs to write the notes safely: mount it with locks, or point "
+                             "XDG_CONFIG_HOME at a folder on a local disk")
+                    .arg(QFileInfo(m_path).absolutePath());
+    return OpenResult::Failed;
 }
 
 int SqliteFile::connect(bool exclusive)

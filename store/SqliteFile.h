@@ -146,6 +146,9 @@ public:
     static bool isBusy(int rc);
 
 private:
+    // Busy, or Failed with the refusal said where the filesystem takes no
+    // locks at all (SQLite reports that as busy too).
+    OpenResult busyOrRefused();
     // A new connection to the file with the store's settings; exclusive:
     // the file held by it alone, its log's index in its own memory.
     int connect(bool exclusive);

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -52,6 +54,34 @@ QStringList StdoutCapture::lines()
     if (text.endsWith(u'\n'))
         text.chop(1);
     return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+FuseView::FuseView(const QString &program, const QStringList &arguments)
+{
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
+        m_skipReason = QStringLiteral("needs the FUSE filesystem %1").arg(program);
+        return;
+    }
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        m_skipReason = QStringLiteral("needs /dev/fuse");
+        return;
+    }
+    QDir().mkpath(disk());
+    QDir().mkpath(view());
+    m_mounted = QProcess::execute(program, QStringList{disk(), view()} + arguments) == 0;
+    if (!m_mounted)
+        m_skipReason = QStringLiteral("%1 could not mount here (no FUSE for this user?)")
+                           .arg(QFileInfo(program).fileName());
+}
+
+FuseView::~FuseView()
+{
+    if (!m_mounted)
+        return;
+    QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
+    if (unmount.isEmpty())
+        unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount"));
+    (void)QProcess::execute(unmount, {QStringLiteral("-u"), view()});
 }
 
 TempStore::TempStore()

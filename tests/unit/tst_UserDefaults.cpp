@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
+#include "platform/base/InstanceLock.h"
+#include "platform/base/SafeFile.h"
 #include "store/DailyCopies.h"
+#include "store/NoteAppend.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -70,60 +73,22 @@ bool becomeUnprivileged(const QString &tree)
     return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
-// A FUSE view (bindfs with direct_io) of a folder on the disk, whose files
-// cannot be mapped shared and writable, as on sshfs -o direct_io and some
-// network filesystems: SQLite cannot keep its log's index in a -shm file
-// there. skipReason says why this machine cannot give one.
-struct UnmappableFolder
+// Whether a file in folder can be mapped shared and writable, as SQLite
+// maps its log's index (the -shm file).
+bool mapsShared(const QString &folder)
 {
-    UnmappableFolder()
-    {
-        const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
-        if (bindfs.isEmpty() || !QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
-            skipReason = QStringLiteral("needs bindfs and /dev/fuse (FUSE)");
-            return;
-        }
-        QDir().mkpath(disk());
-        QDir().mkpath(view());
-        mounted = QProcess::execute(bindfs, {QStringLiteral("-o"), QStringLiteral("direct_io"),
-                                             disk(), view()}) == 0;
-        if (!mounted) {
-            skipReason = QStringLiteral("bindfs could not mount here (no FUSE for this user?)");
-            return;
-        }
-        // The kernel may map them after all (FUSE_DIRECT_IO_ALLOW_MMAP): nothing to show then.
-        const QByteArray probe = QFile::encodeName(view() + QStringLiteral("/probe"));
-        const int fd = ::open(probe.constData(), O_RDWR | O_CREAT, 0600);
-        const bool sized = fd >= 0 && ::ftruncate(fd, 4096) == 0;
-        void *map =
-            sized ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-        if (map != MAP_FAILED) {
-            ::munmap(map, 4096);
-            skipReason = QStringLiteral("this kernel maps files of a direct_io FUSE mount");
-        }
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(probe.constData());
-    }
-    ~UnmappableFolder()
-    {
-        if (!mounted)
-            return;
-        QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
-        if (unmount.isEmpty())
-            unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount"));
-        (void)QProcess::execute(unmount, {QStringLiteral("-u"), view()});
-    }
-    UnmappableFolder(const UnmappableFolder &) = delete;
-    UnmappableFolder &operator=(const UnmappableFolder &) = delete;
-
-    QString disk() const { return dir.filePath(QStringLiteral("disk")); }
-    QString view() const { return dir.filePath(QStringLiteral("view")); }
-
-    QTemporaryDir dir;
-    QString skipReason;
-    bool mounted = false;
-};
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/probe"));
+    const int fd = ::open(probe.constData(), O_RDWR | O_CREAT, 0600);
+    const bool sized = fd >= 0 && ::ftruncate(fd, 4096) == 0;
+    void *map =
+        sized ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (map != MAP_FAILED)
+        ::munmap(map, 4096);
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(probe.constData());
+    return map != MAP_FAILED;
+}
 
 // The value of key in the store at path, read as it lies on the disk.
 QByteArray storedValue(const QString &path, const char *key)
@@ -194,6 +159,7 @@ private slots:
     void readsHoldNoSnapshot();
     void storeIsWrittenWhereFilesCannotBeMapped_data();
     void storeIsWrittenWhereFilesCannotBeMapped();
+    void filesystemWithoutLocksIsToldNotWaitedFor();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -1021,9 +987,13 @@ void tst_UserDefaults::storeIsWrittenWhereFilesCannotBeMapped()
 {
     QFETCH(QByteArray, before);
     QFETCH(QString, shown);
-    const UnmappableFolder folder;
-    if (!folder.skipReason.isEmpty())
-        QSKIP(qPrintable(folder.skipReason));
+    // As sshfs -o direct_io and some network filesystems are.
+    const FuseView folder(QStandardPaths::findExecutable(QStringLiteral("bindfs")),
+                          {QStringLiteral("-o"), QStringLiteral("direct_io")});
+    if (!folder.skipReason().isEmpty())
+        QSKIP(qPrintable(folder.skipReason()));
+    if (mapsShared(folder.view()))
+        QSKIP("this kernel maps the files of a direct_io FUSE mount");
     const QString onDisk = folder.disk() + QStringLiteral("/defaults.sqlite");
     if (!before.isEmpty()) {
         // Written on the disk itself; the log copied as a crash leaves it.
@@ -1071,6 +1041,37 @@ void tst_UserDefaults::storeIsWrittenWhereFilesCannotBeMapped()
         bytes);
     QCOMPARE(UserDefaults(folder.view() + QStringLiteral("/defaults.sqlite")).stringForKey("note"),
              typed);
+}
+
+// NFS without its lock service refuses every lock, which SQLite reports as
+// the file being locked: waiting for another program would wait for good.
+void tst_UserDefaults::filesystemWithoutLocksIsToldNotWaitedFor()
+{
+    const FuseView folder(QStringLiteral(SCRIVLET_NOLOCKFS), {});
+    if (!folder.skipReason().isEmpty())
+        QSKIP(qPrintable(folder.skipReason()));
+    const QString onDisk = folder.disk() + QStringLiteral("/defaults.sqlite");
+    QVERIFY(UserDefaults(onDisk).setString("note", QStringLiteral("kept\r\nline")));
+    const QByteArray before = SafeFile::read(onDisk, 1 << 20).value_or("(unread)");
+    const QString path = folder.view() + QStringLiteral("/defaults.sqlite");
+    // As the program starts: its instance lock first, which cannot be held here.
+    const InstanceLock lock(path + QStringLiteral(".lock"));
+    QCOMPARE(lock.state(), InstanceLock::State::Unavailable);
+    const QStringList files = QDir(folder.disk()).entryList(QDir::Files | QDir::Hidden);
+    {
+        UserDefaults defaults(path);
+        QVERIFY(!defaults.isWaitingForFile());
+        QVERIFY(!defaults.isPersistent());
+        QCOMPARE(defaults.stringForKey("note"), QStringLiteral("kept\r\nline"));
+        QVERIFY2(defaults.openingProblem().contains(QLatin1String("refuses file locks")),
+                 qPrintable(defaults.openingProblem()));
+        Notepad notepad(defaults);
+        QString error;
+        QVERIFY(!NoteAppend::toStore(notepad, nullptr, 1, QStringLiteral(" added"), &error));
+        QVERIFY2(error.contains(QLatin1String("refuses file locks")), qPrintable(error));
+    }
+    QCOMPARE(SafeFile::read(onDisk, 1 << 20).value_or("(unread)"), before);
+    QCOMPARE(QDir(folder.disk()).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)
