@@ -75,6 +75,9 @@ QByteArray baseRecordOf(const struct stat &file)
            QByteArray::number(qint64(file.st_mtim.tv_nsec)) + '\n';
 }
 
+// SqliteFile::connect(): SQLite could not open the file at all.
+constexpr int kNotOpened = -1;
+
 // The filesystem could not give SQLite the shared memory of its log's index.
 bool refusesSharedMemory(int rc)
 {
@@ -331,6 +334,8 @@ SqliteFile::OpenResult SqliteFile::open()
                    "store to itself while it runs (other programs read it after Scrivlet "
                    "quits).";
     }
+    if (rc == kNotOpened)
+        return OpenResult::Failed;
     sqlite3 *raw = m_db.get();
     if (SqliteFile::isBusy(rc))
         return busyOrRefused();
@@ -385,7 +390,7 @@ int SqliteFile::connect(bool exclusive)
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db.reset(raw);
     if (rc != SQLITE_OK)
-        return rc;
+        return kNotOpened;
     sqlite3_busy_timeout(raw, m_openBusyTimeoutMs);
     sqlite3_extended_result_codes(raw, 1);
     const QByteArray setup =
