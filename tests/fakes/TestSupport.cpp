@@ -58,8 +58,12 @@ QStringList StdoutCapture::lines()
 
 FuseView::FuseView(const QString &program, const QStringList &arguments)
 {
-    if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
-        m_skipReason = QStringLiteral("needs the FUSE filesystem %1").arg(program);
+    const QString found =
+        QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
+    if (program.isEmpty() || !QFileInfo(found).isExecutable()) {
+        m_skipReason = program.isEmpty()
+                           ? QStringLiteral("needs a FUSE filesystem this build did not make")
+                           : QStringLiteral("needs %1, which is not installed").arg(program);
         return;
     }
     if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
@@ -68,7 +72,7 @@ FuseView::FuseView(const QString &program, const QStringList &arguments)
     }
     QDir().mkpath(disk());
     QDir().mkpath(view());
-    m_mounted = QProcess::execute(program, QStringList{disk(), view()} + arguments) == 0;
+    m_mounted = QProcess::execute(found, QStringList{disk(), view()} + arguments) == 0;
     if (!m_mounted)
         m_skipReason = QStringLiteral("%1 could not mount here (no FUSE for this user?)")
                            .arg(QFileInfo(program).fileName());

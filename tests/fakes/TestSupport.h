@@ -77,8 +77,8 @@ struct TempStore
 class FuseView final
 {
 public:
-    // program: a FUSE filesystem run as program disk view arguments...;
-    // empty: none was built here.
+    // program: a FUSE filesystem (a path, or a name looked up in PATH) run
+    // as program disk view arguments...; empty: none was built here.
     FuseView(const QString &program, const QStringList &arguments);
     ~FuseView();
     FuseView(const FuseView &) = delete;

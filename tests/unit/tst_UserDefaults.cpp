@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -988,7 +987,7 @@ void tst_UserDefaults::storeIsWrittenWhereFilesCannotBeMapped()
     QFETCH(QByteArray, before);
     QFETCH(QString, shown);
     // As sshfs -o direct_io and some network filesystems are.
-    const FuseView folder(QStandardPaths::findExecutable(QStringLiteral("bindfs")),
+    const FuseView folder(QStringLiteral("bindfs"),
                           {QStringLiteral("-o"), QStringLiteral("direct_io")});
     if (!folder.skipReason().isEmpty())
         QSKIP(qPrintable(folder.skipReason()));
