@@ -15,7 +15,7 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(python3 dbus-daemon dbus-bin desktop-file-utils appstream python3-dbus python3-gi libqt6svg6 xvfb xauth xdotool trayer openbox x11-utils xterm sqlite3
                imagemagick strace clang libclang-rt-14-dev libxcb-xtest0-dev libsm-dev
                xdg-desktop-portal xdg-desktop-portal-kde libkf5globalaccel-bin lintian debhelper man-db fonts-liberation2
-               systemd
+               systemd bindfs libfuse3-dev
                at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xfce4-panel lxqt-panel
                gnome-shell gnome-shell-extension-appindicator x11-xserver-utils xwayland sway
                waybar grim)

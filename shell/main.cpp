@@ -292,7 +292,9 @@ int main(int argc, char *argv[])
     if (!restored.isEmpty())
         delegate.tellUser(restored);
     // The day's copy, once the day's first changes have gone into the file.
-    defaults.setCheckpointHandler([&copies] { (void)copies.keepTodaysCopy(); });
+    defaults.setCheckpointHandler([&copies, &defaults] {
+        (void)copies.keepTodaysCopy(QDate::currentDate(), defaults.connection());
+    });
     NoteRequestHandler noteRequests(delegate);
     bus.setNoteRequests(&noteRequests);
     QObject::connect(&bus, &SessionBus::toggleRequested, &delegate, &AppDelegate::toggleFromLaunch);

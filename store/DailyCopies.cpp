@@ -94,7 +94,7 @@ QStringList DailyCopies::copiesAsMade(QDate today) const
     return all;
 }
 
-bool DailyCopies::keepTodaysCopy(QDate today)
+bool DailyCopies::keepTodaysCopy(QDate today, sqlite3 *store)
 {
     const QString target = fileFor(today);
     if (QFileInfo::exists(target))
@@ -115,18 +115,24 @@ bool DailyCopies::keepTodaysCopy(QDate today)
     ::close(fd);
     SafeFile::giveToFolderOwner(part);
 
-    sqlite3 *rawSource = nullptr;
+    sqlite3 *rawSource = store;
     sqlite3 *rawCopy = nullptr;
-    // Read-only, through the store's log: what the program stored last.
-    int rc = sqlite3_open_v2(QFile::encodeName(m_storePath).constData(), &rawSource,
+    // Read-only, through the store's log: what the program stored last. (A
+    // store held exclusively, on a filesystem with no shared memory maps,
+    // is read through its own connection: it lets no other in.)
+    int rc = SQLITE_OK;
+    SqliteHandle source;
+    if (!store) {
+        rc = sqlite3_open_v2(QFile::encodeName(m_storePath).constData(), &rawSource,
                              SQLITE_OPEN_READONLY, nullptr);
-    const SqliteHandle source(rawSource);
+        source.reset(rawSource);
+        sqlite3_busy_timeout(rawSource, 100);
+    }
     if (rc == SQLITE_OK)
         rc = sqlite3_open_v2(partBytes.constData(), &rawCopy, SQLITE_OPEN_READWRITE, nullptr);
     SqliteHandle copy(rawCopy);
     bool done = false;
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(rawSource, 100);
         if (sqlite3_backup *backup = sqlite3_backup_init(rawCopy, "main", rawSource, "main")) {
             rc = sqlite3_backup_step(backup, -1);
             done = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;

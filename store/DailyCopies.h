@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct sqlite3;
+
 // A copy of the store a day, taken through SQLite's online backup (whole and
 // consistent while the program writes), the last week of them kept in
 // folder as defaults-<yyyy-MM-dd>.sqlite (0600). At start, a store found
@@ -28,7 +30,9 @@ public:
     // takes; empty when there is none. Reads only.
     QString newestUsableCopy(QDate today = QDate::currentDate()) const;
     // Today's copy, unless there is one; false when it could not be made.
-    [[nodiscard]] bool keepTodaysCopy(QDate today = QDate::currentDate());
+    // store: the program's connection to the store, to read it through (else
+    // a connection of its own is opened).
+    [[nodiscard]] bool keepTodaysCopy(QDate today = QDate::currentDate(), sqlite3 *store = nullptr);
     // The copies, newest first.
     QStringList copies() const;
     QString fileFor(QDate day) const;

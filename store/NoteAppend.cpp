@@ -78,6 +78,9 @@ bool toStore(Notepad &notepad, RecoveryStore *recovery, qint64 note, const QStri
         why = tr("The notes cannot be read yet: %1").arg(notepad.unreadableReason());
     else if (notepad.notesAreUnreadable())
         why = tr("The notes cannot be read: %1").arg(notepad.unreadableReason());
+    else if (!notepad.isPersistent() && !notepad.writeRefusal().isEmpty())
+        why = tr("Scrivlet cannot write its store at %1: %2.")
+                  .arg(notepad.storePath(), notepad.writeRefusal());
     else if (!notepad.isPersistent())
         why = tr("Scrivlet cannot write its store at %1.").arg(notepad.storePath());
     if (!why.isEmpty()) {

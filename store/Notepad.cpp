@@ -37,6 +37,11 @@ QString Notepad::unreadableReason() const
     return m_defaults.unreadableReason();
 }
 
+QString Notepad::writeRefusal() const
+{
+    return m_defaults.writeRefusal();
+}
+
 QString Notepad::openingProblem() const
 {
     return m_defaults.openingProblem();

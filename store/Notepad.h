@@ -33,6 +33,7 @@ public:
     bool notesAreUnreadable() const;
     QString unreadableReason() const;
     QString openingProblem() const;
+    QString writeRefusal() const;
     QString storePath() const;
     QString writeProblem() const;
     void setProblemHandler(std::function<void(const QString &problem)> handler);

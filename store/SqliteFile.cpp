@@ -75,6 +75,36 @@ QByteArray baseRecordOf(const struct stat &file)
            QByteArray::number(qint64(file.st_mtim.tv_nsec)) + '\n';
 }
 
+// SqliteFile::connect(): SQLite could not open the file at all.
+constexpr int kNotOpened = -1;
+
+// The filesystem could not give SQLite the shared memory of its log's index.
+bool refusesSharedMemory(int rc)
+{
+    return rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMSIZE || rc == SQLITE_IOERR_SHMMAP;
+}
+
+// Whether the filesystem refuses file locks (NFS without its lock service,
+// a FUSE filesystem that takes no locks), which SQLite reports as the file
+// being locked. Asked of the instance lock's file beside the store: opening
+// and closing the store itself would drop the locks SQLite holds on it.
+bool locksRefused(const QString &storePath)
+{
+    const int fd = ::open(QFile::encodeName(storePath + QStringLiteral(".lock")).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false; // cannot tell
+    struct flock query
+    {
+    };
+    query.l_type = F_RDLCK;
+    query.l_whence = SEEK_SET;
+    const bool refused = ::fcntl(fd, F_GETLK, &query) != 0 &&
+                         (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS);
+    ::close(fd);
+    return refused;
+}
+
 // The first bytes of an SQLite database, read without SQLite (which would
 // replay a log over them).
 bool hasDatabaseHeader(const QString &path)
@@ -290,44 +320,25 @@ SqliteFile::OpenResult SqliteFile::open()
     setOrphanedLogAside();
     if (QFileInfo(m_path).size() > 0 && probe() == OpenResult::NotADatabase)
         return OpenResult::NotADatabase;
-    const QByteArray file = QFile::encodeName(m_path);
-    sqlite3 *raw = nullptr;
-    int rc =
-        sqlite3_open_v2(file.constData(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    m_db.reset(raw);
-    if (rc != SQLITE_OK)
+    int rc = connect(false);
+    if (refusesSharedMemory(rc)) {
+        // The folder's filesystem cannot map the log's shared index (a FUSE
+        // mount with direct_io, some network filesystems). With the file
+        // held exclusively SQLite keeps that index in our own memory; the
+        // instance lock makes this the only writer anyway.
+        rc = connect(true);
+        if (rc == SQLITE_OK)
+            qCWarning(lcStore).noquote()
+                << "The filesystem of" << m_path
+                << "cannot share a memory map, which SQLite's log needs: Scrivlet holds the "
+                   "store to itself while it runs (other programs read it after Scrivlet "
+                   "quits).";
+    }
+    if (rc == kNotOpened)
         return OpenResult::Failed;
-    sqlite3_busy_timeout(raw, m_openBusyTimeoutMs);
-    sqlite3_extended_result_codes(raw, 1);
-
-    const QByteArray setup = QByteArrayLiteral(
-                                 // A new file's pages are 64 KB: a big note goes to the
-                                 // log in 80 writes instead of 1,280, in half the time;
-                                 // a small save writes one page either way. A file made
-                                 // before keeps its pages.
-                                 "PRAGMA page_size=65536;"
-                                 "PRAGMA journal_mode=WAL;"
-                                 "PRAGMA synchronous=FULL;"
-                                 // Checkpoints run when the program is idle
-                                 // (UserDefaults), never on a save's way; the
-                                 // log is cut back after one.
-                                 "PRAGMA wal_autocheckpoint=0;"
-                                 "PRAGMA journal_size_limit=4194304;"
-                                 // Debian's SQLite zeroes every freed page,
-                                 // which writes a replaced note twice; the
-                                 // next version of it reuses those pages.
-                                 "PRAGMA secure_delete=FAST;"
-                                 // A write inside a close's transaction keeps
-                                 // its statement journal (the pages it would
-                                 // undo) in memory, not in a temporary file
-                                 // written as big as the note.
-                                 "PRAGMA temp_store=MEMORY;") +
-                             "PRAGMA cache_size=-" + QByteArray::number(kCacheKiB) + ';' +
-                             kCreateTableSql;
-    rc = sqlite3_exec(raw, setup.constData(), nullptr, nullptr, nullptr);
+    sqlite3 *raw = m_db.get();
     if (SqliteFile::isBusy(rc))
-        return OpenResult::Busy;
+        return busyOrRefused();
     if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
     if (rc != SQLITE_OK) {
@@ -338,7 +349,7 @@ SqliteFile::OpenResult SqliteFile::open()
         // A lock taken meanwhile says nothing about the file: never move it aside for one.
         rc = prepareCode(raw, sql);
         if (SqliteFile::isBusy(rc))
-            return OpenResult::Busy;
+            return busyOrRefused();
         if (rc != SQLITE_OK)
             return OpenResult::NotADatabase; // a database, but not ours: keep it aside
     }
@@ -348,12 +359,66 @@ SqliteFile::OpenResult SqliteFile::open()
     // Touch the table once so that a damaged b-tree shows now, not at the first read.
     rc = stepOnce(raw, "SELECT count(*) FROM defaults");
     if (SqliteFile::isBusy(rc))
-        return OpenResult::Busy;
+        return busyOrRefused();
     if (isNotADatabase(rc))
         return OpenResult::NotADatabase;
     sqlite3_busy_timeout(raw, writeBusyTimeoutMs);
     noteIdentity();
     return OpenResult::Ok;
+}
+
+SqliteFile::OpenResult SqliteFile::busyOrRefused()
+{
+    if (!locksRefused(m_path))
+        return OpenResult::Busy;
+    m_refusal = QCoreApplication::translate(
+                    "Store", "The filesystem of %1 refuses file locks (an NFS mount without its "
+                             "lock service, a FUSE filesystem without locks), which Scrivlet "
+                             "needs to write the notes safely: mount it with locks, or point "
+                             "XDG_CONFIG_HOME at a folder on a local disk")
+                    .arg(QFileInfo(m_path).absolutePath());
+    return OpenResult::Failed;
+}
+
+int SqliteFile::connect(bool exclusive)
+{
+    m_db.reset();
+    const QByteArray file = QFile::encodeName(m_path);
+    sqlite3 *raw = nullptr;
+    int rc =
+        sqlite3_open_v2(file.constData(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    m_db.reset(raw);
+    if (rc != SQLITE_OK)
+        return kNotOpened;
+    sqlite3_busy_timeout(raw, m_openBusyTimeoutMs);
+    sqlite3_extended_result_codes(raw, 1);
+    const QByteArray setup =
+        (exclusive ? QByteArrayLiteral("PRAGMA locking_mode=EXCLUSIVE;") : QByteArray()) +
+        QByteArrayLiteral(
+            // A new file's pages are 64 KB: a big note goes to the
+            // log in 80 writes instead of 1,280, in half the time;
+            // a small save writes one page either way. A file made
+            // before keeps its pages.
+            "PRAGMA page_size=65536;"
+            "PRAGMA journal_mode=WAL;"
+            "PRAGMA synchronous=FULL;"
+            // Checkpoints run when the program is idle
+            // (UserDefaults), never on a save's way; the
+            // log is cut back after one.
+            "PRAGMA wal_autocheckpoint=0;"
+            "PRAGMA journal_size_limit=4194304;"
+            // Debian's SQLite zeroes every freed page,
+            // which writes a replaced note twice; the
+            // next version of it reuses those pages.
+            "PRAGMA secure_delete=FAST;"
+            // A write inside a close's transaction keeps
+            // its statement journal (the pages it would
+            // undo) in memory, not in a temporary file
+            // written as big as the note.
+            "PRAGMA temp_store=MEMORY;") +
+        "PRAGMA cache_size=-" + QByteArray::number(kCacheKiB) + ';' + kCreateTableSql;
+    return sqlite3_exec(raw, setup.constData(), nullptr, nullptr, nullptr);
 }
 
 QString SqliteFile::ownerRecordPath() const

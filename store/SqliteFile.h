@@ -146,6 +146,13 @@ public:
     static bool isBusy(int rc);
 
 private:
+    // Busy, or Failed with the refusal said where the filesystem takes no
+    // locks at all (SQLite reports that as busy too).
+    OpenResult busyOrRefused();
+    // A new connection to the file with the store's settings; exclusive:
+    // the file held by it alone, its log's index in its own memory. What
+    // the setup returned, or -1 where SQLite could not open the file.
+    int connect(bool exclusive);
     // rows: set to the defaults table's row count, where it has one (else -1).
     OpenResult probe(qint64 *rows = nullptr);
     // A log beside the file that was written for another file (one renamed

@@ -63,6 +63,9 @@ public:
     [[nodiscard]] bool retryOpening();
     // What went wrong when the file was opened, for the user; empty if nothing did.
     QString openingProblem() const { return m_openingProblem; }
+    // Why the file was refused for writing, where that is known (a link, a
+    // filesystem without locks); else empty.
+    QString writeRefusal() const { return m_file.refusal(); }
     // Set while writes to the file fail (what the user should know), else empty.
     QString writeProblem() const { return m_writeProblem; }
     // Told the first time a write fails in this run.

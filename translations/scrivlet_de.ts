@@ -331,6 +331,11 @@
         <source>Scrivlet cannot write its store at %1.</source>
         <translation>Scrivlet kann seine Notizdatei unter %1 nicht schreiben.</translation>
     </message>
+    <message>
+        <location filename="../store/NoteAppend.cpp" line="82"/>
+        <source>Scrivlet cannot write its store at %1: %2.</source>
+        <translation>Scrivlet kann seine Notizdatei unter %1 nicht schreiben: %2.</translation>
+    </message>
 </context>
 <context>
     <name>NoteCommandLine</name>
@@ -745,6 +750,11 @@ Möchten Sie die Dateien ersetzen?</translation>
 </context>
 <context>
     <name>Store</name>
+    <message>
+        <location filename="../store/SqliteFile.cpp" line="370"/>
+        <source>The filesystem of %1 refuses file locks (an NFS mount without its lock service, a FUSE filesystem without locks), which Scrivlet needs to write the notes safely: mount it with locks, or point XDG_CONFIG_HOME at a folder on a local disk</source>
+        <translation>Das Dateisystem von %1 verweigert Dateisperren (eine NFS-Einbindung ohne ihren Sperrdienst, ein FUSE-Dateisystem ohne Sperren), die Scrivlet braucht, um die Notizen sicher zu schreiben: Binden Sie es mit Sperren ein, oder lassen Sie XDG_CONFIG_HOME auf einen Ordner auf einer lokalen Platte zeigen</translation>
+    </message>
     <message>
         <location filename="../store/UserDefaults.cpp" line="200"/>
         <source>another program holds %1 locked.</source>

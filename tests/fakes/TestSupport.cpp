@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -52,6 +54,38 @@ QStringList StdoutCapture::lines()
     if (text.endsWith(u'\n'))
         text.chop(1);
     return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+FuseView::FuseView(const QString &program, const QStringList &arguments)
+{
+    const QString found =
+        QFileInfo(program).isAbsolute() ? program : QStandardPaths::findExecutable(program);
+    if (program.isEmpty() || !QFileInfo(found).isExecutable()) {
+        m_skipReason = program.isEmpty()
+                           ? QStringLiteral("needs a FUSE filesystem this build did not make")
+                           : QStringLiteral("needs %1, which is not installed").arg(program);
+        return;
+    }
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        m_skipReason = QStringLiteral("needs /dev/fuse");
+        return;
+    }
+    QDir().mkpath(disk());
+    QDir().mkpath(view());
+    m_mounted = QProcess::execute(found, QStringList{disk(), view()} + arguments) == 0;
+    if (!m_mounted)
+        m_skipReason = QStringLiteral("%1 could not mount here (no FUSE for this user?)")
+                           .arg(QFileInfo(program).fileName());
+}
+
+FuseView::~FuseView()
+{
+    if (!m_mounted)
+        return;
+    QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
+    if (unmount.isEmpty())
+        unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount"));
+    (void)QProcess::execute(unmount, {QStringLiteral("-u"), view()});
 }
 
 TempStore::TempStore()

@@ -72,6 +72,28 @@ struct TempStore
     std::unique_ptr<Notepad> notepad;
 };
 
+// A FUSE view of a folder on the disk (view() shows disk()), unmounted when
+// it goes; skipReason() says why this machine cannot give one.
+class FuseView final
+{
+public:
+    // program: a FUSE filesystem (a path, or a name looked up in PATH) run
+    // as program disk view arguments...; empty: none was built here.
+    FuseView(const QString &program, const QStringList &arguments);
+    ~FuseView();
+    FuseView(const FuseView &) = delete;
+    FuseView &operator=(const FuseView &) = delete;
+
+    QString disk() const { return m_dir.filePath(QStringLiteral("disk")); }
+    QString view() const { return m_dir.filePath(QStringLiteral("view")); }
+    QString skipReason() const { return m_skipReason; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_skipReason;
+    bool m_mounted = false;
+};
+
 // Another program's write lock on a store file (a transaction it left
 // open) while this lives or until release(): our writes wait for it.
 class AnotherProgramsLock final

@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
+#include "platform/base/InstanceLock.h"
+#include "platform/base/SafeFile.h"
+#include "store/DailyCopies.h"
+#include "store/NoteAppend.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +72,47 @@ bool becomeUnprivileged(const QString &tree)
     return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
+// Whether a file in folder can be mapped shared and writable, as SQLite
+// maps its log's index (the -shm file).
+bool mapsShared(const QString &folder)
+{
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/probe"));
+    const int fd = ::open(probe.constData(), O_RDWR | O_CREAT, 0600);
+    const bool sized = fd >= 0 && ::ftruncate(fd, 4096) == 0;
+    void *map =
+        sized ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (map != MAP_FAILED)
+        ::munmap(map, 4096);
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(probe.constData());
+    return map != MAP_FAILED;
+}
+
+// The value of key in the store at path, read as it lies on the disk.
+QByteArray storedValue(const QString &path, const char *key)
+{
+    sqlite3 *raw = nullptr;
+    const QByteArray uri = "file:" + QFile::encodeName(path) + "?immutable=1";
+    if (sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(raw);
+        return "(no store)";
+    }
+    sqlite3_stmt *select = nullptr;
+    QByteArray value = "(no row)";
+    if (sqlite3_prepare_v2(raw, "SELECT value FROM defaults WHERE key = ?1", -1, &select,
+                           nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(select, 1, key, -1, SQLITE_STATIC);
+        if (sqlite3_step(select) == SQLITE_ROW)
+            value = QByteArray(static_cast<const char *>(sqlite3_column_blob(select, 0)),
+                               sqlite3_column_bytes(select, 0));
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(raw);
+    return value;
+}
+
 } // namespace
 
 class tst_UserDefaults : public QObject
@@ -107,6 +156,9 @@ private slots:
     void refusedCheckpointWaitsForTheNextSave();
     void readsHoldNoSnapshot_data();
     void readsHoldNoSnapshot();
+    void storeIsWrittenWhereFilesCannotBeMapped_data();
+    void storeIsWrittenWhereFilesCannotBeMapped();
+    void filesystemWithoutLocksIsToldNotWaitedFor();
 };
 
 void tst_UserDefaults::valuesSurviveReopenWithTheirKind()
@@ -917,6 +969,108 @@ void tst_UserDefaults::readsHoldNoSnapshot()
              SQLITE_OK);
     QCOMPARE(busy, 0);
     QCOMPARE(store.defaults->stringForKey("new"), QStringLiteral("n"));
+}
+
+void tst_UserDefaults::storeIsWrittenWhereFilesCannotBeMapped_data()
+{
+    // What is on the disk before the start: nothing, a store with a note,
+    // or that store with a later text only in the log a crash left.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("first start") << QByteArray() << QStringLiteral("(none)");
+    QTest::newRow("stored notes") << QByteArray("file") << QStringLiteral("kept\r\nline");
+    QTest::newRow("crash's log") << QByteArray("log") << QStringLiteral("only in the log");
+}
+
+void tst_UserDefaults::storeIsWrittenWhereFilesCannotBeMapped()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, shown);
+    // As sshfs -o direct_io and some network filesystems are.
+    const FuseView folder(QStringLiteral("bindfs"),
+                          {QStringLiteral("-o"), QStringLiteral("direct_io")});
+    if (!folder.skipReason().isEmpty())
+        QSKIP(qPrintable(folder.skipReason()));
+    if (mapsShared(folder.view()))
+        QSKIP("this kernel maps the files of a direct_io FUSE mount");
+    const QString onDisk = folder.disk() + QStringLiteral("/defaults.sqlite");
+    if (!before.isEmpty()) {
+        // Written on the disk itself; the log copied as a crash leaves it.
+        QTemporaryDir elsewhere;
+        const QString made = elsewhere.filePath(QStringLiteral("defaults.sqlite"));
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(made).constData(), &raw), SQLITE_OK);
+        const SqliteHandle db(raw);
+        QCOMPARE(sqlite3_exec(raw,
+                              "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                              "CREATE TABLE defaults(key TEXT PRIMARY KEY, kind TEXT NOT NULL, "
+                              "value);"
+                              "INSERT INTO defaults VALUES ('note', 'text', 'kept' || char(13, 10) "
+                              "|| 'line');"
+                              "PRAGMA wal_checkpoint(TRUNCATE);",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        if (before == "log")
+            QCOMPARE(sqlite3_exec(raw,
+                                  "UPDATE defaults SET value = 'only in the log' WHERE key = "
+                                  "'note'",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        QVERIFY(QFile::copy(made, onDisk));
+        if (before == "log")
+            QVERIFY(QFile::copy(made + QStringLiteral("-wal"), onDisk + QStringLiteral("-wal")));
+    }
+    const QString typed = QStringLiteral("typed\u00a0here\r\n\u2713");
+    {
+        UserDefaults defaults(folder.view() + QStringLiteral("/defaults.sqlite"));
+        QVERIFY(defaults.isPersistent());
+        QCOMPARE(defaults.contains("note") ? defaults.stringForKey("note")
+                                           : QStringLiteral("(none)"),
+                 shown);
+        QVERIFY(defaults.setString("note", typed));
+        // Today's copy, read through the store's own connection (no other
+        // gets in while it holds the file).
+        DailyCopies copies(defaults.path(), folder.view() + QStringLiteral("/state"));
+        QVERIFY(copies.keepTodaysCopy(QDate(2026, 12, 26), defaults.connection()));
+    }
+    const QByteArray bytes("typed\xc2\xa0here\r\n\xe2\x9c\x93");
+    QCOMPARE(storedValue(onDisk, "note"), bytes);
+    QCOMPARE(
+        storedValue(folder.disk() + QStringLiteral("/state/defaults-2026-12-26.sqlite"), "note"),
+        bytes);
+    QCOMPARE(UserDefaults(folder.view() + QStringLiteral("/defaults.sqlite")).stringForKey("note"),
+             typed);
+}
+
+// NFS without its lock service refuses every lock, which SQLite reports as
+// the file being locked: waiting for another program would wait for good.
+void tst_UserDefaults::filesystemWithoutLocksIsToldNotWaitedFor()
+{
+    const FuseView folder(QStringLiteral(SCRIVLET_NOLOCKFS), {});
+    if (!folder.skipReason().isEmpty())
+        QSKIP(qPrintable(folder.skipReason()));
+    const QString onDisk = folder.disk() + QStringLiteral("/defaults.sqlite");
+    QVERIFY(UserDefaults(onDisk).setString("note", QStringLiteral("kept\r\nline")));
+    const QByteArray before = SafeFile::read(onDisk, 1 << 20).value_or("(unread)");
+    const QString path = folder.view() + QStringLiteral("/defaults.sqlite");
+    // As the program starts: its instance lock first, which cannot be held here.
+    const InstanceLock lock(path + QStringLiteral(".lock"));
+    QCOMPARE(lock.state(), InstanceLock::State::Unavailable);
+    const QStringList files = QDir(folder.disk()).entryList(QDir::Files | QDir::Hidden);
+    {
+        UserDefaults defaults(path);
+        QVERIFY(!defaults.isWaitingForFile());
+        QVERIFY(!defaults.isPersistent());
+        QCOMPARE(defaults.stringForKey("note"), QStringLiteral("kept\r\nline"));
+        QVERIFY2(defaults.openingProblem().contains(QLatin1String("refuses file locks")),
+                 qPrintable(defaults.openingProblem()));
+        Notepad notepad(defaults);
+        QString error;
+        QVERIFY(!NoteAppend::toStore(notepad, nullptr, 1, QStringLiteral(" added"), &error));
+        QVERIFY2(error.contains(QLatin1String("refuses file locks")), qPrintable(error));
+    }
+    QCOMPARE(SafeFile::read(onDisk, 1 << 20).value_or("(unread)"), before);
+    QCOMPARE(QDir(folder.disk()).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 QTEST_GUILESS_MAIN(tst_UserDefaults)
