@@ -327,7 +327,7 @@
         <translation>Die Notizen können nicht gelesen werden: %1</translation>
     </message>
     <message>
-        <location filename="../store/NoteAppend.cpp" line="82"/>
+        <location filename="../store/NoteAppend.cpp" line="85"/>
         <source>Scrivlet cannot write its store at %1.</source>
         <translation>Scrivlet kann seine Notizdatei unter %1 nicht schreiben.</translation>
     </message>
@@ -751,7 +751,7 @@ Möchten Sie die Dateien ersetzen?</translation>
 <context>
     <name>Store</name>
     <message>
-        <location filename="../store/SqliteFile.cpp" line="370"/>
+        <location filename="../store/SqliteFile.cpp" line="374"/>
         <source>The filesystem of %1 refuses file locks (an NFS mount without its lock service, a FUSE filesystem without locks), which Scrivlet needs to write the notes safely: mount it with locks, or point XDG_CONFIG_HOME at a folder on a local disk</source>
         <translation>Das Dateisystem von %1 verweigert Dateisperren (eine NFS-Einbindung ohne ihren Sperrdienst, ein FUSE-Dateisystem ohne Sperren), die Scrivlet braucht, um die Notizen sicher zu schreiben: Binden Sie es mit Sperren ein, oder lassen Sie XDG_CONFIG_HOME auf einen Ordner auf einer lokalen Platte zeigen</translation>
     </message>
@@ -766,7 +766,7 @@ Möchten Sie die Dateien ersetzen?</translation>
         <translation>Warte auf die Notizdatei %1: ein anderes Programm hält sie gesperrt. Scrivlet versucht es alle zwei Sekunden erneut.</translation>
     </message>
     <message>
-        <location filename="../store/SqliteFile.cpp" line="282"/>
+        <location filename="../store/SqliteFile.cpp" line="312"/>
         <source>%1 is a link, which Scrivlet does not follow; to keep the notes there, move what it points to into its place</source>
         <translation>%1 ist ein Verweis, dem Scrivlet nicht folgt; um die Notizen dort zu behalten, verschieben Sie das, worauf er zeigt, an seine Stelle</translation>
     </message>
@@ -842,22 +842,22 @@ Möchten Sie die Dateien ersetzen?</translation>
         <translation> Er wird nur im Arbeitsspeicher gehalten, bis Scrivlet beendet wird.</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="198"/>
+        <location filename="../store/DailyCopies.cpp" line="204"/>
         <source>The notes file %1 was %2. Scrivlet restored your notes from its copy of %3 (entries: %4); the file found was kept as %5.</source>
         <translation>Die Notizdatei %1 war %2. Scrivlet hat Ihre Notizen aus seiner Kopie vom %3 wiederhergestellt (Einträge: %4); die vorgefundene Datei wurde als %5 aufbewahrt.</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="179"/>
+        <location filename="../store/DailyCopies.cpp" line="185"/>
         <source>damaged</source>
         <translation>beschädigt</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="180"/>
+        <location filename="../store/DailyCopies.cpp" line="186"/>
         <source>empty</source>
         <translation>leer</translation>
     </message>
     <message>
-        <location filename="../store/DailyCopies.cpp" line="192"/>
+        <location filename="../store/DailyCopies.cpp" line="198"/>
         <source>The notes file %1 was %2, and Scrivlet could not restore your notes from its copy of %3 (is the disk full?). The copy is kept as %4.</source>
         <translation>Die Notizdatei %1 war %2, und Scrivlet konnte Ihre Notizen nicht aus seiner Kopie vom %3 wiederherstellen (ist der Datenträger voll?). Die Kopie wird als %4 aufbewahrt.</translation>
     </message>
