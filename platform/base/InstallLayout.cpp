@@ -26,14 +26,17 @@ QString firstExisting(const QString &installed, const QString &sideBySide,
 
 QString helperPath(const QString &mainProgramDir)
 {
-    return firstExisting(mainProgramDir + QStringLiteral("/../libexec/scrivlet/scrivlet-helper"),
-                         mainProgramDir + QStringLiteral("/scrivlet-helper"));
+    const QString name = QStringLiteral("/scrivlet-helper");
+    return firstExisting(mainProgramDir + u'/' + QLatin1String(BuildConfig::helperDirFromBinDir) +
+                             name,
+                         mainProgramDir + name);
 }
 
 QString mainProgramPath(const QString &helperDir)
 {
-    return firstExisting(helperDir + QStringLiteral("/../../bin/scrivlet"),
-                         helperDir + QStringLiteral("/scrivlet"));
+    const QString name = QStringLiteral("/scrivlet");
+    return firstExisting(helperDir + u'/' + QLatin1String(BuildConfig::binDirFromHelperDir) + name,
+                         helperDir + name);
 }
 
 QString gsettingsModulePath(const QString &mainProgramDir)

@@ -4,9 +4,9 @@
 #include <QString>
 
 // Where our two programs and the GSettings module sit relative to each
-// other: installed as <prefix>/bin/scrivlet,
-// <prefix>/libexec/scrivlet/scrivlet-helper and
-// <libdir>/scrivlet/scrivlet-gsettings.so, or side by side in the build tree.
+// other: installed as <bindir>/scrivlet, <libexecdir>/scrivlet/scrivlet-helper
+// and <libdir>/scrivlet/scrivlet-gsettings.so (the folders the build was
+// configured with), or side by side in the build tree.
 namespace InstallLayout {
 QString helperPath(const QString &mainProgramDir);
 QString mainProgramPath(const QString &helperDir);
