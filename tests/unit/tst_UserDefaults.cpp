@@ -66,10 +66,10 @@ bool becomeUnprivileged(const QString &tree)
     constexpr uid_t kNobody = 65534;
     QDirIterator it(tree, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
                     QDirIterator::Subdirectories);
-    (void)::chown(QFile::encodeName(tree).constData(), kNobody, kNobody);
+    bool given = ::chown(QFile::encodeName(tree).constData(), kNobody, kNobody) == 0;
     while (it.hasNext())
-        (void)::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
-    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+        given = ::chown(QFile::encodeName(it.next()).constData(), kNobody, kNobody) == 0 && given;
+    return given && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
 }
 
 // Whether a file in folder can be mapped shared and writable, as SQLite
