@@ -53,7 +53,8 @@ class StartupTest(unittest.TestCase):
                 wait_for(lambda: not self.desktop.tray_icons(), what="the icon to go")
                 module = os.path.join(os.path.dirname(app.binary), "scrivlet-gsettings.so")
                 self.assertEqual(module in maps, loaded)
-                self.assertEqual("libgio-2.0.so" in maps, loaded)
+                # (Qt's own GTK theme, where installed, brings GIO on Xfce too.)
+                self.assertEqual("libgio-2.0.so" in maps, loaded or "libqgtk3.so" in maps)
                 self.assertNotIn("settings could not be loaded", app.stderr_text())
 
 
