@@ -54,8 +54,12 @@ void EditorButton::paintEvent(QPaintEvent *event)
     const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
     switch (m_glyph) {
     case Glyph::Circle:
+        // Pressed, the dot fades toward the bar: darkening the ink would
+        // leave black ink (any light theme's) unchanged.
+        if (isDown())
+            painter.setOpacity(m_alpha * 0.6);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(isDown() ? ink.darker(150) : ink);
+        painter.setBrush(ink);
         painter.drawEllipse(box.adjusted(side * 0.22, side * 0.22, -side * 0.22, -side * 0.22));
         break;
     case Glyph::Pin: {
