@@ -20,8 +20,9 @@
 namespace {
 
 constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
-// A log this big goes into the file without waiting for that pause: writes
-// that never pause (a script appending every second) would grow it for good.
+// A log this big, from more than one save, goes into the file without
+// waiting for that pause: writes that never pause (a script appending every
+// second) would grow it for good. One big save still waits for it.
 constexpr qint64 kCheckpointLogBytes = 16 * 1024 * 1024;
 // From this size a value makes room for itself in the page cache while it
 // is written (a few of its pages would fill the cache).
@@ -810,9 +811,10 @@ bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
         m_writeProblem.clear();
         // (Programs without an event loop check the log in at close.)
         if (isPersistent() && QCoreApplication::instance()) {
-            const bool logIsBig =
+            const bool logOfSeveralIsBig =
+                m_checkpointTimer.isActive() &&
                 QFileInfo(m_file.path() + QStringLiteral("-wal")).size() > kCheckpointLogBytes;
-            m_checkpointTimer.start(logIsBig ? 0 : kCheckpointDelayMs);
+            m_checkpointTimer.start(logOfSeveralIsBig ? 0 : kCheckpointDelayMs);
         }
         return true;
     }
