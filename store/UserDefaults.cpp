@@ -20,6 +20,10 @@
 namespace {
 
 constexpr int kCheckpointDelayMs = 3000; // a pause in use, not a pause in typing
+// A log this big, from more than one save, goes into the file without
+// waiting for that pause: writes that never pause (a script appending every
+// second) would grow it for good. One big save still waits for it.
+constexpr qint64 kCheckpointLogBytes = 16 * 1024 * 1024;
 // From this size a value makes room for itself in the page cache while it
 // is written (a few of its pages would fill the cache).
 constexpr qsizetype kRoomyValueBytes = 128 * 1024;
@@ -123,7 +127,7 @@ UserDefaults::UserDefaults(const QString &path)
         checkFileIsOurs();
         const int rc = m_file.checkpoint();
         if (SqliteFile::isBusy(rc))
-            m_checkpointTimer.start(); // a reader held the log: later
+            m_checkpointTimer.start(kCheckpointDelayMs); // a reader held the log: later
         else if (rc == SQLITE_OK && m_checkpointHandler)
             m_checkpointHandler();
         // Refused otherwise (a full disk): the log keeps what it holds, and
@@ -819,8 +823,12 @@ bool UserDefaults::noteWriteResult(int rc, QAnyStringView key)
     if (rc == SQLITE_DONE) {
         m_writeProblem.clear();
         // (Programs without an event loop check the log in at close.)
-        if (isPersistent() && QCoreApplication::instance())
-            m_checkpointTimer.start();
+        if (isPersistent() && QCoreApplication::instance()) {
+            const bool logOfSeveralIsBig =
+                m_checkpointTimer.isActive() &&
+                QFileInfo(m_file.path() + QStringLiteral("-wal")).size() > kCheckpointLogBytes;
+            m_checkpointTimer.start(logOfSeveralIsBig ? 0 : kCheckpointDelayMs);
+        }
         return true;
     }
     // The statement's reset may have cleared the connection's message ("not

@@ -154,6 +154,7 @@ private slots:
     void logGoesIntoTheFileWhenIdleNotOnTheSave();
     void refusedCheckpointWaitsForTheNextSave_data();
     void refusedCheckpointWaitsForTheNextSave();
+    void logStaysBoundedUnderWritesThatNeverPause();
     void readsHoldNoSnapshot_data();
     void readsHoldNoSnapshot();
     void storeIsWrittenWhereFilesCannotBeMapped_data();
@@ -405,6 +406,27 @@ void tst_UserDefaults::refusedCheckpointWaitsForTheNextSave()
         QVERIFY(store.defaults->setString("note", QString(size, u'm')));
     QTRY_VERIFY_WITH_TIMEOUT(!store.defaults->isCheckpointPending(), 8000);
     QVERIFY(QFileInfo(store.path()).size() > size);
+}
+
+// A script appending a line every second never leaves the store three
+// seconds of quiet: the log still goes into the file, and stays bounded,
+// while the writes go on (each here a small note and its earlier version).
+void tst_UserDefaults::logStaysBoundedUnderWritesThatNeverPause()
+{
+    TempStore store;
+    const QString wal = store.path() + QStringLiteral("-wal");
+    QVERIFY(store.defaults->setString("note", QStringLiteral("line 0")));
+    const qint64 logOfOneWrite = QFileInfo(wal).size();
+    QVERIFY(logOfOneWrite > 64 * 1024); // a new store's pages: 200 writes log over 24 MB
+    qint64 largestLog = 0;
+    for (int line = 1; line <= 200; ++line) {
+        QVERIFY(store.defaults->setString("note", QStringLiteral("line %1").arg(line)));
+        largestLog = std::max(largestLog, QFileInfo(wal).size());
+        QCoreApplication::processEvents(); // what the event loop runs between two writes
+    }
+    QVERIFY2(largestLog < 20 * 1024 * 1024,
+             qPrintable(QStringLiteral("the log reached %1 bytes").arg(largestLog)));
+    QCOMPARE(store.defaults->stringForKey("note"), QStringLiteral("line 200"));
 }
 
 void tst_UserDefaults::foreignKindReadsAsAbsentAndIsKept()
