@@ -9,16 +9,47 @@
 
 #include <algorithm>
 
+namespace {
+
+const QScreen *screenOf(QPoint point)
+{
+    const QScreen *screen = QGuiApplication::screenAt(point);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 void IconPlace::remember(QPoint at)
 {
-    if (!at.isNull())
-        m_point = at;
+    if (at.isNull())
+        return;
+    const QScreen *screen = screenOf(at);
+    remember(at, screen ? WorkArea::of(*screen) : QRect());
+}
+
+void IconPlace::remember(QPoint at, const QRect &workArea)
+{
+    if (at.isNull())
+        return;
+    m_point = at;
+    m_workArea = workArea;
+}
+
+QRect IconPlace::pointWhile(const QRect &workArea) const
+{
+    if (m_point.isNull() || workArea != m_workArea)
+        return {};
+    return QRect(m_point, QSize(1, 1));
 }
 
 QRect IconPlace::anchor() const
 {
-    if (!m_point.isNull())
-        return QRect(m_point, QSize(1, 1));
+    if (!m_point.isNull()) {
+        const QScreen *at = screenOf(m_point);
+        const QRect point = pointWhile(at ? WorkArea::of(*at) : QRect());
+        if (!point.isEmpty())
+            return point;
+    }
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};

@@ -13,10 +13,17 @@
 class IconPlace final
 {
 public:
-    // A point on screen the host gave; a null point says nothing.
+    // A point on screen the host gave; a null point says nothing. Kept with
+    // the work area of its monitor then (workArea; by default read now).
     void remember(QPoint at);
+    void remember(QPoint at, const QRect &workArea);
     void forget() { m_point = QPoint(); }
     bool knowsPoint() const { return !m_point.isNull(); }
+
+    // The point as a rectangle while its monitor's work area is still
+    // workArea as it was then; empty once a panel moved or changed size, as
+    // the icon went with it (a click on it then gives the new place).
+    QRect pointWhile(const QRect &workArea) const;
 
     // A rectangle at the icon in global coordinates, on the primary screen
     // for a default; empty where only the pointer can tell (an X11 panel the
@@ -59,4 +66,5 @@ public:
 
 private:
     QPoint m_point;
+    QRect m_workArea; // of the point's monitor when the host gave it
 };

@@ -213,7 +213,7 @@ class PanelTest(unittest.TestCase):
                 wait_for(lambda: WATCHER not in bus_names(self.desktop), what="the panel to go")
 
     # --- xfce4-panel: its status tray (SNI host and XEmbed tray) ------------
-    def test_xfce_status_tray_draws_our_menu_and_opens_the_note_below(self):
+    def start_xfce(self):
         self.desktop = Desktop(tray=False, bus_services=["org.xfce.Xfconf"],
                                env={"XDG_CURRENT_DESKTOP": "XFCE"})
         folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
@@ -223,6 +223,9 @@ class PanelTest(unittest.TestCase):
             f.write(XFCE_PANEL)
         self.desktop.spawn(["xfce4-panel", "--disable-wm-check"], "xfce4-panel")
         wait_for(lambda: WATCHER in bus_names(self.desktop), what="xfce's status tray")
+
+    def test_xfce_status_tray_draws_our_menu_and_opens_the_note_below(self):
+        self.start_xfce()
         panel_bottom = self.work_area_top()
         self.assertGreater(panel_bottom, 20)
         empty = self.shot("xfce-empty")
@@ -250,6 +253,41 @@ class PanelTest(unittest.TestCase):
         # Activate from a left click toggles it.
         self.desktop.click(x + w // 2, y + h // 2, 1)
         wait_for(lambda: app.popover() is None, what="a left click to close it")
+
+    def test_xfce_panel_moved_to_the_bottom_the_note_follows(self):
+        self.start_xfce()
+        panel_bottom = self.work_area_top()
+        empty = self.shot("xfce-empty")
+        app = Scrivlet(self.desktop)
+        wait_for(self.item_registered, what="the icon with xfce's watcher")
+        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, (0, 0, 1280, panel_bottom)),
+                              what="the icon on xfce's panel")
+        # A left click gives xfce's point of the icon; the note opens below.
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        self.assert_note_clear_of_panel(wait_for(app.popover, what="the note"), panel_bottom)
+        self.desktop.key("Escape")
+        wait_for(lambda: app.popover() is None, what="the note to close")
+        # The user moves the panel to the bottom edge while we run.
+        self.desktop.x(["xfconf-query", "-c", "xfce4-panel", "-p", "/panels/panel-1/position",
+                        "-s", "p=8;x=0;y=0"])
+        panel_top = wait_for(self.work_area_bottom, what="the panel's strip at the bottom")
+        self.assertEqual(panel_top, 800 - panel_bottom)
+        # Its menu of ours opens the note: above the panel, at the icon's end,
+        # not at the top edge where the icon was.
+        time.sleep(0.3)
+        self.desktop.click(x + w // 2, panel_top + y + h // 2, 3)
+        wait_for(lambda: self.popup_of("wrapper-2.0"), what="xfce's menu of ours")
+        self.desktop.key("Down", "Return")
+        nx, ny, nw, nh = wait_for(app.popover, what="the note from Show Note")
+        self.assertLessEqual(ny + nh, panel_top, "the note covers the panel")
+        self.assertGreaterEqual(ny + nh, panel_top - 8, "the note is far from the panel")
+        self.assertLess(nx, 400)
+
+    def work_area_bottom(self):
+        """The bottom of the work area while it starts at the screen's top, else None."""
+        values = [int(v) for v in re.findall(r"\d+", self.desktop.x(
+            ["xprop", "-root", "_NET_WORKAREA"], check=False))[:4]]
+        return values[3] if len(values) == 4 and values[1] == 0 and values[3] < 800 else None
 
     # --- GNOME Shell with Debian's AppIndicator extension --------------------
     def start_gnome_shell(self):

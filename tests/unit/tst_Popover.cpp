@@ -17,6 +17,8 @@ private slots:
     void placement();
     void iconPlaceWithoutAPoint_data();
     void iconPlaceWithoutAPoint();
+    void hostPointAfterThePanelMoved_data();
+    void hostPointAfterThePanelMoved();
     void pointerStandsInForTheIcon_data();
     void pointerStandsInForTheIcon();
     void hostPointInQtPixels_data();
@@ -114,6 +116,37 @@ void tst_Popover::iconPlaceWithoutAPoint()
     QFETCH(QRect, workArea);
     QFETCH(QRect, expected);
     QCOMPARE(IconPlace::hostDefault(desktops, wayland, QRect(0, 0, 1280, 800), workArea), expected);
+}
+
+void tst_Popover::hostPointAfterThePanelMoved_data()
+{
+    QTest::addColumn<QPoint>("given");
+    QTest::addColumn<QRect>("then");
+    QTest::addColumn<QRect>("now");
+    QTest::addColumn<QRect>("expected");
+    // xfce4-panel's 29 px panel, its icon at the left end.
+    const QRect underTop(0, 29, 1280, 771);
+    QTest::newRow("the panel where it was: the point")
+        << QPoint(12, 14) << underTop << underTop << QRect(12, 14, 1, 1);
+    QTest::newRow("moved from the top to the bottom: not the old place")
+        << QPoint(12, 14) << underTop << QRect(0, 0, 1280, 771) << QRect();
+    QTest::newRow("grown to two rows: not the old place")
+        << QPoint(12, 14) << underTop << QRect(0, 58, 1280, 742) << QRect();
+    QTest::newRow("an auto-hidden panel, no strip ever: the point")
+        << QPoint(12, 786) << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800)
+        << QRect(12, 786, 1, 1);
+    QTest::newRow("no point given") << QPoint() << underTop << underTop << QRect();
+}
+
+void tst_Popover::hostPointAfterThePanelMoved()
+{
+    QFETCH(QPoint, given);
+    QFETCH(QRect, then);
+    QFETCH(QRect, now);
+    QFETCH(QRect, expected);
+    IconPlace place;
+    place.remember(given, then);
+    QCOMPARE(place.pointWhile(now), expected);
 }
 
 void tst_Popover::pointerStandsInForTheIcon_data()
