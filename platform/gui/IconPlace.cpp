@@ -109,6 +109,21 @@ QRect IconPlace::panelAtPointer(QPoint pointer, const QRect &screen, const QRect
     return nearest ? nearest->across : QRect(pointer, QSize(1, 1));
 }
 
+QRect IconPlace::acrossPanel(const QRect &anchor, const QList<QRect> &panels, const QRect &workArea)
+{
+    const QPoint c = anchor.center();
+    if (!workArea.contains(c))
+        return anchor;
+    for (const QRect &panel : panels) {
+        if (!panel.contains(c))
+            continue;
+        if (panel.width() >= panel.height())
+            return QRect(c.x(), panel.top(), 1, panel.height());
+        return QRect(panel.left(), c.y(), panel.width(), 1);
+    }
+    return anchor;
+}
+
 QPoint IconPlace::fromHost(QPoint given, const QList<Screen> &screens, QPoint pointer)
 {
     if (given.isNull())

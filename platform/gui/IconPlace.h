@@ -45,6 +45,13 @@ public:
     // pointer itself where no panel reserves a strip.
     static QRect panelAtPointer(QPoint pointer, const QRect &screen, const QRect &workArea);
 
+    // An anchor inside the work area (a point on a panel that reserves no
+    // strip, as one that hides itself) as a line across the panel it is on,
+    // so that what opens at it opens beside the panel, not over half of it;
+    // the anchor itself elsewhere. panels: where the panels' windows are.
+    static QRect acrossPanel(const QRect &anchor, const QList<QRect> &panels,
+                             const QRect &workArea);
+
     // A monitor as Qt has it: its place in Qt's coordinates, how many of the
     // X server's pixels one of those is, and its work area.
     struct Screen

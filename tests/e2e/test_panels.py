@@ -159,12 +159,33 @@ class PanelTest(unittest.TestCase):
         self.assertIn("_NET_WM_STATE_SKIP_PAGER", state)
 
     # --- lxqt-panel: Status Notifier plugin only ---------------------------
-    def start_lxqt(self, background):
+    def start_lxqt(self, background, position="Top", hidable=False):
         folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "lxqt")
         os.makedirs(folder, exist_ok=True)
+        conf = LXQT_PANEL.format(position=position, background=background)
+        if hidable:
+            conf = conf.replace("desktop=0\n", "desktop=0\nhidable=true\n")
         with open(os.path.join(folder, "panel.conf"), "w") as f:
-            f.write(LXQT_PANEL.format(position="Top", background=background))
+            f.write(conf)
         return self.desktop.spawn(["lxqt-panel"], "lxqt-panel")
+
+    def test_lxqt_hiding_bottom_panel_the_note_opens_above_it(self):
+        # A panel that hides itself reserves no strip: only its window says
+        # where it is, and its click gives the pointer, in the middle of it.
+        self.desktop = Desktop(tray=False, env={"XDG_CURRENT_DESKTOP": "LXQt"})
+        self.start_lxqt("#dcdcdc", position="Bottom", hidable=True)
+        wait_for(lambda: WATCHER in bus_names(self.desktop), what="the panel's watcher")
+        empty = self.shot("lxqt-empty")
+        app = Scrivlet(self.desktop)
+        wait_for(self.item_registered, what="the icon with the panel")
+        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, (0, 772, 1280, 28)),
+                              what="the icon on the shown panel")
+        self.assertIn("0, 0, 1280, 800", self.desktop.x(["xprop", "-root", "_NET_WORKAREA"]))
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        nx, ny, nw, nh = wait_for(app.popover, what="the note from a left click")
+        self.assertLessEqual(ny + nh, 772, "the note covers the panel")
+        self.assertGreaterEqual(ny + nh, 764, "the note is far from the panel")
+        self.assertLessEqual(nx, x + w // 2)
 
     def test_lxqt_started_after_us_shows_the_icon_menu_and_note(self):
         self.desktop = Desktop(tray=False, env={"XDG_CURRENT_DESKTOP": "LXQt"})

@@ -19,6 +19,8 @@ private slots:
     void iconPlaceWithoutAPoint();
     void hostPointAfterThePanelMoved_data();
     void hostPointAfterThePanelMoved();
+    void hiddenPanelHoldsTheNoteOff_data();
+    void hiddenPanelHoldsTheNoteOff();
     void pointerStandsInForTheIcon_data();
     void pointerStandsInForTheIcon();
     void hostPointInQtPixels_data();
@@ -147,6 +149,45 @@ void tst_Popover::hostPointAfterThePanelMoved()
     IconPlace place;
     place.remember(given, then);
     QCOMPARE(place.pointWhile(now), expected);
+}
+
+void tst_Popover::hiddenPanelHoldsTheNoteOff_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QList<QRect>>("panels");
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<QPoint>("noteAt"); // a 400x300 note, 2 px off
+    const QRect whole(0, 0, 1280, 800);
+    const QRect bottom(0, 772, 1280, 28);
+    // lxqt-panel's click point on its icon, the panel hiding itself.
+    QTest::newRow("bottom panel without a strip: above all of it")
+        << QRect(15, 786, 1, 1) << QList<QRect>{bottom} << whole << QRect(15, 772, 1, 28)
+        << QPoint(0, 470);
+    QTest::newRow("left panel without a strip: beside it, not below the point")
+        << QRect(14, 14, 1, 1) << QList<QRect>{QRect(0, 0, 28, 800)} << whole << QRect(0, 14, 28, 1)
+        << QPoint(30, 0);
+    QTest::newRow("of two panels, the one under the point")
+        << QRect(1200, 786, 1, 1) << QList<QRect>{QRect(0, 0, 1280, 28), bottom} << whole
+        << QRect(1200, 772, 1, 28) << QPoint(880, 470);
+    QTest::newRow("a panel with its strip: as it was")
+        << QRect(15, 786, 1, 1) << QList<QRect>{bottom} << QRect(0, 0, 1280, 772)
+        << QRect(15, 786, 1, 1) << QPoint(0, 472);
+    QTest::newRow("on no panel: as it was") << QRect(640, 400, 1, 1) << QList<QRect>{bottom}
+                                            << whole << QRect(640, 400, 1, 1) << QPoint(440, 98);
+}
+
+void tst_Popover::hiddenPanelHoldsTheNoteOff()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QList<QRect>, panels);
+    QFETCH(QRect, workArea);
+    QFETCH(QRect, expected);
+    QFETCH(QPoint, noteAt);
+    const QRect across = IconPlace::acrossPanel(anchor, panels, workArea);
+    QCOMPARE(across, expected);
+    QCOMPARE(PanelPlacement::place(across, QSize(400, 300), workArea, QRect(0, 0, 1280, 800), 2),
+             noteAt);
 }
 
 void tst_Popover::pointerStandsInForTheIcon_data()
