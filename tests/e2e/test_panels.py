@@ -234,14 +234,16 @@ class PanelTest(unittest.TestCase):
                 wait_for(lambda: WATCHER not in bus_names(self.desktop), what="the panel to go")
 
     # --- xfce4-panel: its status tray (SNI host and XEmbed tray) ------------
-    def start_xfce(self):
+    def start_xfce(self, properties=""):
+        """properties: more of panel-1's, as xfconf's XML."""
         self.desktop = Desktop(tray=False, bus_services=["org.xfce.Xfconf"],
                                env={"XDG_CURRENT_DESKTOP": "XFCE"})
         folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
                               "xfce-perchannel-xml")
         os.makedirs(folder)
         with open(os.path.join(folder, "xfce4-panel.xml"), "w") as f:
-            f.write(XFCE_PANEL)
+            f.write(XFCE_PANEL.replace('      <property name="length"',
+                                       properties + '      <property name="length"'))
         self.desktop.spawn(["xfce4-panel", "--disable-wm-check"], "xfce4-panel")
         wait_for(lambda: WATCHER in bus_names(self.desktop), what="xfce's status tray")
 
@@ -303,6 +305,25 @@ class PanelTest(unittest.TestCase):
         self.assertLessEqual(ny + nh, panel_top, "the note covers the panel")
         self.assertGreaterEqual(ny + nh, panel_top - 8, "the note is far from the panel")
         self.assertLess(nx, 400)
+
+    def test_xfce_hiding_bottom_panel_the_note_opens_above_its_corner_icon(self):
+        # Its icon sits at the left end, nearer the left edge than the bottom.
+        self.start_xfce('      <property name="position" type="string" value="p=8;x=0;y=0"/>\n'
+                        '      <property name="autohide-behavior" type="uint" value="2"/>\n')
+        self.desktop.xdotool("mousemove", "640", "799")
+        strip = (0, 771, 1280, 29)
+        wait_for(lambda: strip in [self.desktop.geometry(window)
+                                   for window in self.desktop.windows(cls="xfce4-panel")],
+                 what="the panel shown at the pointer")
+        empty = self.shot("xfce-empty")
+        app = Scrivlet(self.desktop)
+        wait_for(self.item_registered, what="the icon with xfce's watcher")
+        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, strip),
+                              what="the icon on the shown panel")
+        self.assertIn("0, 0, 1280, 800", self.desktop.x(["xprop", "-root", "_NET_WORKAREA"]))
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        nx, ny, nw, nh = wait_for(app.popover, what="the note from a left click")
+        self.assertEqual((nx, ny + nh), (0, 769))
 
     def work_area_bottom(self):
         """The bottom of the work area while it starts at the screen's top, else None."""

@@ -167,6 +167,13 @@ void tst_Popover::hiddenPanelHoldsTheNoteOff_data()
     QTest::newRow("left panel without a strip: beside it, not below the point")
         << QRect(14, 14, 1, 1) << QList<QRect>{QRect(0, 0, 28, 800)} << whole << QRect(0, 14, 28, 1)
         << QPoint(30, 0);
+    // xfce4-panel's, its icon at the left end: nearer the left edge than the bottom.
+    QTest::newRow("bottom panel, the icon in its corner: above it, not beside")
+        << QRect(12, 786, 1, 1) << QList<QRect>{QRect(0, 771, 1280, 29)} << whole
+        << QRect(12, 771, 1, 29) << QPoint(0, 469);
+    QTest::newRow("left panel, the icon in its bottom corner: beside it")
+        << QRect(14, 790, 1, 1) << QList<QRect>{QRect(0, 0, 28, 800)} << whole
+        << QRect(0, 790, 28, 1) << QPoint(30, 500);
     QTest::newRow("of two panels, the one under the point")
         << QRect(1200, 786, 1, 1) << QList<QRect>{QRect(0, 0, 1280, 28), bottom} << whole
         << QRect(1200, 772, 1, 28) << QPoint(880, 470);
