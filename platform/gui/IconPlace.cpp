@@ -9,16 +9,47 @@
 
 #include <algorithm>
 
+namespace {
+
+const QScreen *screenOf(QPoint point)
+{
+    const QScreen *screen = QGuiApplication::screenAt(point);
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 void IconPlace::remember(QPoint at)
 {
-    if (!at.isNull())
-        m_point = at;
+    if (at.isNull())
+        return;
+    const QScreen *screen = screenOf(at);
+    remember(at, screen ? WorkArea::of(*screen) : QRect());
+}
+
+void IconPlace::remember(QPoint at, const QRect &workArea)
+{
+    if (at.isNull())
+        return;
+    m_point = at;
+    m_workArea = workArea;
+}
+
+QRect IconPlace::pointWhile(const QRect &workArea) const
+{
+    if (m_point.isNull() || workArea != m_workArea)
+        return {};
+    return QRect(m_point, QSize(1, 1));
 }
 
 QRect IconPlace::anchor() const
 {
-    if (!m_point.isNull())
-        return QRect(m_point, QSize(1, 1));
+    if (!m_point.isNull()) {
+        const QScreen *at = screenOf(m_point);
+        const QRect point = pointWhile(at ? WorkArea::of(*at) : QRect());
+        if (!point.isEmpty())
+            return point;
+    }
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return {};
@@ -76,6 +107,21 @@ QRect IconPlace::panelAtPointer(QPoint pointer, const QRect &screen, const QRect
             nearest = &strip;
     }
     return nearest ? nearest->across : QRect(pointer, QSize(1, 1));
+}
+
+QRect IconPlace::acrossPanel(const QRect &anchor, const QList<QRect> &panels, const QRect &workArea)
+{
+    const QPoint c = anchor.center();
+    if (!workArea.contains(c))
+        return anchor;
+    for (const QRect &panel : panels) {
+        if (!panel.contains(c))
+            continue;
+        if (panel.width() >= panel.height())
+            return QRect(c.x(), panel.top(), 1, panel.height());
+        return QRect(panel.left(), c.y(), panel.width(), 1);
+    }
+    return anchor;
 }
 
 QPoint IconPlace::fromHost(QPoint given, const QList<Screen> &screens, QPoint pointer)

@@ -13,10 +13,17 @@
 class IconPlace final
 {
 public:
-    // A point on screen the host gave; a null point says nothing.
+    // A point on screen the host gave; a null point says nothing. Kept with
+    // the work area of its monitor then (workArea; by default read now).
     void remember(QPoint at);
+    void remember(QPoint at, const QRect &workArea);
     void forget() { m_point = QPoint(); }
     bool knowsPoint() const { return !m_point.isNull(); }
+
+    // The point as a rectangle while its monitor's work area is still
+    // workArea as it was then; empty once a panel moved or changed size, as
+    // the icon went with it (a click on it then gives the new place).
+    QRect pointWhile(const QRect &workArea) const;
 
     // A rectangle at the icon in global coordinates, on the primary screen
     // for a default; empty where only the pointer can tell (an X11 panel the
@@ -37,6 +44,13 @@ public:
     // that asked for the note is a little below the panel, not on it); the
     // pointer itself where no panel reserves a strip.
     static QRect panelAtPointer(QPoint pointer, const QRect &screen, const QRect &workArea);
+
+    // An anchor inside the work area (a point on a panel that reserves no
+    // strip, as one that hides itself) as a line across the panel it is on,
+    // so that what opens at it opens beside the panel, not over half of it;
+    // the anchor itself elsewhere. panels: where the panels' windows are.
+    static QRect acrossPanel(const QRect &anchor, const QList<QRect> &panels,
+                             const QRect &workArea);
 
     // A monitor as Qt has it: its place in Qt's coordinates, how many of the
     // X server's pixels one of those is, and its work area.
@@ -59,4 +73,5 @@ public:
 
 private:
     QPoint m_point;
+    QRect m_workArea; // of the point's monitor when the host gave it
 };

@@ -18,9 +18,10 @@ Qt::Edge panelEdge(const QRect &anchor, const QRect &screen, const QRect &availa
             return Qt::LeftEdge;
         return Qt::RightEdge;
     }
-    const QPoint c = anchor.center();
-    const int distances[] = {c.y() - screen.top(), screen.bottom() - c.y(), c.x() - screen.left(),
-                             screen.right() - c.x()};
+    // From the anchor's sides, not its centre: a line across a panel that
+    // hides itself touches the panel's screen edge, also near a corner.
+    const int distances[] = {anchor.top() - screen.top(), screen.bottom() - anchor.bottom(),
+                             anchor.left() - screen.left(), screen.right() - anchor.right()};
     const Qt::Edge edges[] = {Qt::TopEdge, Qt::BottomEdge, Qt::LeftEdge, Qt::RightEdge};
     // Ties go to the top and bottom: most panels are horizontal.
     return edges[std::min_element(std::begin(distances), std::end(distances)) -

@@ -7,6 +7,7 @@
 #include "platform/gui/PanelPlacement.h"
 #include "platform/gui/SwayIpc.h"
 #include "platform/gui/WorkArea.h"
+#include "platform/gui/X11Docks.h"
 #include "platform/gui/X11WindowHints.h"
 
 #include <QApplication>
@@ -102,6 +103,13 @@ void Popover::showRelativeToRect(const QRect &anchor)
     const QRect whole = screen ? screen->geometry() : available;
     if (anchor.isEmpty())
         target = IconPlace::panelAtPointer(target.topLeft(), whole, available);
+    if (screen && available.contains(target.center())) {
+        // No strip there: a panel that hides itself, shown while clicked.
+        QList<QRect> panels;
+        for (const QRect &native : X11Docks::read())
+            panels.append(WorkArea::fromNative(native, *screen));
+        target = IconPlace::acrossPanel(target, panels, available);
+    }
     m_anchor = target;
     // Placed by the size it will have: the content's least (a stored size of
     // 0) and no more than the work area (a custom size taller than the

@@ -159,12 +159,33 @@ class PanelTest(unittest.TestCase):
         self.assertIn("_NET_WM_STATE_SKIP_PAGER", state)
 
     # --- lxqt-panel: Status Notifier plugin only ---------------------------
-    def start_lxqt(self, background):
+    def start_lxqt(self, background, position="Top", hidable=False):
         folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "lxqt")
         os.makedirs(folder, exist_ok=True)
+        conf = LXQT_PANEL.format(position=position, background=background)
+        if hidable:
+            conf = conf.replace("desktop=0\n", "desktop=0\nhidable=true\n")
         with open(os.path.join(folder, "panel.conf"), "w") as f:
-            f.write(LXQT_PANEL.format(position="Top", background=background))
+            f.write(conf)
         return self.desktop.spawn(["lxqt-panel"], "lxqt-panel")
+
+    def test_lxqt_hiding_bottom_panel_the_note_opens_above_it(self):
+        # A panel that hides itself reserves no strip: only its window says
+        # where it is, and its click gives the pointer, in the middle of it.
+        self.desktop = Desktop(tray=False, env={"XDG_CURRENT_DESKTOP": "LXQt"})
+        self.start_lxqt("#dcdcdc", position="Bottom", hidable=True)
+        wait_for(lambda: WATCHER in bus_names(self.desktop), what="the panel's watcher")
+        empty = self.shot("lxqt-empty")
+        app = Scrivlet(self.desktop)
+        wait_for(self.item_registered, what="the icon with the panel")
+        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, (0, 772, 1280, 28)),
+                              what="the icon on the shown panel")
+        self.assertIn("0, 0, 1280, 800", self.desktop.x(["xprop", "-root", "_NET_WORKAREA"]))
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        nx, ny, nw, nh = wait_for(app.popover, what="the note from a left click")
+        self.assertLessEqual(ny + nh, 772, "the note covers the panel")
+        self.assertGreaterEqual(ny + nh, 764, "the note is far from the panel")
+        self.assertLessEqual(nx, x + w // 2)
 
     def test_lxqt_started_after_us_shows_the_icon_menu_and_note(self):
         self.desktop = Desktop(tray=False, env={"XDG_CURRENT_DESKTOP": "LXQt"})
@@ -213,16 +234,21 @@ class PanelTest(unittest.TestCase):
                 wait_for(lambda: WATCHER not in bus_names(self.desktop), what="the panel to go")
 
     # --- xfce4-panel: its status tray (SNI host and XEmbed tray) ------------
-    def test_xfce_status_tray_draws_our_menu_and_opens_the_note_below(self):
+    def start_xfce(self, properties=""):
+        """properties: more of panel-1's, as xfconf's XML."""
         self.desktop = Desktop(tray=False, bus_services=["org.xfce.Xfconf"],
                                env={"XDG_CURRENT_DESKTOP": "XFCE"})
         folder = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "xfce4", "xfconf",
                               "xfce-perchannel-xml")
         os.makedirs(folder)
         with open(os.path.join(folder, "xfce4-panel.xml"), "w") as f:
-            f.write(XFCE_PANEL)
+            f.write(XFCE_PANEL.replace('      <property name="length"',
+                                       properties + '      <property name="length"'))
         self.desktop.spawn(["xfce4-panel", "--disable-wm-check"], "xfce4-panel")
         wait_for(lambda: WATCHER in bus_names(self.desktop), what="xfce's status tray")
+
+    def test_xfce_status_tray_draws_our_menu_and_opens_the_note_below(self):
+        self.start_xfce()
         panel_bottom = self.work_area_top()
         self.assertGreater(panel_bottom, 20)
         empty = self.shot("xfce-empty")
@@ -250,6 +276,60 @@ class PanelTest(unittest.TestCase):
         # Activate from a left click toggles it.
         self.desktop.click(x + w // 2, y + h // 2, 1)
         wait_for(lambda: app.popover() is None, what="a left click to close it")
+
+    def test_xfce_panel_moved_to_the_bottom_the_note_follows(self):
+        self.start_xfce()
+        panel_bottom = self.work_area_top()
+        empty = self.shot("xfce-empty")
+        app = Scrivlet(self.desktop)
+        wait_for(self.item_registered, what="the icon with xfce's watcher")
+        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, (0, 0, 1280, panel_bottom)),
+                              what="the icon on xfce's panel")
+        # A left click gives xfce's point of the icon; the note opens below.
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        self.assert_note_clear_of_panel(wait_for(app.popover, what="the note"), panel_bottom)
+        self.desktop.key("Escape")
+        wait_for(lambda: app.popover() is None, what="the note to close")
+        # The user moves the panel to the bottom edge while we run.
+        self.desktop.x(["xfconf-query", "-c", "xfce4-panel", "-p", "/panels/panel-1/position",
+                        "-s", "p=8;x=0;y=0"])
+        panel_top = wait_for(self.work_area_bottom, what="the panel's strip at the bottom")
+        self.assertEqual(panel_top, 800 - panel_bottom)
+        # Its menu of ours opens the note: above the panel, at the icon's end,
+        # not at the top edge where the icon was.
+        time.sleep(0.3)
+        self.desktop.click(x + w // 2, panel_top + y + h // 2, 3)
+        wait_for(lambda: self.popup_of("wrapper-2.0"), what="xfce's menu of ours")
+        self.desktop.key("Down", "Return")
+        nx, ny, nw, nh = wait_for(app.popover, what="the note from Show Note")
+        self.assertLessEqual(ny + nh, panel_top, "the note covers the panel")
+        self.assertGreaterEqual(ny + nh, panel_top - 8, "the note is far from the panel")
+        self.assertLess(nx, 400)
+
+    def test_xfce_hiding_bottom_panel_the_note_opens_above_its_corner_icon(self):
+        # Its icon sits at the left end, nearer the left edge than the bottom.
+        self.start_xfce('      <property name="position" type="string" value="p=8;x=0;y=0"/>\n'
+                        '      <property name="autohide-behavior" type="uint" value="2"/>\n')
+        self.desktop.xdotool("mousemove", "640", "799")
+        strip = (0, 771, 1280, 29)
+        wait_for(lambda: strip in [self.desktop.geometry(window)
+                                   for window in self.desktop.windows(cls="xfce4-panel")],
+                 what="the panel shown at the pointer")
+        empty = self.shot("xfce-empty")
+        app = Scrivlet(self.desktop)
+        wait_for(self.item_registered, what="the icon with xfce's watcher")
+        x, y, w, h = wait_for(lambda: self.new_on_screen(empty, strip),
+                              what="the icon on the shown panel")
+        self.assertIn("0, 0, 1280, 800", self.desktop.x(["xprop", "-root", "_NET_WORKAREA"]))
+        self.desktop.click(x + w // 2, y + h // 2, 1)
+        nx, ny, nw, nh = wait_for(app.popover, what="the note from a left click")
+        self.assertEqual((nx, ny + nh), (0, 769))
+
+    def work_area_bottom(self):
+        """The bottom of the work area while it starts at the screen's top, else None."""
+        values = [int(v) for v in re.findall(r"\d+", self.desktop.x(
+            ["xprop", "-root", "_NET_WORKAREA"], check=False))[:4]]
+        return values[3] if len(values) == 4 and values[1] == 0 and values[3] < 800 else None
 
     # --- GNOME Shell with Debian's AppIndicator extension --------------------
     def start_gnome_shell(self):

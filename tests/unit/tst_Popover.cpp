@@ -17,6 +17,10 @@ private slots:
     void placement();
     void iconPlaceWithoutAPoint_data();
     void iconPlaceWithoutAPoint();
+    void hostPointAfterThePanelMoved_data();
+    void hostPointAfterThePanelMoved();
+    void hiddenPanelHoldsTheNoteOff_data();
+    void hiddenPanelHoldsTheNoteOff();
     void pointerStandsInForTheIcon_data();
     void pointerStandsInForTheIcon();
     void hostPointInQtPixels_data();
@@ -114,6 +118,83 @@ void tst_Popover::iconPlaceWithoutAPoint()
     QFETCH(QRect, workArea);
     QFETCH(QRect, expected);
     QCOMPARE(IconPlace::hostDefault(desktops, wayland, QRect(0, 0, 1280, 800), workArea), expected);
+}
+
+void tst_Popover::hostPointAfterThePanelMoved_data()
+{
+    QTest::addColumn<QPoint>("given");
+    QTest::addColumn<QRect>("then");
+    QTest::addColumn<QRect>("now");
+    QTest::addColumn<QRect>("expected");
+    // xfce4-panel's 29 px panel, its icon at the left end.
+    const QRect underTop(0, 29, 1280, 771);
+    QTest::newRow("the panel where it was: the point")
+        << QPoint(12, 14) << underTop << underTop << QRect(12, 14, 1, 1);
+    QTest::newRow("moved from the top to the bottom: not the old place")
+        << QPoint(12, 14) << underTop << QRect(0, 0, 1280, 771) << QRect();
+    QTest::newRow("grown to two rows: not the old place")
+        << QPoint(12, 14) << underTop << QRect(0, 58, 1280, 742) << QRect();
+    QTest::newRow("an auto-hidden panel, no strip ever: the point")
+        << QPoint(12, 786) << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800)
+        << QRect(12, 786, 1, 1);
+    QTest::newRow("no point given") << QPoint() << underTop << underTop << QRect();
+}
+
+void tst_Popover::hostPointAfterThePanelMoved()
+{
+    QFETCH(QPoint, given);
+    QFETCH(QRect, then);
+    QFETCH(QRect, now);
+    QFETCH(QRect, expected);
+    IconPlace place;
+    place.remember(given, then);
+    QCOMPARE(place.pointWhile(now), expected);
+}
+
+void tst_Popover::hiddenPanelHoldsTheNoteOff_data()
+{
+    QTest::addColumn<QRect>("anchor");
+    QTest::addColumn<QList<QRect>>("panels");
+    QTest::addColumn<QRect>("workArea");
+    QTest::addColumn<QRect>("expected");
+    QTest::addColumn<QPoint>("noteAt"); // a 400x300 note, 2 px off
+    const QRect whole(0, 0, 1280, 800);
+    const QRect bottom(0, 772, 1280, 28);
+    // lxqt-panel's click point on its icon, the panel hiding itself.
+    QTest::newRow("bottom panel without a strip: above all of it")
+        << QRect(15, 786, 1, 1) << QList<QRect>{bottom} << whole << QRect(15, 772, 1, 28)
+        << QPoint(0, 470);
+    QTest::newRow("left panel without a strip: beside it, not below the point")
+        << QRect(14, 14, 1, 1) << QList<QRect>{QRect(0, 0, 28, 800)} << whole << QRect(0, 14, 28, 1)
+        << QPoint(30, 0);
+    // xfce4-panel's, its icon at the left end: nearer the left edge than the bottom.
+    QTest::newRow("bottom panel, the icon in its corner: above it, not beside")
+        << QRect(12, 786, 1, 1) << QList<QRect>{QRect(0, 771, 1280, 29)} << whole
+        << QRect(12, 771, 1, 29) << QPoint(0, 469);
+    QTest::newRow("left panel, the icon in its bottom corner: beside it")
+        << QRect(14, 790, 1, 1) << QList<QRect>{QRect(0, 0, 28, 800)} << whole
+        << QRect(0, 790, 28, 1) << QPoint(30, 500);
+    QTest::newRow("of two panels, the one under the point")
+        << QRect(1200, 786, 1, 1) << QList<QRect>{QRect(0, 0, 1280, 28), bottom} << whole
+        << QRect(1200, 772, 1, 28) << QPoint(880, 470);
+    QTest::newRow("a panel with its strip: as it was")
+        << QRect(15, 786, 1, 1) << QList<QRect>{bottom} << QRect(0, 0, 1280, 772)
+        << QRect(15, 786, 1, 1) << QPoint(0, 472);
+    QTest::newRow("on no panel: as it was") << QRect(640, 400, 1, 1) << QList<QRect>{bottom}
+                                            << whole << QRect(640, 400, 1, 1) << QPoint(440, 98);
+}
+
+void tst_Popover::hiddenPanelHoldsTheNoteOff()
+{
+    QFETCH(QRect, anchor);
+    QFETCH(QList<QRect>, panels);
+    QFETCH(QRect, workArea);
+    QFETCH(QRect, expected);
+    QFETCH(QPoint, noteAt);
+    const QRect across = IconPlace::acrossPanel(anchor, panels, workArea);
+    QCOMPARE(across, expected);
+    QCOMPARE(PanelPlacement::place(across, QSize(400, 300), workArea, QRect(0, 0, 1280, 800), 2),
+             noteAt);
 }
 
 void tst_Popover::pointerStandsInForTheIcon_data()
