@@ -52,6 +52,16 @@ HANGUL = unittest.skipUnless(os.path.exists("/usr/share/ibus/component/hangul.xm
 
 
 @unittest.skipUnless(shutil.which("ibus-daemon"), "IBus is not installed (apt-get install ibus)")
+
+def switch_note(desktop, app, how):
+    """Switches the popover's note by Ctrl+2 or its third circle; the note switched to."""
+    if how == "ctrl+2":
+        desktop.key("ctrl+2")
+        return ("note-2", "two")
+    x, y, w, h = app.popover()
+    desktop.click(x + w // 2 + 20, y + h - 12)  # circles 20 px apart
+    return ("note-3", "three")
+
 class InputMethodTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -109,13 +119,7 @@ class InputMethodTest(unittest.TestCase):
             with self.subTest(how=how):
                 app = self.compose_in_popover(rows)
                 try:
-                    if how == "ctrl+2":
-                        self.desktop.key("ctrl+2")
-                        target = ("note-2", "two")
-                    else:
-                        x, y, w, h = app.popover()
-                        self.desktop.click(x + w // 2 + 20, y + h - 12)  # circles 20 px apart
-                        target = ("note-3", "three")
+                    target = switch_note(self.desktop, app, how)
                     # (It went into the note switched to, once the note closed.)
                     app.wait_stored({"note": "one " + COMPOSED})
                     self.desktop.key("Escape")
@@ -230,13 +234,7 @@ class Fcitx5Test(unittest.TestCase):
             with self.subTest(how=how):
                 app = self.compose_in_popover(rows)
                 try:
-                    if how == "ctrl+2":
-                        self.desktop.key("ctrl+2")
-                        target = ("note-2", "two")
-                    else:
-                        x, y, w, h = app.popover()
-                        self.desktop.click(x + w // 2 + 20, y + h - 12)  # circles 20 px apart
-                        target = ("note-3", "three")
+                    target = switch_note(self.desktop, app, how)
                     app.wait_stored({"note": "one " + HANGUL_SEEN,
                                      "current-note": int(target[0][-1])})
                     # "rmf": "글", taken as Escape closes the note.

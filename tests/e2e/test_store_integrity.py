@@ -41,6 +41,30 @@ def newer_copy(path, text):
     return copy
 
 
+def steps_from_moving_aside(trace, path, count):
+    """The first count calls on path in a strace of the program's main thread,
+    from the first that moves or links the file at path aside: each as its
+    name and the how-manieth call of that name it was (what strace counts
+    for a kill injected into it)."""
+    calls, counted, main = {}, [], None
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            found = re.match(r"(\d+) +(\w+)\((.*)", line)
+            if not found:
+                continue
+            pid, name, rest = found.groups()
+            main = main or pid
+            if pid != main:
+                continue
+            calls[name] = calls.get(name, 0) + 1
+            if f'"{path}"' in rest:
+                counted.append((name, calls[name], rest))
+    first = next(i for i, (name, _, rest) in enumerate(counted)
+                 if name.startswith(("rename", "link"))
+                 and rest.startswith((f'"{path}"', f'AT_FDCWD, "{path}"')))
+    return [(name, n) for name, n, _ in counted[first:first + count]]
+
+
 class StoreIntegrityTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop()
@@ -299,24 +323,7 @@ class StoreIntegrityTest(unittest.TestCase):
         for pid in processes_of(self.desktop, os.environ["SCRIVLET_BIN"]):
             os.kill(pid, signal.SIGTERM)  # strace would leave it running
         app.process.wait(10)
-        calls, counted = {}, []
-        main = None
-        with open(trace, encoding="utf-8", errors="replace") as f:
-            for line in f:
-                found = re.match(r"(\d+) +(\w+)\((.*)", line)
-                if not found:
-                    continue
-                pid, name, rest = found.groups()
-                main = main or pid
-                if pid != main:
-                    continue
-                calls[name] = calls.get(name, 0) + 1
-                if f'"{path}"' in rest:
-                    counted.append((name, calls[name], rest))
-        first = next(i for i, (name, _, rest) in enumerate(counted)
-                     if name in ("rename", "renameat2", "link")
-                     and rest.startswith((f'"{path}"', f'AT_FDCWD, "{path}"')))
-        steps = [(name, n) for name, n, _ in counted[first:first + 4]]
+        steps = steps_from_moving_aside(trace, path, 4)
         self.assertTrue(steps)
 
         for name, n in steps:
@@ -373,22 +380,8 @@ class StoreIntegrityTest(unittest.TestCase):
         for pid in processes_of(self.desktop, os.environ["SCRIVLET_BIN"]):
             os.kill(pid, signal.SIGTERM)  # strace would leave it running
         app.process.wait(10)
-        calls, counted, main = {}, [], None
-        with open(trace, encoding="utf-8", errors="replace") as f:
-            for line in f:
-                found = re.match(r"(\d+) +(\w+)\((.*)", line)
-                if not found:
-                    continue
-                pid, name, rest = found.groups()
-                main = main or pid
-                if pid == main:
-                    calls[name] = calls.get(name, 0) + 1
-                    counted.append((name, calls[name], rest))
-        first = next(i for i, (name, _, rest) in enumerate(counted)
-                     if name.startswith(("rename", "link"))
-                     and rest.startswith((f'"{path}"', f'AT_FDCWD, "{path}"')))
-        steps = [(name, n) for name, n, _ in counted[first:first + 3]]
-        self.assertEqual(len(steps), 3, counted)
+        steps = steps_from_moving_aside(trace, path, 3)
+        self.assertEqual(len(steps), 3, steps)
 
         for name, n in steps:
             with self.subTest(kill=f"{name} #{n}"):
