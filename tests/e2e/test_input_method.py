@@ -51,8 +51,6 @@ HANGUL = unittest.skipUnless(os.path.exists("/usr/share/ibus/component/hangul.xm
                              "IBus's Hangul is not installed (apt-get install ibus-hangul)")
 
 
-@unittest.skipUnless(shutil.which("ibus-daemon"), "IBus is not installed (apt-get install ibus)")
-
 def switch_note(desktop, app, how):
     """Switches the popover's note by Ctrl+2 or its third circle; the note switched to."""
     if how == "ctrl+2":
@@ -62,6 +60,8 @@ def switch_note(desktop, app, how):
     desktop.click(x + w // 2 + 20, y + h - 12)  # circles 20 px apart
     return ("note-3", "three")
 
+
+@unittest.skipUnless(shutil.which("ibus-daemon"), "IBus is not installed (apt-get install ibus)")
 class InputMethodTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
