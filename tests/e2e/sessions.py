@@ -331,6 +331,10 @@ class GnomeWaylandSession(Session):
                                   "gnome-driver", stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self.wait_started(self._unsafe, "the shell's unsafe mode (test extension)",
                           "gnome-shell", timeout=20)
+        # The seat's pointer and keyboard from the start, as a user's are: a
+        # pointer made by a test's first click lost that click's press over an
+        # X window (XWayland got the motion and a new device, not the press).
+        self.request("devices")
         # The shell starts in its overview, which takes clicks for itself;
         # leave it as a user does, and wait until it is gone.
         self.wait_started(self._left_overview, "the desktop (the overview to close)",
@@ -930,6 +934,7 @@ def words_on_screen(image, box):
 #   ["move", x, y]              the pointer to x, y (global, logical pixels)
 #   ["button", number, pressed] a pointer button (1 left, 2 middle, 3 right)
 #   ["keysym", keysym, pressed] a key of the shell's seat
+#   ["devices"]                 makes the pointer and keyboard (once; the others do too)
 #   ["eval", code]              org.gnome.Shell.Eval; its JSON result
 #   ["screenshot", path]        org.gnome.Shell.Screenshot
 # Eval and Screenshot need the shell in unsafe mode (the test extension).
@@ -990,6 +995,8 @@ class GnomeDriver:
         if verb == "button":
             return self.device(f"global.scrivletPointer.notify_button({NOW}, {int(request[1])}, "
                                f"{1 if request[2] else 0})")
+        if verb == "devices":
+            return self.device("void 0")
         if verb == "keysym":
             return self.device(f"global.scrivletKeyboard.notify_keyval({NOW}, {int(request[1])}, "
                                f"{1 if request[2] else 0})")

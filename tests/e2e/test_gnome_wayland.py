@@ -2,11 +2,12 @@
 """GNOME Shell on Wayland (Debian 12's default desktop) with the AppIndicator
 extension, the program on XWayland as users run it: one click opens the
 extension's menu, "Show Note" opens the note under the icon, a click on the
-desktop or the top bar closes it and stores the text, and the shell's copy
-of the menu follows the note and the windowed-mode switch; started with the
+desktop or the top bar closes it and stores the text (the first note of a
+run, from --toggle, too), and the shell's copy of the menu follows the note and the windowed-mode switch; started with the
 session, while the shell is still starting, the icon keeps its menu and the
 note works as after any start."""
 import os
+import subprocess
 import time
 import unittest
 
@@ -55,6 +56,21 @@ class GnomeWaylandTest(unittest.TestCase):
         self.assertTrue(x <= ix + iw // 2 <= x + w,
                         f"the note {popover} is not under its icon {self.icon}")
         self.assertLessEqual(x + w, 1280)
+
+    def test_0_the_first_note_from_toggle_closes_on_a_click_away(self):
+        # The first thing after the start, as the shortcut's command runs it
+        # (GNOME's custom shortcut): the pointer has not moved yet.
+        toggle = subprocess.run([self.app.binary, "--toggle"], env=self.session.env,
+                                timeout=20, capture_output=True, text=True)
+        self.assertEqual((toggle.returncode, toggle.stdout, toggle.stderr), (0, "", ""))
+        wait_for(self.app.popover, what="the note from --toggle")
+        wait_for(lambda: self.session.active_name() == "Scrivlet Note", timeout=5,
+                 what="the note to take the focus")
+        self.session.type("toggled first")
+        self.session.click(500, 600)
+        wait_for(lambda: self.app.popover() is None, timeout=5,
+                 what="a click on the desktop to close the first note")
+        self.app.wait_stored({"note": lambda text: text and "toggled first" in text})
 
     def test_1_show_note_opens_under_the_icon_and_a_click_away_stores(self):
         popover = self.show_note_from_menu()
