@@ -3,9 +3,10 @@
 extension, the program on XWayland as users run it: one click opens the
 extension's menu, "Show Note" opens the note under the icon, a click on the
 desktop or the top bar closes it and stores the text (the first note of a
-run, from --toggle, too), and the shell's copy of the menu follows the note and the windowed-mode switch; started with the
-session, while the shell is still starting, the icon keeps its menu and the
-note works as after any start."""
+run, from --toggle, too), and the shell's copy of the menu follows the note
+and the windowed-mode switch; started with the session, while the shell is
+still starting, the icon keeps its menu and the note works as after any
+start."""
 import os
 import subprocess
 import time

@@ -36,6 +36,10 @@ class KWinWaylandTest(unittest.TestCase):
         popover = wait_for(self.app.popover, what="the note")
         wait_for(lambda: self.session.active_name() == "Scrivlet Note",
                  what="the note to take the keyboard")
+        # KWin's seat hands the keyboard to the note's surface a moment after
+        # XWayland hears of the activation: a key sent at once went to the
+        # desktop (once in some hundred runs, the first letter typed).
+        time.sleep(0.25)
         return popover
 
     def assert_above_the_icon(self, popover):
