@@ -38,7 +38,7 @@ class KWinWaylandTest(unittest.TestCase):
                  what="the note to take the keyboard")
         # KWin's seat hands the keyboard to the note's surface a moment after
         # XWayland hears of the activation: a key sent at once went to the
-        # desktop (once in some hundred runs, the first letter typed).
+        # desktop (seen once: the first letter typed was lost).
         time.sleep(0.25)
         return popover
 
