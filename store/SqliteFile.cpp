@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -190,7 +191,29 @@ bool hasOurShape(sqlite3 *db)
     return sqlite3_step(raw) == SQLITE_ROW && sqlite3_column_int(raw, 0) == 1;
 }
 
-// complete, where given: whether the table was read to its end.
+// The row the statement stands on; false for one without a key or kind.
+bool readRow(sqlite3_stmt *statement, int first, SqliteFile::Row *row)
+{
+    row->key = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, first)),
+                          sqlite3_column_bytes(statement, first));
+    row->kind =
+        QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, first + 1)),
+                   sqlite3_column_bytes(statement, first + 1));
+    row->type = sqlite3_column_type(statement, first + 2);
+    row->integer = sqlite3_column_int64(statement, first + 2);
+    row->real = sqlite3_column_double(statement, first + 2);
+    if (row->type == SQLITE_TEXT)
+        row->bytes =
+            QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(statement, first + 2)),
+                       sqlite3_column_bytes(statement, first + 2));
+    else if (row->type == SQLITE_BLOB)
+        row->bytes =
+            QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, first + 2)),
+                       sqlite3_column_bytes(statement, first + 2));
+    return !row->key.isEmpty() && !row->kind.isEmpty();
+}
+
+// complete, where given: whether the table was read to its end, every row.
 std::vector<SqliteFile::Row> rowsOf(sqlite3 *db, bool *complete = nullptr)
 {
     std::vector<SqliteFile::Row> rows;
@@ -208,25 +231,53 @@ std::vector<SqliteFile::Row> rowsOf(sqlite3 *db, bool *complete = nullptr)
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
         SqliteFile::Row row;
-        row.key = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 0)),
-                             sqlite3_column_bytes(all, 0));
-        row.kind = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 1)),
-                              sqlite3_column_bytes(all, 1));
-        row.type = sqlite3_column_type(all, 2);
-        row.integer = sqlite3_column_int64(all, 2);
-        row.real = sqlite3_column_double(all, 2);
-        if (row.type == SQLITE_TEXT)
-            row.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(all, 2)),
-                                   sqlite3_column_bytes(all, 2));
-        else if (row.type == SQLITE_BLOB)
-            row.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(all, 2)),
-                                   sqlite3_column_bytes(all, 2));
-        if (!row.key.isEmpty() && !row.kind.isEmpty())
+        if (readRow(all, 0, &row))
             rows.push_back(std::move(row));
     }
-    if (complete)
-        *complete = rc == SQLITE_DONE;
-    return rows;
+    if (rc == SQLITE_DONE) {
+        if (complete)
+            *complete = true;
+        return rows;
+    }
+    // A damaged page in one row (the middle of a long note) ended the scan:
+    // the rows after it are read past it, by their row numbers, which the
+    // table's own pages give without the damaged one. (A table of another
+    // shape, without them, keeps what was read.)
+    sqlite3_stmt *rawFrom = nullptr;
+    sqlite3_stmt *rawNext = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT rowid, key, kind, value FROM defaults WHERE rowid > ? "
+                           "ORDER BY rowid",
+                           -1, &rawFrom, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT min(rowid) FROM defaults WHERE rowid > ?", -1, &rawNext,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(rawFrom);
+        sqlite3_finalize(rawNext);
+        return rows;
+    }
+    const SqliteStatement fromOwner(rawFrom);
+    const SqliteStatement nextOwner(rawNext);
+    std::vector<SqliteFile::Row> byNumber;
+    sqlite3_int64 after = std::numeric_limits<sqlite3_int64>::min();
+    for (;;) {
+        sqlite3_reset(rawFrom);
+        sqlite3_bind_int64(rawFrom, 1, after);
+        while ((rc = sqlite3_step(rawFrom)) == SQLITE_ROW) {
+            after = sqlite3_column_int64(rawFrom, 0);
+            SqliteFile::Row row;
+            if (readRow(rawFrom, 1, &row))
+                byNumber.push_back(std::move(row));
+        }
+        if (rc == SQLITE_DONE)
+            break;
+        // The row that could not be read is left out; the scan goes on after it.
+        sqlite3_reset(rawNext);
+        sqlite3_bind_int64(rawNext, 1, after);
+        if (sqlite3_step(rawNext) != SQLITE_ROW || sqlite3_column_type(rawNext, 0) == SQLITE_NULL)
+            return byNumber.size() >= rows.size() ? byNumber : rows;
+        after = sqlite3_column_int64(rawNext, 0);
+    }
+    return byNumber.size() >= rows.size() ? byNumber : rows;
 }
 
 } // namespace

@@ -89,6 +89,7 @@ private slots:
     void fileRemovedOrDamagedIsWrittenAgain_data();
     void fileRemovedOrDamagedIsWrittenAgain();
     void rewriteTheDiskHasNoRoomForIsNotHalfDone();
+    void damagedPageFoundByAWriteOnAFullDisk();
     void storePutInOurPlaceIsTakenNotWrittenOver();
     void logOfAnEarlierFileIsNotReplayedAtStart();
     void logCopiedWithItsFileIsApplied_data();
@@ -205,6 +206,57 @@ void tst_StoreIntegrity::rewriteTheDiskHasNoRoomForIsNotHalfDone()
     UserDefaults again(path);
     QCOMPARE(again.stringForKey("note-1"), big + QStringLiteral("note-1"));
     QCOMPARE(again.stringForKey("note-2"), big + QStringLiteral("note-2"));
+}
+
+// A page the open does not read (the middle of a long note), found damaged
+// by the write that replaces it, on a disk with no room for a fresh store:
+// the notes stay in memory, the file stays as it is, and the message says so
+// rather than naming a file it was moved to.
+void tst_StoreIntegrity::damagedPageFoundByAWriteOnAFullDisk()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("defaults.sqlite"));
+    const QString big(200 * 1024, u'n');
+    {
+        UserDefaults defaults(path);
+        QVERIFY(defaults.setString("note-1", big));
+        QVERIFY(defaults.setString("note-2", QStringLiteral("second")));
+    }
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 4 * 65536);
+        QVERIFY(file.seek(file.size() - 2 * 65536)); // inside note 1's chain of pages
+        QCOMPARE(file.write(QByteArray(65536, 'x')), 65536);
+    }
+    const QByteArray damaged = bytes();
+
+    QStringList told;
+    UserDefaults defaults(path);
+    defaults.setProblemHandler([&told](const QString &problem) { told << problem; });
+    QVERIFY(defaults.isPersistent());
+    limitFileSize(64 * 1024);
+    const bool stored = defaults.setString("note-1", QStringLiteral("replaced"));
+    limitFileSize(RLIM_INFINITY);
+    QVERIFY(stored);
+    QVERIFY(!defaults.isPersistent());
+    QCOMPARE(told, QStringList{QStringLiteral("The store file %1 was damaged, and Scrivlet could "
+                                              "not put a fresh store in its place (is the disk "
+                                              "full?); it is left as it was. Your notes are kept "
+                                              "in memory only until Scrivlet quits.")
+                                   .arg(path)});
+    QCOMPARE(defaults.stringForKey("note-1"), QStringLiteral("replaced"));
+    // The note after the damaged one is read past it.
+    QCOMPARE(defaults.stringForKey("note-2"), QStringLiteral("second"));
+    QCOMPARE(bytes(), damaged);
+    QCOMPARE(QDir(dir.path())
+                 .entryList({QStringLiteral("*corrupt*"), QStringLiteral("*replacing*")},
+                            QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void tst_StoreIntegrity::storePutInOurPlaceIsTakenNotWrittenOver()
