@@ -38,8 +38,10 @@ Popover::Popover(QWidget *parent)
     m_shieldReach = ClickShield::needed();
     if (m_shieldReach != ClickShield::Reach::None) {
         m_shield = std::make_unique<ClickShield>();
-        connect(m_shield.get(), &ClickShield::pressed, this,
-                [this] { closeAsClickedAway(QCursor::pos()); });
+        connect(m_shield.get(), &ClickShield::pressed, this, [this] {
+            qCDebug(lcTray) << "a press on the click shield closes the note";
+            closeAsClickedAway(QCursor::pos());
+        });
     }
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1); // room for the border
@@ -69,6 +71,9 @@ void Popover::watchClicks()
         m_shield->cover(frameGeometry());
     else if (m_shield)
         m_shield->uncover();
+    if (m_shield)
+        qCDebug(lcTray) << "click shield" << (m_shield->isCovering() ? "up around" : "down")
+                        << frameGeometry();
 }
 
 void Popover::showEvent(QShowEvent *event)
@@ -177,6 +182,7 @@ void Popover::closeIfStillInactive(quint64 showing)
         return;
     if (QApplication::activePopupWidget())
         return;
+    qCDebug(lcTray) << "another window is active; the note closes";
     closeAsClickedAway(QCursor::pos());
 }
 
@@ -189,6 +195,7 @@ void Popover::pressedSomewhere()
     const QPoint at = QCursor::pos();
     if (QGuiApplication::topLevelAt(at))
         return;
+    qCDebug(lcTray) << "a press outside our windows at" << at << "closes the note";
     closeAsClickedAway(at);
 }
 

@@ -74,6 +74,9 @@ class Desktop:
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
         }
+        # The program's own diagnostics, when the run asks for them.
+        if os.environ.get("QT_LOGGING_RULES"):
+            self.env["QT_LOGGING_RULES"] = os.environ["QT_LOGGING_RULES"]
         self.env.update(env or {})
         os.makedirs(self.home, mode=0o700, exist_ok=True)
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",

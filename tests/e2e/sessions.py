@@ -477,11 +477,21 @@ class GnomeWaylandSession(Session):
 
     def choose_menu_item(self, label):
         """Clicks the open menu's item labelled label, moving onto it as a hand does."""
-        menu = self.indicator()
-        items = [i for i in (menu or {}).get("items", []) if i["label"] == label]
-        if not menu or not menu["menuOpen"] or not items or None in items[0]["box"]:
-            raise AssertionError(f"no item {label!r} in the open menu: {menu}")
-        x, y, w, h = items[0]["box"]
+        seen = []
+
+        def item():
+            # A busy shell shows the menu open a frame before it has laid its
+            # items out (a box with no numbers yet): wait as long as it lasts.
+            menu = self.indicator()
+            seen[:] = [menu]
+            items = [i for i in (menu or {}).get("items", []) if i["label"] == label]
+            ready = (menu and menu["menuOpen"] and items and None not in items[0]["box"]
+                     and items[0]["box"][2] > 0)
+            return items[0] if ready else None
+        found = poll(item, 2.0, 0.05)
+        if not found:
+            raise AssertionError(f"no item {label!r} in the open menu: {seen[0]}")
+        x, y, w, h = found["box"]
         self.click(x + w // 2, y + h // 2, steps=10)
 
     def work_area(self):
