@@ -58,6 +58,15 @@ class GnomeWaylandTest(unittest.TestCase):
                         f"the note {popover} is not under its icon {self.icon}")
         self.assertLessEqual(x + w, 1280)
 
+    def type_and_click_the_desktop(self, text, note):
+        """Types text into the open note, then a click on the empty desktop
+        closes it and stores the text."""
+        self.session.type(text)
+        self.session.click(500, 600)
+        wait_for(lambda: self.app.popover() is None, timeout=10,
+                 what=f"a click on the desktop to close {note}")
+        self.app.wait_stored({"note": lambda stored: stored and text in stored})
+
     def test_0_the_first_note_from_toggle_closes_on_a_click_away(self):
         # The first thing after the start, as the shortcut's command runs it
         # (GNOME's custom shortcut): the pointer has not moved yet.
@@ -67,11 +76,7 @@ class GnomeWaylandTest(unittest.TestCase):
         wait_for(self.app.popover, what="the note from --toggle")
         wait_for(lambda: self.session.active_name() == "Scrivlet Note", timeout=5,
                  what="the note to take the focus")
-        self.session.type("toggled first")
-        self.session.click(500, 600)
-        wait_for(lambda: self.app.popover() is None, timeout=5,
-                 what="a click on the desktop to close the first note")
-        self.app.wait_stored({"note": lambda text: text and "toggled first" in text})
+        self.type_and_click_the_desktop("toggled first", "the first note")
 
     def test_1_show_note_opens_under_the_icon_and_a_click_away_stores(self):
         popover = self.show_note_from_menu()
@@ -79,12 +84,7 @@ class GnomeWaylandTest(unittest.TestCase):
         # The shell's own menu says what choosing its first item does now.
         wait_for(lambda: self.first_item() == "Hide Note", timeout=3,
                  what="the shell's menu to say Hide Note")
-        self.session.type("gnome typed")
-        # A click on the empty desktop: the note closes and stores the text.
-        self.session.click(500, 600)
-        wait_for(lambda: self.app.popover() is None, timeout=10,
-                 what="a click on the desktop to close the note")
-        self.app.wait_stored({"note": lambda text: text and "gnome typed" in text})
+        self.type_and_click_the_desktop("gnome typed", "the note")
         wait_for(lambda: self.first_item() == "Show Note", timeout=3,
                  what="the shell's menu to say Show Note again")
 
